@@ -1,0 +1,147 @@
+#include "dialogue/core/console.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+namespace quorvan {
+namespace {
+
+// The session's output state: the only global state of the program.
+struct OutputState {
+  int transcript_fd = -1;
+  std::string transcript_name;
+  bool console_broken = false;  // standard output failed once: write nothing more there
+};
+OutputState output;
+// Whether the console's last line is an open prompt. Read by the signal handler too.
+volatile std::sig_atomic_t console_open = 0;
+
+// Writes all of `text` to `fd`, retrying after interrupts; false on an error.
+bool write_all(int fd, const std::string& text) {
+  const char* data = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+void write_stdout(const std::string& text) {
+  if (output.console_broken || text.empty()) return;
+  if (!write_all(STDOUT_FILENO, text)) {
+    output.console_broken = true;
+    end_with_error(std::string("cannot write to standard output: ") + std::strerror(errno));
+  }
+}
+
+void write_transcript_text(const std::string& text) {
+  if (output.transcript_fd < 0) return;
+  if (!write_all(output.transcript_fd, text)) {
+    const std::string reason = std::strerror(errno);
+    ::close(output.transcript_fd);
+    output.transcript_fd = -1;
+    end_with_error("cannot write the transcript " + output.transcript_name + ": " + reason);
+  }
+}
+
+// Closes an open console line before an end message.
+void close_console_line() {
+  if (console_open) write_stdout("\n");
+  console_open = 0;
+}
+
+extern "C" void on_interrupt(int signal_number) {
+  if (console_open) {
+    const ssize_t ignored = ::write(STDOUT_FILENO, "\n", 1);
+    (void)ignored;
+  }
+  ::_exit(128 + signal_number);
+}
+
+}  // namespace
+
+void write_console(const Records& records, bool open) {
+  std::string text;
+  if (console_open) text += "\n";
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!records[i].empty()) text.append(records[i], 1, std::string::npos);
+    if (!(open && i + 1 == records.size())) text += "\n";
+  }
+  console_open = open && !records.empty();
+  write_stdout(text);
+}
+
+void write_transcript(const Records& records, bool open) {
+  std::string text;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    text += records[i];
+    if (!(open && i + 1 == records.size())) text += "\r\n";
+  }
+  write_transcript_text(text);
+}
+
+void write_both(const Records& records, bool open) {
+  write_console(records, open);
+  if (transcript_on()) write_transcript(records, open);
+}
+
+void echo(const std::string& field) {
+  if (transcript_on()) write_transcript_text(" " + field + "\r\n");
+}
+
+bool transcript_on() { return output.transcript_fd >= 0; }
+
+void open_transcript(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) end_with_error("cannot create the transcript " + path + ": " + std::strerror(errno));
+  output.transcript_fd = fd;
+  output.transcript_name = path;
+}
+
+void console_line_closed() { console_open = 0; }
+
+void end_program() {
+  close_console_line();
+  write_stdout(" \n");
+  throw ProgramEnd{0};
+}
+
+void end_with_code(int code) {
+  close_console_line();
+  write_stdout("Return code " + std::to_string(code) + "\n");
+  throw ProgramEnd{code};
+}
+
+void end_with_error(const std::string& message) {
+  close_console_line();
+  const std::string line = "quorvan: " + message + "\n";
+  const bool ignored = write_all(STDERR_FILENO, line);
+  (void)ignored;
+  throw ProgramEnd{1};
+}
+
+void close_output() {
+  if (output.transcript_fd >= 0) ::close(output.transcript_fd);
+  output = OutputState{};
+  console_open = 0;
+}
+
+void install_interrupt_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace quorvan

@@ -1,0 +1,7 @@
+// Placeholder until this table is built.
+#include "dialogue/core/question.h"
+#include "power/power.h"
+
+namespace quorvan {
+void f_test_power_table(RoundSettings&) { ask_continue(); }
+}  // namespace quorvan

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what building and testing QUORVAN needs, from Debian's packages,
+# when it is missing: compiler, CMake, GoogleTest, Google Benchmark, Boost
+# headers (an independent reference for the numerical tests), clang (fuzzing)
+# and the manual page checkers.
+set -euo pipefail
+packages=(g++ cmake libgtest-dev libbenchmark-dev libboost-dev clang libclang-rt-14-dev groff-base mandoc)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi

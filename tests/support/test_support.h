@@ -1,0 +1,48 @@
+// Helpers shared by the tests: running the built program as a user would, and
+// checking that a routine ends the program with a return code.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dialogue/core/console.h"
+
+namespace quorvan::testing {
+
+struct RunResult {
+  std::string out;     // standard output
+  std::string err;     // standard error
+  int status = -1;     // exit status, or 128 + signal number
+  bool timed_out = false;
+};
+
+// Runs the quorvan binary in `workdir` with `input` as its standard input (a
+// pipe-like file, not a terminal) and `args` as its arguments, killing it after
+// `timeout_seconds`.
+RunResult run_quorvan(const std::string& input, const std::string& workdir,
+                      const std::vector<std::string>& args = {}, double timeout_seconds = 120);
+
+// A fresh empty directory under the system's temporary directory.
+std::string make_temp_dir();
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& content);
+bool file_exists(const std::string& path);
+
+}  // namespace quorvan::testing
+
+// Expects `statement` to end the program through end_with_code(`code`).
+#define EXPECT_RETURN_CODE(statement, code)                                       \
+  EXPECT_EXIT(                                                                    \
+      {                                                                           \
+        try {                                                                     \
+          statement;                                                              \
+        } catch (const ::quorvan::ProgramEnd& end) {                              \
+          std::_Exit(end.status);                                                 \
+        }                                                                         \
+        std::_Exit(255);                                                          \
+      },                                                                          \
+      ::testing::ExitedWithCode(code), "")
