@@ -1,0 +1,276 @@
+// Runs the built program at a pseudo-terminal, as a person at a keyboard
+// would: every answer is typed only once its question is on the screen, Enter
+// sends a carriage return, and the terminal echoes what is typed. The screen
+// (everything the terminal shows, with its "\r\n" line ends read as "\n") is
+// then compared with what a person must see.
+//
+// Every wait is bounded, so a program that stops answering fails the test
+// instead of hanging it.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace quorvan::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds WAIT_LIMIT{20000};
+
+const std::string ENTER = "\r";
+const std::string END_OF_INPUT = "\x04";  // Control-D
+const std::string INTERRUPT = "\x03";     // Control-C
+
+// The program at the slave side of a pseudo-terminal whose settings are those
+// of an ordinary terminal: line editing, echo (control characters as ^X),
+// signals from the keyboard, CR typed as LF and LF shown as CR LF.
+class Terminal {
+ public:
+  Terminal() : workdir_(make_temp_dir()) {
+    int slave = -1;
+    if (::openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
+    termios settings{};
+    ::tcgetattr(slave, &settings);
+    settings.c_iflag |= ICRNL;
+    settings.c_oflag |= OPOST | ONLCR;
+    settings.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ISIG | IEXTEN;
+    ::tcsetattr(slave, TCSANOW, &settings);
+
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(master_);
+      if (::login_tty(slave) != 0 || ::chdir(workdir_.c_str()) != 0) ::_exit(250);
+      const char* binary = QUORVAN_BINARY;
+      ::execl(binary, binary, static_cast<char*>(nullptr));
+      ::_exit(251);
+    }
+    ::close(slave);
+  }
+
+  ~Terminal() {
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+    ::rmdir(workdir_.c_str());
+  }
+
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool started() const { return master_ >= 0 && pid_ > 0; }
+
+  // Reads the screen until `text` appears after the place where the last
+  // wait ended; false when it has not appeared within the wait limit or the
+  // program has closed the terminal first.
+  bool wait_for(const std::string& text) {
+    const auto deadline = Clock::now() + WAIT_LIMIT;
+    while (true) {
+      const std::size_t found = screen().find(text, seen_);
+      if (found != std::string::npos) {
+        seen_ = found + text.size();
+        return true;
+      }
+      if (!read_more(deadline)) return false;
+    }
+  }
+
+  // Types `keys` at the keyboard.
+  void type(const std::string& keys) {
+    const ssize_t written = ::write(master_, keys.data(), keys.size());
+    ASSERT_EQ(written, static_cast<ssize_t>(keys.size()));
+  }
+
+  // Waits for `prompt` and then types `keys`: an answer is typed only when
+  // its question can be seen.
+  void answer(const std::string& prompt, const std::string& keys) {
+    ASSERT_TRUE(wait_for(prompt)) << "never shown: \"" << prompt << "\"\nscreen:\n" << screen();
+    type(keys);
+  }
+
+  // Reads the rest of the screen and the exit status; -1 when the program has
+  // not ended within the wait limit (it is then killed).
+  int exit_status() {
+    const auto deadline = Clock::now() + WAIT_LIMIT;
+    while (read_more(deadline)) {
+    }
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    exited_ = true;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+  }
+
+  // Everything the terminal has shown, with each "\r\n" read as "\n".
+  std::string screen() const {
+    std::string text;
+    for (std::size_t i = 0; i < raw_.size(); ++i) {
+      if (raw_[i] == '\r' && i + 1 < raw_.size() && raw_[i + 1] == '\n') continue;
+      text.push_back(raw_[i]);
+    }
+    return text;
+  }
+
+  // The screen from the first showing of `text` on.
+  std::string screen_from(const std::string& text) const {
+    const std::string all = screen();
+    const std::size_t start = all.find(text);
+    return start == std::string::npos ? "" : all.substr(start);
+  }
+
+ private:
+  // Appends what the terminal shows next; false at the deadline or once the
+  // program has closed the terminal (the master then reads EIO or EOF).
+  bool read_more(Clock::time_point deadline) {
+    while (true) {
+      const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd ready{master_, POLLIN, 0};
+      const int polled = ::poll(&ready, 1, static_cast<int>(left));
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled <= 0) return false;
+      char chunk[4096];
+      const ssize_t got = ::read(master_, chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      raw_.append(chunk, static_cast<std::size_t>(got));
+      return true;
+    }
+  }
+
+  std::string workdir_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  std::string raw_;
+  std::size_t seen_ = 0;
+};
+
+const std::string SAVE_QUESTION = "Do you wish to save the results of this session?  [N]:  ";
+const std::string CONTINUE_QUESTION = "Do you wish to continue?  [Y]:  ";
+
+const std::string MODE_MENU =
+    "\n\n\n"
+    "This program operates in seven modes:\n"
+    "\n"
+    "    1  --  single factor design\n"
+    "    2  --  two factor design\n"
+    "    3  --  randomized blocks design\n"
+    "    4  --  paired t-test\n"
+    "    5  --  generic F\n"
+    "    6  --  correlation coefficient\n"
+    "    7  --  proportions\n"
+    "\n";
+
+// The common questions and the continue question, with an answer refused,
+// defaults kept by Enter, and the normal end: each typed answer stands two
+// columns after its prompt, a refused one is followed by its prompt on the
+// next line, and the last line holds a single blank.
+TEST(Terminal, CommonQuestionsAndTheNormalEnd) {
+  Terminal terminal;
+  ASSERT_TRUE(terminal.started());
+  terminal.answer(SAVE_QUESTION, ENTER);
+  terminal.answer("Choose a mode [1]:  ", "8" + ENTER);
+  terminal.answer("Choose a mode [1]:  ", "4" + ENTER);
+  terminal.answer("Enter the level of the test [ .050]:  ", "1" + ENTER);
+  terminal.answer("Enter the level of the test [ .050]:  ", ENTER);
+  terminal.answer("Enter the required power [ .800]:  ", "0.9" + ENTER);
+  terminal.answer("Enter expected difference [0.00]:  ", "1" + ENTER);
+  terminal.answer("Enter estimate of standard deviation of difference [0.00]:  ", "2" + ENTER);
+  terminal.answer(CONTINUE_QUESTION, "n" + ENTER);
+  EXPECT_EQ(terminal.exit_status(), 0);
+
+  const std::string screen = terminal.screen_from(SAVE_QUESTION);
+  EXPECT_EQ(screen.substr(0, SAVE_QUESTION.size() + 1 + MODE_MENU.size()), SAVE_QUESTION + "\n" + MODE_MENU);
+  const std::string questions =
+      "Choose a mode [1]:  8\n"
+      "Choose a mode [1]:  4\n"
+      "\n"
+      "Enter the level of the test [ .050]:  1\n"
+      "\n"
+      "Enter the level of the test [ .050]:  \n"
+      "Enter the required power [ .800]:  0.9\n";
+  EXPECT_NE(screen.find(MODE_MENU + questions), std::string::npos) << screen;
+  const std::string end = "\n\n\n" + CONTINUE_QUESTION + "n\n \n";
+  ASSERT_GE(screen.size(), end.size());
+  EXPECT_EQ(screen.substr(screen.size() - end.size()), end) << screen;
+}
+
+// A typed end-of-input mark at a number question is a refused answer: the
+// question is shown again, on a new line since no line end was typed. At a
+// letter question it ends the program with status 1 and a message, after
+// the question's line has been closed.
+TEST(Terminal, EndOfInputMark) {
+  Terminal terminal;
+  ASSERT_TRUE(terminal.started());
+  terminal.answer(SAVE_QUESTION, ENTER);
+  terminal.answer("Choose a mode [1]:  ", END_OF_INPUT);
+  terminal.answer("Choose a mode [1]:  ", "4" + ENTER);
+  terminal.answer("Enter the level of the test [ .050]:  ", END_OF_INPUT);
+  terminal.answer("Enter the level of the test [ .050]:  ", ENTER);
+  terminal.answer("Enter the required power [ .800]:  ", ENTER);
+  terminal.answer("Enter expected difference [0.00]:  ", "1" + ENTER);
+  terminal.answer("Enter estimate of standard deviation of difference [0.00]:  ", "2" + ENTER);
+  terminal.answer(CONTINUE_QUESTION, END_OF_INPUT);
+  EXPECT_EQ(terminal.exit_status(), 1);
+
+  const std::string screen = terminal.screen();
+  EXPECT_NE(screen.find("Choose a mode [1]:  \n"
+                        "Choose a mode [1]:  4\n"
+                        "\n"
+                        "Enter the level of the test [ .050]:  \n"
+                        "\n"
+                        "Enter the level of the test [ .050]:  \n"
+                        "Enter the required power [ .800]:  \n"),
+            std::string::npos)
+      << screen;
+  const std::size_t last_question = screen.rfind(CONTINUE_QUESTION);
+  ASSERT_NE(last_question, std::string::npos);
+  const std::string after = screen.substr(last_question + CONTINUE_QUESTION.size());
+  EXPECT_EQ(after.rfind("\nquorvan: ", 0), 0U) << after;
+  EXPECT_EQ(after.back(), '\n');
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 2) << after;
+}
+
+// Control-C at a question ends the program with status 128 + SIGINT, and the
+// program closes the question's line. (The terminal's own "^C" echo may come
+// before or after that line end.)
+TEST(Terminal, InterruptAtAQuestion) {
+  Terminal terminal;
+  ASSERT_TRUE(terminal.started());
+  terminal.answer(SAVE_QUESTION, ENTER);
+  terminal.answer("Choose a mode [1]:  ", INTERRUPT);
+  EXPECT_EQ(terminal.exit_status(), 128 + SIGINT);
+  const std::string screen = terminal.screen();
+  const std::string prompt = "Choose a mode [1]:  ";
+  const std::size_t last_prompt = screen.rfind(prompt);
+  ASSERT_NE(last_prompt, std::string::npos);
+  std::string after = screen.substr(last_prompt + prompt.size());
+  const std::size_t echo = after.find("^C");
+  if (echo != std::string::npos) after.erase(echo, 2);
+  EXPECT_EQ(after, "\n") << screen;
+}
+
+}  // namespace
+}  // namespace quorvan::testing
