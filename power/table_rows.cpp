@@ -4,6 +4,13 @@
 #include "dialogue/core/fields.h"
 
 namespace quorvan {
+namespace {
+std::int32_t ceiling_of_sample_sizes = LARGEST_SAMPLE_SIZE;
+}  // namespace
+
+void set_sample_size_ceiling(std::int32_t ceiling) { ceiling_of_sample_sizes = ceiling; }
+
+std::int32_t sample_size_ceiling() { return ceiling_of_sample_sizes; }
 
 void write_column_heading() {
   write_both({"", "", "     SAMPLE", "      SIZE     POWER", "   (per cell)", ""});
@@ -17,7 +24,7 @@ void walk_sample_sizes(std::int32_t start, std::int32_t largest, std::int32_t in
                        const std::function<bool(std::int32_t)>& visit) {
   const std::int64_t step = increment;
   std::int64_t count = (static_cast<std::int64_t>(largest) - start + step) / step;
-  for (std::int64_t size = start; count > 0; size += step, --count) {
+  for (std::int64_t size = start; count > 0 && size <= ceiling_of_sample_sizes; size += step, --count) {
     if (!visit(static_cast<std::int32_t>(size))) return;
   }
 }

@@ -13,6 +13,14 @@ namespace quorvan {
 // The largest sample size: sizes are 32-bit signed integers.
 constexpr std::int32_t LARGEST_SAMPLE_SIZE = 2147483647;
 
+// Fuzzing hook: the largest sample size a table computes a power for. The
+// cost of a power grows with the sample size, so a fuzz harness lowers the
+// ceiling to keep every fuzzed session short; the program never changes it,
+// and for users it stays LARGEST_SAMPLE_SIZE. A walk stops at the ceiling, and
+// a search treats sizes above it as out of reach.
+void set_sample_size_ceiling(std::int32_t ceiling);
+std::int32_t sample_size_ceiling();
+
 // Two empty records, "SAMPLE / SIZE POWER / (per cell)" and an empty record,
 // to the console and, when on, to the transcript.
 void write_column_heading();
@@ -25,7 +33,8 @@ void write_power_row(std::int32_t size, double power);
 // size not above `largest` (count = (largest − start + increment) ÷ increment
 // steps, truncating). The count and N are kept in 64 bits, so no signed
 // overflow happens near 2147483647; below that the sizes are exactly those of
-// the 32-bit formula. The walk stops early when `visit` returns false.
+// the 32-bit formula. The walk stops early when `visit` returns false, and
+// after the last size not above sample_size_ceiling().
 void walk_sample_sizes(std::int32_t start, std::int32_t largest, std::int32_t increment,
                        const std::function<bool(std::int32_t)>& visit);
 

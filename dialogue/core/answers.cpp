@@ -222,4 +222,6 @@ std::unique_ptr<LineSource> make_string_source(std::string text) {
   return std::make_unique<StringSource>(std::move(text));
 }
 
+std::unique_ptr<LineSource> make_fd_source(int fd) { return std::make_unique<FdSource>(fd); }
+
 }  // namespace quorvan

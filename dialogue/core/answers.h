@@ -62,4 +62,8 @@ void set_line_source(std::unique_ptr<LineSource> source);
 // A source reading from a string, for tests and fuzzers.
 std::unique_ptr<LineSource> make_string_source(std::string text);
 
+// A source reading from the open file descriptor `fd` in blocks, as standard
+// input is read; for fuzzers that split lines across block boundaries.
+std::unique_ptr<LineSource> make_fd_source(int fd);
+
 }  // namespace quorvan

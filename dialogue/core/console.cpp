@@ -21,6 +21,31 @@ OutputState output;
 // Whether the console's last line is an open prompt. Read by the signal handler too.
 volatile std::sig_atomic_t console_open = 0;
 
+// Holds SIGINT, SIGTERM and SIGHUP back while it lives: a record is then
+// written whole to the console and the transcript, and the console's open
+// line state always matches what was written, before an interrupt ends the
+// program.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
+    sigprocmask(SIG_BLOCK, &held, &saved_);
+  }
+  ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t saved_{};
+};
+
+int create_new_file(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+TranscriptCreator transcript_creator = create_new_file;
+
 // Writes all of `text` to `fd`, retrying after interrupts; false on an error.
 bool write_all(int fd, const std::string& text) {
   const char* data = text.data();
@@ -72,6 +97,7 @@ extern "C" void on_interrupt(int signal_number) {
 }  // namespace
 
 void write_console(const Records& records, bool open) {
+  const InterruptsHeld held;
   std::string text;
   if (console_open) text += "\n";
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -83,6 +109,7 @@ void write_console(const Records& records, bool open) {
 }
 
 void write_transcript(const Records& records, bool open) {
+  const InterruptsHeld held;
   std::string text;
   for (std::size_t i = 0; i < records.size(); ++i) {
     text += records[i];
@@ -92,6 +119,7 @@ void write_transcript(const Records& records, bool open) {
 }
 
 void write_both(const Records& records, bool open) {
+  const InterruptsHeld held;
   write_console(records, open);
   if (transcript_on()) write_transcript(records, open);
 }
@@ -103,11 +131,13 @@ void echo(const std::string& field) {
 bool transcript_on() { return output.transcript_fd >= 0; }
 
 void open_transcript(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = transcript_creator(path);
   if (fd < 0) end_with_error("cannot create the transcript " + path + ": " + std::strerror(errno));
   output.transcript_fd = fd;
   output.transcript_name = path;
 }
+
+void set_transcript_creator(TranscriptCreator create) { transcript_creator = create; }
 
 void console_line_closed() { console_open = 0; }
 

@@ -41,6 +41,12 @@ bool transcript_on();
 // with a message on standard error and status 1.
 void open_transcript(const std::string& path);
 
+// Fuzzing hook: how open_transcript creates its file. `create` returns a
+// writable descriptor, or -1 with errno set. The session fuzzer uses it to keep
+// every typed name inside its scratch directory; the program never calls it.
+using TranscriptCreator = int (*)(const std::string& path);
+void set_transcript_creator(TranscriptCreator create);
+
 // Called by the answer reader when an answer line has been read: the typed
 // line end closed the console line.
 void console_line_closed();
@@ -65,7 +71,9 @@ void close_output();
 
 // Installs handlers so that SIGINT, SIGTERM and SIGHUP end the program at once
 // with status 128 + signal number, closing an open console line first.
-// Everything already written is on disk: records are never buffered.
+// Everything already written is on disk: records are never buffered, and the
+// signals wait while a record goes to the console and the transcript, so
+// the transcript holds every record the console has shown.
 void install_interrupt_handlers();
 
 }  // namespace quorvan
