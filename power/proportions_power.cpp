@@ -1,0 +1,71 @@
+#include "power/proportions_power.h"
+
+#include <cmath>
+
+#include "distributions/normal.h"
+#include "power/table_rows.h"
+
+namespace quorvan {
+namespace {
+
+// A size from its real value plus the round-up allowance 0.999999, or empty
+// when the truncated value would not be a sample size (also for NaN).
+std::optional<std::int32_t> rounded_up_size(double size) {
+  const double shifted = size + 0.999999;
+  if (!(shifted < static_cast<double>(LARGEST_SAMPLE_SIZE) + 1)) return std::nullopt;
+  return static_cast<std::int32_t>(shifted);
+}
+
+// z(1 − α/2), the critical deviate of the two-sided test.
+double critical_deviate(double level) {
+  std::int32_t fault = 0;  // not read: callers keep the level inside the quantile's range
+  return normal_quantile(1 - level / 2, fault);
+}
+
+}  // namespace
+
+ProportionsDesign make_proportions_design(double level, double first, double second, double ratio) {
+  ProportionsDesign design{level, first, second, ratio, 0, 0, 0};
+  design.difference = std::fabs(second - first);
+  design.pooled = (ratio * second + first) / (ratio + 1);
+  design.correction = (ratio + 1) / (ratio * design.difference);
+  return design;
+}
+
+double proportions_power(const ProportionsDesign& design, std::int32_t first_size) {
+  const double r = design.ratio;
+  const double p1 = design.first;
+  const double p2 = design.second;
+  const double pooled = design.pooled;
+  const double c = design.correction;
+  const double n1 = first_size;
+  double effective = n1 - c + c * c / (4 * n1);
+  if (effective < 0) effective = 0;  // rounding near N1 = c/2, where it is exactly 0
+  const double x = (critical_deviate(design.level) * std::sqrt((r + 1) * pooled * (1 - pooled)) -
+                    design.difference * std::sqrt(r * effective)) /
+                   std::sqrt(r * p1 * (1 - p1) + p2 * (1 - p2));
+  return normal_tail(x, true);
+}
+
+std::optional<std::int32_t> proportions_first_size(const ProportionsDesign& design, double target) {
+  const double r = design.ratio;
+  const double p1 = design.first;
+  const double p2 = design.second;
+  const double pooled = design.pooled;
+  const double c = design.correction;
+  std::int32_t fault = 0;  // not read: 0 < 1 − target < 1
+  const double z_beta = normal_quantile(1 - target, fault);
+  const double x = (critical_deviate(design.level) * std::sqrt((r + 1) * pooled * (1 - pooled)) -
+                    z_beta * std::sqrt(r * p1 * (1 - p1) + p2 * (1 - p2))) /
+                   (std::sqrt(r) * design.difference);
+  const double uncorrected = x * x;
+  if (uncorrected == 0) return rounded_up_size(c / 2);  // the correction's limit; 2c/0 is undefined
+  const double root = 1 + std::sqrt(1 + 2 * c / uncorrected);
+  return rounded_up_size((uncorrected / 4) * (root * root));
+}
+
+std::optional<std::int32_t> second_group_size(double ratio, std::int32_t first_size) {
+  return rounded_up_size(first_size * ratio);
+}
+
+}  // namespace quorvan
