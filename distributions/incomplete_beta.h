@@ -1,0 +1,42 @@
+// The incomplete beta ratio, its inverse, and the critical value of a sample
+// correlation coefficient.
+#pragma once
+
+namespace quorvan {
+
+// I_x(p, q) = P(X ≤ x) for X ~ Beta(p, q).
+// Domain: p, q > 0 and finite with a finite sum; 0 ≤ x ≤ 1. x = 0 and x = 1 return x.
+// Method: Algorithm AS 63, a power series with terms from reduction formulae,
+//   on the tail with x·(p + q) ≤ p (the other tail is complemented).
+// Accuracy: the series stops at terms ≤ 1e-8 absolute and relative: about 1e-8.
+// Fails: ends the program with code 40 when p or q is not a positive finite
+//   number or p + q overflows (tested first), with code 41 when x is outside
+//   [0, 1] or NaN.
+double incomplete_beta(double x, double p, double q);
+
+// The x with I_x(p, q) = alpha.
+// Domain: p, q > 0 and finite with a finite sum; 0 ≤ alpha ≤ 1. alpha = 0 and
+//   alpha = 1 return alpha.
+// Method: Algorithm AS 109: a rational starting value, then Newton steps with
+//   step halving by thirds that keep x inside (0, 1).
+// Accuracy: the search stops when the squared Newton step falls to 1e-14, so x
+//   is good to about 1e-7 absolute and usually far better. Where a·a underflows
+//   (tail probability a below about 1.5e-162) the start uses √(-2·ln a), the same
+//   quantity. If the beta density at an iterate underflows so that the Newton
+//   step is no longer finite, the search stops at that iterate.
+// Fails: ends the program with code 50 when p or q is not a positive finite
+//   number or p + q overflows (tested first), with code 51 when alpha is outside
+//   [0, 1] or NaN.
+double inverse_incomplete_beta(double p, double q, double alpha);
+
+// The critical |r| of the two-sided level-alpha test of zero correlation with
+// n degrees of freedom (sample size - 2): √(F / (n + F)), where F is the upper
+// alpha point of F(1, n), found with inverse_incomplete_beta(n/2, 1/2, alpha).
+// Domain: n > 0, 0 ≤ alpha ≤ 1. alpha = 1 gives 0; alpha = 0, where F would be
+//   infinite, gives the limit 1.
+// Accuracy: that of inverse_incomplete_beta.
+// Fails: as inverse_incomplete_beta: code 50 when n is not a positive finite
+//   number, then code 51 when alpha is outside [0, 1] or NaN.
+double critical_correlation(double alpha, double n);
+
+}  // namespace quorvan

@@ -1,0 +1,23 @@
+// The upper tail of the noncentral F distribution: the power of an F test.
+#pragma once
+
+namespace quorvan {
+
+// P(F' > f) for F' noncentral F with df1 and df2 degrees of freedom and
+// noncentrality lambda (the mixing Poisson distribution has mean lambda/2).
+// Method: 1 minus the Poisson mixture Σ w(k)·I_y(df1/2 + k, df2/2) with
+//   y = df1·f/(df1·f + df2), summed outward from the Poisson mode; a pass ends at
+//   a log-weight below -80 or a term below 1e-10. Not clamped to [0, 1].
+// Accuracy: about 1e-8, that of incomplete_beta; the Poisson weights carry the
+//   rounding of k·ln(lambda/2), some 1e-16·lambda·ln(lambda) absolute in their logarithm.
+// Domain: f ≥ 0, df1 > 0, df2 > 0, lambda > 0; arguments are not checked, and
+//   bad ones end the program with incomplete_beta's codes 40 and 41. If df1·f
+//   overflows, y is taken as its limit 1.
+// Edges: lambda = 0 gives the central tail 1 - I_y(df1/2, df2/2); a negative or
+//   NaN lambda gives NaN. Where lambda/2 + 0.499999 reaches 2^31 (the mode no
+//   longer fits the 32-bit term index) or lambda is +∞, the result is the limit
+//   for lambda → ∞: 1 when y < 1, 0 when y rounds to 1. It is the exact tail to
+//   within 1e-11 whenever df1·f ≤ lambda/100.
+double noncentral_f_tail(double f, double df1, double df2, double lambda);
+
+}  // namespace quorvan

@@ -1,0 +1,82 @@
+#include "distributions/normal.h"
+
+#include <cmath>
+
+namespace quorvan {
+
+namespace {
+
+// Upper tail P(Z > z) for 0 ≤ z ≤ 1.28: a rational function of y = z²/2,
+// its denominator evaluated from the inside out.
+double central_upper_tail(double z) {
+  const double y = 0.5 * z * z;
+  double denominator = y + 5.92885724438;                          // y + a3
+  denominator = y + 2.62433121679 + 48.6959930692 / denominator;   // y + a2 + b2 / ...
+  denominator = y + 5.75885480458 - 29.8213557808 / denominator;   // y + a1 + b1 / ...
+  return 0.5 - z * (0.398942280444 - 0.399903438504 * y / denominator);
+}
+
+// Upper tail P(Z > z) for z > 1.28: a continued fraction, evaluated from the
+// inside out.
+double far_upper_tail(double z) {
+  const double y = 0.5 * z * z;
+  double fraction = z + 3.99019417011;                          // z + c6
+  fraction = z + 0.742380924027 + 30.789933034 / fraction;      // z + c5 + d5 / ...
+  fraction = z + 4.8385912808 - 15.1508972451 / fraction;       // z + c4 + d4 / ...
+  fraction = z - 0.151679116635 + 5.29330324926 / fraction;     // z + c3 + d3 / ...
+  fraction = z + 0.000398064794 + 1.98615381364 / fraction;     // z + c2 + d2 / ...
+  fraction = z - 3.8052e-8 + 1.00000615302 / fraction;          // z + c1 + d1 / ...
+  return 0.398942280385 * std::exp(-y) / fraction;
+}
+
+}  // namespace
+
+double normal_tail(double x, bool upper) {
+  constexpr double COMPLEMENT_LIMIT = 7.0;  // beyond it 1 - tail is exactly 1
+  constexpr double UPPER_LIMIT = 18.66;     // beyond it the upper tail is exactly 0
+  constexpr double FORMULA_SWITCH = 1.28;
+
+  bool up = upper;
+  double z = x;
+  if (z < 0.0) {
+    up = !up;
+    z = -z;
+  }
+  double tail;
+  if (z > COMPLEMENT_LIMIT && (!up || z > UPPER_LIMIT)) {
+    tail = 0.0;
+  } else if (z <= FORMULA_SWITCH) {
+    tail = central_upper_tail(z);
+  } else {
+    tail = far_upper_tail(z);
+  }
+  return up ? tail : 1.0 - tail;
+}
+
+double normal_quantile(double p, std::int32_t& fault) {
+  fault = 1;
+  // A NaN is no probability.
+  if (std::isnan(p)) {
+    return 0.0;
+  }
+  double ps = p;
+  if (p > 0.5) {
+    ps = 1.0 - p;
+  }
+  if (ps < 1e-20) {  // too far in a tail, or not a probability
+    return 0.0;
+  }
+  fault = 0;
+  if (ps == 0.5) {
+    return 0.0;
+  }
+  const double r = std::sqrt(std::log(1.0 / (ps * ps)));
+  const double numerator =
+      (((-0.0000453642210148 * r - 0.0204231210245) * r - 0.342242088547) * r - 1.0) * r - 0.322232431088;
+  const double denominator =
+      (((0.0038560700634 * r + 0.10353775285) * r + 0.531103462366) * r + 0.588581570495) * r + 0.099348462606;
+  const double magnitude = r + numerator / denominator;
+  return p < 0.5 ? -magnitude : magnitude;
+}
+
+}  // namespace quorvan

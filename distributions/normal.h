@@ -1,0 +1,23 @@
+// Tail areas and quantiles of the standard normal distribution.
+#pragma once
+
+#include <cstdint>
+
+namespace quorvan {
+
+// P(Z > x) when `upper`, P(Z < x) otherwise, for Z ~ N(0, 1).
+// Method: Algorithm AS 66: a rational approximation for |x| ≤ 1.28 and a
+//   continued fraction above; a negative x is folded onto the other tail.
+// Accuracy: about 4e-12 absolute up to 1.28, 4e-11 relative above. A tail that
+//   is to be complemented is exactly 1 beyond 7, an upper tail exactly 0 beyond 18.66.
+// Domain: every real x; never ends the program. NaN gives NaN.
+double normal_tail(double x, bool upper);
+
+// The z with P(Z < z) = p, negative for p < 0.5.
+// Method: Algorithm AS 70, a rational function of √(ln(1/min(p, 1 - p)²)).
+// Accuracy: about 1.5e-8 in z; no refinement.
+// Fault: `fault` is set to 1 and 0.0 returned when min(p, 1 - p) < 1e-20 (so for
+//   p ≤ 0, p ≥ 1 and any p outside [0, 1]) and when p is NaN; otherwise it is 0.
+double normal_quantile(double p, std::int32_t& fault);
+
+}  // namespace quorvan
