@@ -1,0 +1,200 @@
+#include "distributions/correlation.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "distributions/correlation_densities.h"
+
+namespace quorvan {
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr double NEGLIGIBLE_DENSITY = 1e-10;  // density below which a tail is cut off
+constexpr double NEGLIGIBLE_ENDS = 1e-6;      // end sum below which an integral is 0
+constexpr double ABSOLUTE_CHANGE = 1e-6;      // Simpson convergence, absolute
+constexpr double RELATIVE_CHANGE = 1e-4;      // Simpson convergence, relative to the newest value
+constexpr int TRIM_HALVINGS = 4;
+// Below this n the four trimming densities are computed one after another; from
+// it on, all fifteen midpoints the bisection could visit are computed at once
+// (their recurrences run side by side, which costs about as much as one).
+constexpr std::int32_t SPECULATIVE_TRIM_FROM = 256;
+// Simpson halvings whose midpoints (1 + 2 + 4 + 8) are computed in one batch at
+// the start: almost every integral needs all of them.
+constexpr int FIRST_BATCH_HALVINGS = 4;
+
+// Simpson's rule on [a, b] with the panels doubled until two successive values
+// agree; fa and fb are the densities at a and b. Each halving's new midpoints
+// are evaluated together, then added in their order.
+double simpson(const CorrelationDensities& density, double a, double b, double fa, double fb) {
+  const double w = b - a;
+  double h = w;
+  double sum = fa + fb;
+  if (sum < NEGLIGIBLE_ENDS) return 0.0;
+  double previous = h / 3.0 * sum;
+  std::vector<double> abscissae;
+  std::vector<double> values;
+  std::size_t next_value = 0;    // position of this halving's midpoints in `values`
+  std::int64_t batch_end = 0;    // the first halving not yet evaluated
+  for (std::int64_t k = 0;; ++k) {
+    const std::int64_t m = std::int64_t{1} << k;
+    if (k == batch_end) {
+      batch_end = k + (k == 0 ? FIRST_BATCH_HALVINGS : 1);
+      abscissae.clear();
+      for (std::int64_t level = k; level < batch_end; ++level) {
+        const std::int64_t points = std::int64_t{1} << level;
+        for (std::int64_t j = 1; j <= points; ++j) {
+          abscissae.push_back(a + static_cast<double>(2 * j - 1) / static_cast<double>(2 * points) * w);
+        }
+      }
+      values.resize(abscissae.size());
+      density.evaluate(abscissae, values);
+      next_value = 0;
+    }
+    h = h / 2.0;
+    double midpoints = 0.0;
+    for (std::int64_t j = 0; j < m; ++j) midpoints = midpoints + values[next_value++];
+    sum = sum + 4.0 * midpoints;
+    const double estimate = h / 3.0 * sum;
+    const double change = std::fabs(estimate - previous);
+    if (change <= ABSOLUTE_CHANGE && change / estimate <= RELATIVE_CHANGE) return estimate;
+    previous = estimate;
+    sum = sum - 2.0 * midpoints;  // the new midpoints weigh 2 from the next halving on
+  }
+}
+
+// The far end of the interval between r and `far_end` (-1 or 1) after the four
+// trimming bisections, and the density there.
+struct TrimmedEnd {
+  double at;
+  double density;
+};
+
+// One bracket of the bisection: the midpoint moves the near end when its density
+// is still significant, else the far end. The midpoint is (lo + hi)/2 whichever
+// way round the bracket lies; the sum is the same.
+struct Bracket {
+  double far;
+  double near;
+  double mid() const { return (far + near) / 2.0; }
+};
+
+// Trims with the densities computed one after another.
+TrimmedEnd trim_sequentially(const CorrelationDensities& density, double r, double far_end) {
+  TrimmedEnd trimmed{far_end, 0.0};  // the density at r = ±1 is 0
+  Bracket bracket{far_end, r};
+  for (int halving = 0; halving < TRIM_HALVINGS; ++halving) {
+    const double mid = bracket.mid();
+    const double at_mid = density.at(mid);
+    if (at_mid > NEGLIGIBLE_DENSITY) {
+      bracket.near = mid;
+    } else {
+      bracket.far = mid;
+      trimmed = {mid, at_mid};
+    }
+  }
+  return trimmed;
+}
+
+// Trims with every midpoint the bisection could visit computed in one batch:
+// node i of a binary tree (i = 1..15) holds a bracket, its child 2i the bracket
+// after a significant density at its midpoint, 2i + 1 the bracket after a
+// negligible one.
+TrimmedEnd trim_together(const CorrelationDensities& density, double r, double far_end) {
+  constexpr std::size_t NODES = (std::size_t{1} << TRIM_HALVINGS) - 1;
+  std::array<Bracket, NODES + 1> brackets{};
+  std::array<double, NODES + 1> mids{};
+  brackets[1] = {far_end, r};
+  for (std::size_t node = 1; node <= NODES; ++node) {
+    mids[node] = brackets[node].mid();
+    if (2 * node + 1 <= NODES) {
+      brackets[2 * node] = {brackets[node].far, mids[node]};
+      brackets[2 * node + 1] = {mids[node], brackets[node].near};
+    }
+  }
+  std::array<double, NODES + 1> densities{};
+  density.evaluate(std::span<const double>(mids).subspan(1), std::span<double>(densities).subspan(1));
+  TrimmedEnd trimmed{far_end, 0.0};  // the density at r = ±1 is 0
+  std::size_t node = 1;
+  for (int halving = 0; halving < TRIM_HALVINGS; ++halving) {
+    if (densities[node] > NEGLIGIBLE_DENSITY) {
+      node = 2 * node;
+    } else {
+      trimmed = {mids[node], densities[node]};
+      node = 2 * node + 1;
+    }
+  }
+  return trimmed;
+}
+
+// The integral of the density over the tail on the far side of r (far_end is -1
+// for the lower tail, 1 for the upper), or nothing when the density at r is
+// negligible.
+std::optional<double> far_tail(std::int32_t n, double r, double rho, double far_end) {
+  const CorrelationDensities density(n, rho);
+  const double at_r = density.at(r);
+  if (at_r <= NEGLIGIBLE_DENSITY) return std::nullopt;
+  const TrimmedEnd trimmed = n < SPECULATIVE_TRIM_FROM ? trim_sequentially(density, r, far_end)
+                                                       : trim_together(density, r, far_end);
+  if (far_end < r) return simpson(density, trimmed.at, r, trimmed.density, at_r);
+  return simpson(density, r, trimmed.at, at_r, trimmed.density);
+}
+
+double cdf_three_pairs(double r, double rho) {
+  const double rho2 = rho * rho;
+  const double r2 = r * r;
+  return (std::acos(-r) - rho * std::sqrt((1.0 - r2) / (1.0 - rho2 * r2)) * std::acos(-rho * r)) / PI;
+}
+
+double cdf_four_pairs(double r, double rho) {
+  const double rho2 = rho * rho;
+  const double r2 = r * r;
+  double result =
+      (r * std::pow((1.0 - rho2) / (1.0 - rho2 * r2), 1.5) * std::acos(-rho * r) + std::acos(rho)) / PI;
+  if (rho != 0.0) {
+    result = result + (std::pow(1.0 - rho2, 1.5) / (1.0 - rho2 * r2) - std::sqrt(1.0 - rho2)) / (rho * PI);
+  }
+  return result;
+}
+
+}  // namespace
+
+double correlation_density(std::int32_t n, double r, double rho) {
+  return CorrelationDensities(n, rho).at(r);
+}
+
+double correlation_integral(double a, double b, std::int32_t n, double rho) {
+  // Guards, each against an endless doubling: a NaN or out-of-range argument
+  // never converges, and a = b makes every estimate 0 and the relative test 0/0.
+  const bool limits_valid = a >= -1.0 && a <= 1.0 && b >= -1.0 && b <= 1.0;
+  if (!limits_valid || !(std::fabs(rho) < 1.0) || n < 5) return NOT_A_NUMBER;
+  if (a == b) return 0.0;
+  const CorrelationDensities density(n, rho);
+  const std::array<double, 2> ends{a, b};
+  std::array<double, 2> at_ends{};
+  density.evaluate(ends, at_ends);
+  return simpson(density, a, b, at_ends[0], at_ends[1]);
+}
+
+double correlation_cdf(std::int32_t n, double r, double rho, std::int32_t& fault) {
+  // Written as negated "inside" tests so that NaN fails them: the integral
+  // would otherwise never converge.
+  fault = 0;
+  if (n <= 2) fault = 1;
+  if (!(std::fabs(r) <= 1.0)) fault = 2;
+  if (!(std::fabs(rho) < 1.0)) fault = 3;
+  if (fault != 0) return NOT_A_NUMBER;
+
+  const double result = (r + 1.0) / 2.0;
+  if (std::fabs(r) == 1.0) return result;  // 0 at r = -1, 1 at r = 1
+  if (n == 3) return cdf_three_pairs(r, rho);
+  if (n == 4) return cdf_four_pairs(r, rho);
+  if (r <= rho) return far_tail(n, r, rho, -1.0).value_or(0.0);
+  const std::optional<double> upper = far_tail(n, r, rho, 1.0);
+  return upper ? 1.0 - *upper : 1.0;
+}
+
+}  // namespace quorvan

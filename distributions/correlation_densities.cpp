@@ -1,0 +1,253 @@
+#include "distributions/correlation_densities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+namespace quorvan {
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr std::int64_t FIRST_STEP = 5;  // the recurrence starts at five pairs
+// Steps whose coefficients one object keeps (2^21 steps: 32 MiB); a larger n
+// divides them out a block at a time.
+constexpr std::int64_t TABLE_STEPS = std::int64_t{1} << 21;
+// Steps per block: the coefficients of a block (64 KiB) stay in the cache while
+// every chain of a batch runs through them.
+constexpr std::int64_t BLOCK_STEPS = 4096;
+// A batch is shared between two threads from this many steps of all its chains
+// together (about a millisecond of work, against tens of microseconds to start
+// and join a thread).
+constexpr std::int64_t THREAD_STEPS = std::int64_t{1} << 20;
+// Chains are padded to a multiple of the widest vector.
+constexpr std::size_t LANE_MULTIPLE = 4;
+
+// The coefficients (2j - 5)/(j - 3) and (j - 3)/(j - 4) of `count` steps from
+// step `first` on, interleaved. The integers are exact in double precision.
+void fill_coefficients(double* out, std::int64_t first, std::int64_t count) {
+  for (std::int64_t i = 0; i < count; ++i) {
+    const double j = static_cast<double>(first + i);
+    out[2 * i] = (2.0 * j - 5.0) / (j - 3.0);
+    out[2 * i + 1] = (j - 3.0) / (j - 4.0);
+  }
+}
+
+// What the recurrence starts from at one abscissa r: its two factors c1 and c2
+// and the closed-form densities for three and four pairs.
+struct Start {
+  double c1;
+  double c2;
+  double f3;
+  double f4;
+};
+
+Start start_values(double r, double rho) {
+  const double u = rho * rho;
+  const double v = r * r;
+  const double s = rho * r;
+  const double t = u * v;
+  Start start;
+  start.c1 = s * std::sqrt((1.0 - u) * (1.0 - v)) / (1.0 - t);
+  start.c2 = (1.0 - u) * (1.0 - v) / (1.0 - t);
+  start.f3 = (s * std::acos(-s) / std::pow(1.0 - t, 1.5) + 1.0 / (1.0 - t)) * (1.0 - u) /
+             (PI * std::sqrt(1.0 - v));
+  start.f4 = ((1.0 + 2.0 * t) * std::acos(-s) / std::pow(1.0 - t, 2.5) +
+              3.0 * s / ((1.0 - t) * (1.0 - t))) *
+             std::pow(1.0 - u, 1.5) / PI;
+  return start;
+}
+
+// The state of a set of chains, one array entry per chain: the recurrence's
+// factors and its two latest values.
+struct Chains {
+  double* c1;
+  double* c2;
+  double* before_last;  // f_(j-2)
+  double* last;         // f_(j-1)
+};
+
+// Advances the chains [first, first + G·width) through `steps` steps whose
+// coefficients are `coefficients`. Vec is a vector of `width` doubles (or a
+// plain double). The G vectors are independent chains, interleaved so that one
+// chain's multiplication and addition wait on each other while the others run.
+template <typename Vec, int G>
+__attribute__((always_inline)) inline void advance(const Chains& chains, std::size_t first,
+                                                   const double* coefficients,
+                                                   std::int64_t steps) {
+  constexpr std::size_t width = sizeof(Vec) / sizeof(double);
+  Vec c1[G];
+  Vec c2[G];
+  Vec before_last[G];
+  Vec last[G];
+  for (int g = 0; g < G; ++g) {
+    const std::size_t at = first + static_cast<std::size_t>(g) * width;
+    std::memcpy(&c1[g], chains.c1 + at, sizeof(Vec));
+    std::memcpy(&c2[g], chains.c2 + at, sizeof(Vec));
+    std::memcpy(&before_last[g], chains.before_last + at, sizeof(Vec));
+    std::memcpy(&last[g], chains.last + at, sizeof(Vec));
+  }
+  for (std::int64_t step = 0; step < steps; ++step) {
+    const double grow = coefficients[2 * step];
+    const double carry = coefficients[2 * step + 1];
+    for (int g = 0; g < G; ++g) {
+      // ((2j - 5)/(j - 3)·c1)·f_(j-1) + ((j - 3)/(j - 4)·c2)·f_(j-2), as written.
+      const Vec next = grow * c1[g] * last[g] + carry * c2[g] * before_last[g];
+      before_last[g] = last[g];
+      last[g] = next;
+    }
+  }
+  for (int g = 0; g < G; ++g) {
+    const std::size_t at = first + static_cast<std::size_t>(g) * width;
+    std::memcpy(chains.before_last + at, &before_last[g], sizeof(Vec));
+    std::memcpy(chains.last + at, &last[g], sizeof(Vec));
+  }
+}
+
+// Runs the chains [begin, end) from step 5 through step n. `table` holds every
+// step's coefficients, or is null: then `scratch` (room for one block) receives
+// them a block at a time. end - begin is a multiple of Vec's width.
+template <typename Vec>
+__attribute__((always_inline)) inline void run_chains(const Chains& chains, std::size_t begin,
+                                                      std::size_t end, std::int32_t n,
+                                                      const double* table, double* scratch) {
+  constexpr std::size_t width = sizeof(Vec) / sizeof(double);
+  for (std::int64_t first = FIRST_STEP; first <= n; first += BLOCK_STEPS) {
+    const std::int64_t steps = std::min(BLOCK_STEPS, n - first + 1);
+    const double* coefficients = table + 2 * (first - FIRST_STEP);
+    if (table == nullptr) {
+      fill_coefficients(scratch, first, steps);
+      coefficients = scratch;
+    }
+    std::size_t chain = begin;
+    while (chain < end) {
+      switch (std::min<std::size_t>(4, (end - chain) / width)) {
+        case 4:
+          advance<Vec, 4>(chains, chain, coefficients, steps);
+          chain += 4 * width;
+          break;
+        case 3:
+          advance<Vec, 3>(chains, chain, coefficients, steps);
+          chain += 3 * width;
+          break;
+        case 2:
+          advance<Vec, 2>(chains, chain, coefficients, steps);
+          chain += 2 * width;
+          break;
+        default:
+          advance<Vec, 1>(chains, chain, coefficients, steps);
+          chain += width;
+          break;
+      }
+    }
+  }
+}
+
+using Sse2Vector = double __attribute__((vector_size(16)));
+
+void run_chains_sse2(const Chains& chains, std::size_t begin, std::size_t end, std::int32_t n,
+                     const double* table, double* scratch) {
+  run_chains<Sse2Vector>(chains, begin, end, n, table, scratch);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+using AvxVector = double __attribute__((vector_size(32)));
+
+// The same code compiled for AVX: four doubles per vector. Only called where the
+// processor has AVX; products and sums round exactly as in SSE2.
+__attribute__((target("avx"))) void run_chains_avx(const Chains& chains, std::size_t begin,
+                                                   std::size_t end, std::int32_t n,
+                                                   const double* table, double* scratch) {
+  run_chains<AvxVector>(chains, begin, end, n, table, scratch);
+}
+#endif
+
+// The widest vectors this processor has.
+void run_chains_widest(const Chains& chains, std::size_t begin, std::size_t end, std::int32_t n,
+                       const double* table, double* scratch) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx")) {
+    run_chains_avx(chains, begin, end, n, table, scratch);
+    return;
+  }
+#endif
+  run_chains_sse2(chains, begin, end, n, table, scratch);
+}
+
+}  // namespace
+
+CorrelationDensities::CorrelationDensities(std::int32_t n, double rho) : n_(n), rho_(rho) {
+  const std::int64_t steps = std::int64_t{n} - FIRST_STEP + 1;
+  if (steps > 0 && steps <= TABLE_STEPS) {
+    coefficients_.resize(static_cast<std::size_t>(2 * steps));
+    fill_coefficients(coefficients_.data(), FIRST_STEP, steps);
+  }
+}
+
+void CorrelationDensities::evaluate(std::span<const double> abscissae,
+                                    std::span<double> densities) const {
+  // The closed forms and the ends r = ±1 first; the other abscissae become chains.
+  std::vector<std::size_t> chain_of;  // the abscissa each chain belongs to
+  std::vector<Start> starts;
+  for (std::size_t i = 0; i < abscissae.size(); ++i) {
+    const double r = abscissae[i];
+    if (r == -1.0 || r == 1.0) {
+      densities[i] = 0.0;
+      continue;
+    }
+    const Start start = start_values(r, rho_);
+    if (n_ < FIRST_STEP) {
+      densities[i] = n_ == 3 ? start.f3 : n_ == 4 ? start.f4 : std::numeric_limits<double>::quiet_NaN();
+      continue;
+    }
+    chain_of.push_back(i);
+    starts.push_back(start);
+  }
+  if (starts.empty()) return;
+
+  // Padding chains start from zeros and stay zero.
+  const std::size_t count = (starts.size() + LANE_MULTIPLE - 1) / LANE_MULTIPLE * LANE_MULTIPLE;
+  std::vector<double> state(4 * count, 0.0);
+  const Chains chains{state.data(), state.data() + count, state.data() + 2 * count,
+                      state.data() + 3 * count};
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    chains.c1[k] = starts[k].c1;
+    chains.c2[k] = starts[k].c2;
+    chains.before_last[k] = starts[k].f3;
+    chains.last[k] = starts[k].f4;
+  }
+
+  const double* table = coefficients_.empty() ? nullptr : coefficients_.data();
+  std::vector<double> scratch(table == nullptr ? 4 * BLOCK_STEPS : 0);
+  double* const scratch_main = scratch.empty() ? nullptr : scratch.data();
+  double* const scratch_helper = scratch.empty() ? nullptr : scratch.data() + 2 * BLOCK_STEPS;
+  const std::int64_t steps = std::int64_t{n_} - FIRST_STEP + 1;
+  const bool shared = count >= 2 * LANE_MULTIPLE &&
+                      static_cast<std::int64_t>(count) * steps >= THREAD_STEPS;
+  std::size_t split = count;  // chains [0, split) run here, the rest in a helper thread
+  std::thread helper;
+  if (shared) {
+    split = count / 2 / LANE_MULTIPLE * LANE_MULTIPLE;
+    try {
+      helper = std::thread(run_chains_widest, std::cref(chains), split, count, n_, table,
+                           scratch_helper);
+    } catch (const std::system_error&) {
+      split = count;  // no thread to be had: every chain runs here
+    }
+  }
+  run_chains_widest(chains, 0, split, n_, table, scratch_main);
+  if (helper.joinable()) helper.join();
+
+  for (std::size_t k = 0; k < chain_of.size(); ++k) densities[chain_of[k]] = chains.last[k];
+}
+
+double CorrelationDensities::at(double abscissa) const {
+  double density = 0.0;
+  evaluate(std::span<const double>(&abscissa, 1), std::span<double>(&density, 1));
+  return density;
+}
+
+}  // namespace quorvan
