@@ -165,11 +165,11 @@ __attribute__((target("avx"))) void run_chains_avx(const Chains& chains, std::si
 }
 #endif
 
-// The widest vectors this processor has.
-void run_chains_widest(const Chains& chains, std::size_t begin, std::size_t end, std::int32_t n,
-                       const double* table, double* scratch) {
+// With the widest vectors this processor has, or SSE2.
+void run_chains_on(VectorUnits units, const Chains& chains, std::size_t begin, std::size_t end,
+                   std::int32_t n, const double* table, double* scratch) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (__builtin_cpu_supports("avx")) {
+  if (units == VectorUnits::widest && __builtin_cpu_supports("avx")) {
     run_chains_avx(chains, begin, end, n, table, scratch);
     return;
   }
@@ -179,7 +179,8 @@ void run_chains_widest(const Chains& chains, std::size_t begin, std::size_t end,
 
 }  // namespace
 
-CorrelationDensities::CorrelationDensities(std::int32_t n, double rho) : n_(n), rho_(rho) {
+CorrelationDensities::CorrelationDensities(std::int32_t n, double rho, VectorUnits units)
+    : n_(n), rho_(rho), units_(units) {
   const std::int64_t steps = std::int64_t{n} - FIRST_STEP + 1;
   if (steps > 0 && steps <= TABLE_STEPS) {
     coefficients_.resize(static_cast<std::size_t>(2 * steps));
@@ -232,13 +233,13 @@ void CorrelationDensities::evaluate(std::span<const double> abscissae,
   if (shared) {
     split = count / 2 / LANE_MULTIPLE * LANE_MULTIPLE;
     try {
-      helper = std::thread(run_chains_widest, std::cref(chains), split, count, n_, table,
+      helper = std::thread(run_chains_on, units_, std::cref(chains), split, count, n_, table,
                            scratch_helper);
     } catch (const std::system_error&) {
       split = count;  // no thread to be had: every chain runs here
     }
   }
-  run_chains_widest(chains, 0, split, n_, table, scratch_main);
+  run_chains_on(units_, chains, 0, split, n_, table, scratch_main);
   if (helper.joinable()) helper.join();
 
   for (std::size_t k = 0; k < chain_of.size(); ++k) densities[chain_of[k]] = chains.last[k];

@@ -24,10 +24,14 @@
 
 namespace quorvan {
 
+// Which vector instructions run the recurrences: the widest the processor has,
+// or the SSE2 of every x86-64 processor (for the tests of that path).
+enum class VectorUnits { widest, baseline };
+
 class CorrelationDensities {
  public:
   // Densities of R for n pairs and population correlation rho.
-  CorrelationDensities(std::int32_t n, double rho);
+  CorrelationDensities(std::int32_t n, double rho, VectorUnits units = VectorUnits::widest);
 
   // densities[i] = correlation_density(n, abscissae[i], rho) for every i; the
   // two spans have the same size.
@@ -39,6 +43,7 @@ class CorrelationDensities {
  private:
   std::int32_t n_;
   double rho_;
+  VectorUnits units_;
   // (2j - 5)/(j - 3) and (j - 3)/(j - 4) interleaved for j = 5..n; empty when
   // n is too large to keep them all.
   std::vector<double> coefficients_;
