@@ -1,0 +1,190 @@
+// The correlation table's guards for searches that cannot end: the estimate
+// that sends a target needing more than 2147483647 pairs straight to the
+// out-of-reach record, the doubling that stops before passing the largest
+// size, and the progress line that a long search shows at a terminal. The
+// worked tables are in the session fixtures corr_*.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "dialogue/core/answers.h"
+#include "power/correlation_power.h"
+#include "power/power.h"
+#include "power/table_rows.h"
+#include "support/test_support.h"
+
+namespace quorvan::testing {
+namespace {
+
+constexpr double LEVEL = 0.05000000074505806;  // 0.05 in single precision, the initial level
+constexpr double POWER = 0.800000011920929;    // 0.8 in single precision, the initial power
+
+TEST(CorrelationTargetBeyondReach, OnlyTargetsThatSurelyNeedMoreThanTheLargestSize) {
+  // By Fisher's z, power 0.8 at level 0.05 needs about ((1.95996 + 0.84162)/atanh ρ)² + 3
+  // pairs; the lower bound used replaces 0.84162 by z(0.775) = 0.75541.
+  struct Case {
+    double target, rho;
+    bool beyond;
+  };
+  const Case cases[] = {
+      {POWER, 1e-5, true},      // about 7.8e10 pairs
+      {POWER, -1e-9, true},     // about 7.8e18
+      {POWER, 1e-300, true},    // an infinite bound
+      {POWER, 1e-4, false},     // about 7.8e8: a search can reach it
+      // About 3.1e9 pairs (beyond the range), but the bound, 2.95e9, is within
+      // four times the largest size: the margin leaves it to the search.
+      {POWER, 5e-5, false},
+      {POWER, 2.5e-5, true},    // bound 1.18e10
+      // Targets at or below the level are met by a few pairs whatever ρ is.
+      {LEVEL, 1e-300, false},
+      {0.04, 1e-300, false},
+      // Just above the level: the power rises only with the square of atanh ρ·√n.
+      {0.0501, 1e-9, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(correlation_target_beyond_reach(LEVEL, c.target, c.rho), c.beyond)
+        << "target " << c.target << ", rho " << c.rho;
+  }
+}
+
+// Runs the correlation table in a child process with `answers` as its input and
+// the sample-size ceiling lowered to `ceiling`; returns its standard output.
+std::string table_output(const std::string& answers, std::int32_t ceiling) {
+  const std::string path = make_temp_dir() + "/stdout";
+  EXPECT_EXIT(
+      {
+        const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        set_line_source(make_string_source(answers));
+        set_sample_size_ceiling(ceiling);
+        RoundSettings settings;
+        settings.mode = 6;
+        try {
+          correlation_power_table(settings);
+        } catch (const ProgramEnd& end) {
+          std::_Exit(end.status);
+        }
+        std::_Exit(255);
+      },
+      ::testing::ExitedWithCode(0), "");
+  return read_file(path);
+}
+
+TEST(CorrelationSearch, DoublingThatWouldPassTheLargestSizeEndsWithOneRecord) {
+  // With the largest size lowered to 100, ρ = 0.3 and power 0.8 (which needs
+  // 84) cannot double past 64: one record, then the continue question.
+  // Powers from the quadrature of the exact density of r, as in corr_reference_test.
+  const std::string expected =
+      "\nEnter the correlation coefficient\n   at the alternative [ .000]:  "
+      "\n\n    SAMPLE\n     SIZE     POWER\n  (per cell)\n\n"
+      "       3     .05477\n       4     .06358\n       8     .10904\n"
+      "      16     .20568\n      32     .39275\n      64     .68307\n"
+      "The required power needs a sample size beyond 2147483647; no table is shown.\n"
+      "\n\n\nDo you wish to continue?  [Y]:   \n";
+  EXPECT_EQ(table_output(".3\nn\n", 100), expected);
+  // With the ceiling at 128 the same search ends as usual, with 84.
+  EXPECT_NE(table_output(".3\nn\n", 128).find("      84     .80034\n"), std::string::npos);
+}
+
+// Runs the program on `input` with its standard error on the slave side of a
+// pseudo-terminal; returns standard output and what the terminal received.
+struct TerminalRun {
+  std::string out;
+  std::string terminal;
+  int status = -1;
+  double seconds = 0;
+};
+TerminalRun run_with_terminal_stderr(const std::string& input) {
+  TerminalRun run;
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/stdin", input);
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return run;
+  const std::string slave_name = ::ptsname(master);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int in = ::open((dir + "/stdin").c_str(), O_RDONLY);
+    const int out = ::open((dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+    if (in < 0 || out < 0 || err < 0) ::_exit(250);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execl(QUORVAN_BINARY, QUORVAN_BINARY, static_cast<char*>(nullptr));
+    ::_exit(251);
+  }
+  // Read the terminal until the program has ended and nothing more is waiting.
+  int wait_status = 0;
+  bool ended = false;
+  while (true) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 50) > 0 && (ready.revents & POLLIN) != 0) {
+      char buffer[4096];
+      const ssize_t got = ::read(master, buffer, sizeof buffer);
+      if (got > 0) {
+        run.terminal.append(buffer, static_cast<std::size_t>(got));
+        continue;
+      }
+    }
+    if (ended) break;
+    ended = ::waitpid(child, &wait_status, WNOHANG) == child;
+    if (std::chrono::steady_clock::now() - start > std::chrono::minutes(5)) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &wait_status, 0);
+      break;
+    }
+  }
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::close(master);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  run.out = read_file(dir + "/stdout");
+  std::remove((dir + "/stdin").c_str());
+  std::remove((dir + "/stdout").c_str());
+  ::rmdir(dir.c_str());
+  return run;
+}
+
+TEST(CorrelationSearch, LongSearchShowsItsProgressOnlyAtATerminal) {
+  // ρ = 0.007 needs about 160000 pairs: a search of a few seconds.
+  const std::string input = "N\n6\n\n\n.007\nn\n";
+  const TerminalRun at_terminal = run_with_terminal_stderr(input);
+  ASSERT_EQ(at_terminal.status, 0);
+  if (at_terminal.seconds < 1.5) GTEST_SKIP() << "the search took only " << at_terminal.seconds << " s";
+
+  // Each showing rewrites the line in place; the last one is blanked out and
+  // the cursor left at the start of the line.
+  static const std::regex progress(
+      "(\\r Computing the power at a sample size of [0-9]+ *)+\\r *\\r");
+  EXPECT_TRUE(std::regex_match(at_terminal.terminal, progress)) << at_terminal.terminal;
+  std::size_t longest_text = 0;
+  std::size_t blanks = 0;
+  for (std::size_t start = 0; start + 1 < at_terminal.terminal.size();) {
+    const std::size_t end = at_terminal.terminal.find('\r', start + 1);
+    const std::string piece = at_terminal.terminal.substr(start + 1, end - start - 1);
+    if (piece.find_first_not_of(' ') == std::string::npos) {
+      blanks = piece.size();
+    } else {
+      longest_text = std::max(longest_text, piece.size());
+    }
+    start = end;
+  }
+  EXPECT_EQ(blanks, longest_text) << "the blanks cover every text shown";
+
+  // Standard output is the same as with no terminal, and with no terminal
+  // standard error stays empty.
+  const RunResult piped = run_quorvan(input, make_temp_dir());
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.out, at_terminal.out);
+  EXPECT_NE(piped.out.find("  131072     .71720\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvan::testing
