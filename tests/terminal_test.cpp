@@ -22,6 +22,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -215,6 +216,115 @@ TEST(Terminal, CommonQuestionsAndTheNormalEnd) {
   const std::string end = "\n\n\n" + CONTINUE_QUESTION + "n\n \n";
   ASSERT_GE(screen.size(), end.size());
   EXPECT_EQ(screen.substr(screen.size() - end.size()), end) << screen;
+}
+
+// The power of mode 7 at a first-group size n1, worked here in closed form:
+// the normal approximation with continuity correction at level 0.05.
+double two_proportions_power(double n1, double p1, double p2, double r) {
+  const double z_alpha = 1.959963984540054;  // upper 2.5 % point of the standard normal
+  const double d = std::fabs(p2 - p1);
+  const double pooled = (r * p2 + p1) / (r + 1);
+  const double c = (r + 1) / (r * d);
+  const double effective = n1 - c + c * c / (4 * n1);
+  const double x = (z_alpha * std::sqrt((r + 1) * pooled * (1 - pooled)) - d * std::sqrt(r * effective)) /
+                   std::sqrt(r * p1 * (1 - p1) + p2 * (1 - p2));
+  return 0.5 * std::erfc(x / std::sqrt(2.0));
+}
+
+// Replaces the five decimals of every power printed at the end of a row by
+// "#####" and returns the powers in order.
+std::vector<double> mask_powers(std::string& screen) {
+  static const std::regex power_field(R"(\.(\d{5})\n)");
+  std::vector<double> powers;
+  std::string masked;
+  auto rest = screen.cbegin();
+  for (std::sregex_iterator it(screen.begin(), screen.end(), power_field), end; it != end; ++it) {
+    masked.append(rest, (*it)[1].first);
+    masked += "#####\n";
+    rest = (*it)[0].second;
+    powers.push_back(std::stod("0." + (*it)[1].str()));
+  }
+  masked.append(rest, screen.cend());
+  screen = masked;
+  return powers;
+}
+
+// Two whole rounds as a person sees them: mode 7 with a power target (a table
+// of one row), then, with every earlier answer offered again, mode 6 with a
+// size range from 10 to 30 by 10.
+TEST(Terminal, RoundsOfBothKindsOfTable) {
+  Terminal terminal;
+  ASSERT_TRUE(terminal.started());
+  terminal.answer(SAVE_QUESTION, ENTER);
+  terminal.answer("Choose a mode [1]:  ", "7" + ENTER);
+  terminal.answer("Enter the level of the test [ .050]:  ", ENTER);
+  terminal.answer("Enter the required power [ .800]:  ", ENTER);
+  terminal.answer("the alternative to equality [ .000]:  ", ".5" + ENTER);
+  terminal.answer("the alternative to equality [ .000]:  ", ".7" + ENTER);
+  terminal.answer("Enter the ratio of sample sizes, group 2 to group 1 [ 1.00]:  ", ENTER);
+  terminal.answer(CONTINUE_QUESTION, ENTER);
+  terminal.answer("Choose a mode [7]:  ", "6" + ENTER);
+  terminal.answer("Enter the level of the test [ .050]:  ", ENTER);
+  terminal.answer("Enter the required power [ .800]:  ", "10" + ENTER);
+  terminal.answer("Enter the largest sample size to be considered:  ", "30" + ENTER);
+  terminal.answer("Enter increment:  ", "10" + ENTER);
+  terminal.answer("at the alternative [ .000]:  ", ".5" + ENTER);
+  terminal.answer(CONTINUE_QUESTION, "n" + ENTER);
+  EXPECT_EQ(terminal.exit_status(), 0);
+
+  std::string screen = terminal.screen_from("Choose a mode [1]:  ");
+  const std::vector<double> powers = mask_powers(screen);
+  const std::string expected =
+      "Choose a mode [1]:  7\n"
+      "\n"
+      "Enter the level of the test [ .050]:  \n"
+      "Enter the required power [ .800]:  \n"
+      "\n"
+      "Enter the first proportion under\n"
+      "   the alternative to equality [ .000]:  .5\n"
+      "\n"
+      "Enter the second proportion under\n"
+      "   the alternative to equality [ .000]:  .7\n"
+      "\n"
+      "Enter the ratio of sample sizes, group 2 to group 1 [ 1.00]:  \n"
+      "\n"
+      "\n"
+      "     GROUP      GROUP\n"
+      "       1          2      POWER\n"
+      "\n"
+      "      103        103     .#####\n"
+      "\n\n\n" +
+      CONTINUE_QUESTION + "\n" + MODE_MENU +
+      "Choose a mode [7]:  6\n"
+      "\n"
+      "Enter the level of the test [ .050]:  \n"
+      "Enter the required power [ .800]:  10\n"
+      "Power calculations will start with a sample size of:    10\n"
+      "Enter the largest sample size to be considered:  30\n"
+      "Enter increment:  10\n"
+      "\n"
+      "Enter the correlation coefficient\n"
+      "   at the alternative [ .000]:  .5\n"
+      "\n"
+      "\n"
+      "    SAMPLE\n"
+      "     SIZE     POWER\n"
+      "  (per cell)\n"
+      "\n"
+      "      10     .#####\n"
+      "      20     .#####\n"
+      "      30     .#####\n"
+      "\n\n\n" +
+      CONTINUE_QUESTION + "n\n \n";
+  EXPECT_EQ(screen, expected);
+
+  // Printed to 5 decimals: the closed form within rounding; the correlation
+  // powers within the rounding of their 4-decimal worked values.
+  ASSERT_EQ(powers.size(), 4U);
+  EXPECT_NEAR(powers[0], two_proportions_power(103, 0.5, 0.7, 1), 6e-6);
+  EXPECT_NEAR(powers[1], 0.3270, 5.5e-5);
+  EXPECT_NEAR(powers[2], 0.6417, 5.5e-5);
+  EXPECT_NEAR(powers[3], 0.8277, 5.5e-5);
 }
 
 // A typed end-of-input mark at a number question is a refused answer: the
