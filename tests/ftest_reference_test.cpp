@@ -12,8 +12,8 @@
 #include <boost/math/distributions/fisher_f.hpp>
 #include <boost/math/distributions/non_central_f.hpp>
 
+#include <cctype>
 #include <cmath>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,14 +73,39 @@ struct Row {
   double power;
 };
 
+constexpr auto NONE = std::string::npos;
+
+// Blanks, then at least one digit and nothing else.
+bool is_padded_whole(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first != NONE && text.find_first_not_of("0123456789", first) == NONE;
+}
+
+// Blanks, at most one digit before the point, the point and five decimals.
+bool is_padded_power(const std::string& text) {
+  const std::size_t point = text.size() - 6;
+  if (text[point] != '.' || text.find_first_not_of("0123456789", point + 1) != NONE) return false;
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == point || (first + 1 == point && std::isdigit(static_cast<unsigned char>(text[first])));
+}
+
+// A row on the console: the size in 8 columns, 3 blanks, the power in 8 columns.
+bool parse_row(const std::string& line, Row& row) {
+  if (line.size() != 19 || line.compare(8, 3, "   ") != 0) return false;
+  const std::string size = line.substr(0, 8);
+  const std::string power = line.substr(11);
+  if (!is_padded_whole(size) || !is_padded_power(power)) return false;
+  row = {std::stoi(size), std::stod(power)};
+  return true;
+}
+
 std::vector<Row> printed_rows(const std::string& out) {
-  static const std::regex row(R"(^ *(\d+)   +(\d*\.\d{5})$)");
   std::vector<Row> rows;
   std::istringstream lines(out);
   std::string line;
-  std::smatch match;
+  Row row{};
   while (std::getline(lines, line)) {
-    if (std::regex_match(line, match, row)) rows.push_back({std::stoi(match[1]), std::stod(match[2])});
+    if (parse_row(line, row)) rows.push_back(row);
   }
   return rows;
 }
