@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <regex>
 #include <string>
+#include <vector>
 
 #include "dialogue/core/answers.h"
 #include "power/correlation_power.h"
@@ -159,24 +159,32 @@ TEST(CorrelationSearch, LongSearchShowsItsProgressOnlyAtATerminal) {
   ASSERT_EQ(at_terminal.status, 0);
   if (at_terminal.seconds < 1.5) GTEST_SKIP() << "the search took only " << at_terminal.seconds << " s";
 
-  // Each showing rewrites the line in place; the last one is blanked out and
-  // the cursor left at the start of the line.
-  static const std::regex progress(
-      "(\\r Computing the power at a sample size of [0-9]+ *)+\\r *\\r");
-  EXPECT_TRUE(std::regex_match(at_terminal.terminal, progress)) << at_terminal.terminal;
-  std::size_t longest_text = 0;
-  std::size_t blanks = 0;
-  for (std::size_t start = 0; start + 1 < at_terminal.terminal.size();) {
-    const std::size_t end = at_terminal.terminal.find('\r', start + 1);
-    const std::string piece = at_terminal.terminal.substr(start + 1, end - start - 1);
-    if (piece.find_first_not_of(' ') == std::string::npos) {
-      blanks = piece.size();
-    } else {
-      longest_text = std::max(longest_text, piece.size());
-    }
-    start = end;
+  // Each showing rewrites the line in place ("\r" + text); the last one is
+  // blanked out ("\r" + blanks + "\r"), the blanks covering every text shown.
+  const std::string& terminal = at_terminal.terminal;
+  const std::string text = " Computing the power at a sample size of ";
+  ASSERT_GE(terminal.size(), 2U);
+  ASSERT_EQ(terminal.front(), '\r');
+  ASSERT_EQ(terminal.back(), '\r');
+  std::vector<std::string> pieces;  // between the carriage returns
+  for (std::size_t start = 1; start < terminal.size();) {
+    const std::size_t end = terminal.find('\r', start);
+    pieces.push_back(terminal.substr(start, end - start));
+    start = end + 1;
   }
-  EXPECT_EQ(blanks, longest_text) << "the blanks cover every text shown";
+  ASSERT_GE(pieces.size(), 2U);
+  const std::string blanks = pieces.back();
+  pieces.pop_back();
+  EXPECT_EQ(blanks.find_first_not_of(' '), std::string::npos) << terminal;
+  std::size_t longest = 0;
+  for (const std::string& piece : pieces) {
+    const std::size_t digits_end = piece.find_first_not_of("0123456789", text.size());
+    EXPECT_EQ(piece.compare(0, text.size(), text), 0) << piece;
+    EXPECT_GT(digits_end, text.size()) << piece;
+    EXPECT_EQ(piece.find_first_not_of(' ', digits_end), std::string::npos) << piece;
+    longest = std::max(longest, piece.size());
+  }
+  EXPECT_EQ(blanks.size(), longest);
 
   // Standard output is the same as with no terminal, and with no terminal
   // standard error stays empty.
