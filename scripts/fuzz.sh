@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of fuzz/ with clang++ and libFuzzer (in build/fuzz,
+# with AddressSanitizer and UndefinedBehaviorSanitizer) and runs each one for
+# the given number of seconds (default 60).
+#
+#   scripts/fuzz.sh [seconds-per-target]
+#
+# The committed seeds in fuzz/corpus/<target>/ are read, never written; the
+# inputs a run finds go to build/fuzz/corpus/<target>/ and are kept for the
+# next run. A crash, a sanitizer report, a failed check of a target or an
+# input that runs past 10 seconds fails the script: the input is saved under
+# build/fuzz/artifacts/<target>/ and replayed, so that its report is shown.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=build/fuzz
+
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORVAN_FUZZ=ON -DQUORVAN_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+
+failed=0
+for source in fuzz/*_fuzzer.cpp; do
+  target=$(basename "$source" .cpp)
+  corpus="$build/corpus/$target"
+  artifacts="$build/artifacts/$target/"
+  log="$build/$target.log"
+  mkdir -p "$corpus" "$artifacts"
+  rm -f "$artifacts"*
+  # The readers split input into 4096-byte blocks: longer inputs cross them.
+  max_len=4096
+  [ "$target" = answer_readers_fuzzer ] && max_len=12000
+  # The targets' own messages (end-of-input notices) are closed off with
+  # -close_fd_mask=2; libFuzzer's report stays, and a failing input is replayed below.
+  if "$build/fuzz/$target" "$corpus" "fuzz/corpus/$target" -max_total_time="$seconds" -timeout=10 \
+      -rss_limit_mb=2048 -max_len="$max_len" -close_fd_mask=2 -artifact_prefix="$artifacts" \
+      -print_final_stats=1 >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log")
+    echo "$target: $runs executions in ${time:-$seconds} s, no failure"
+  else
+    failed=1
+    echo "$target: FAILED"
+    tail -n 20 "$log"
+    for input in "$artifacts"*; do
+      [ -f "$input" ] || continue
+      echo "--- replaying $input"
+      "$build/fuzz/$target" "$input" 2>&1 | tail -n 40 || true
+    done
+  fi
+done
+exit "$failed"
