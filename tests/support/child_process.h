@@ -89,7 +89,7 @@ class ChildProcess {
   // Reads standard output until `done` holds for what was read so far or
   // `seconds` pass; returns whether `done` held.
   bool read_output_until(const std::function<bool(const std::string&)>& done, double seconds) {
-    const auto deadline = clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
     while (!done(out_)) {
       if (clock::now() > deadline || !read_some(output_, out_, deadline)) return done(out_);
     }
@@ -100,7 +100,7 @@ class ChildProcess {
   // Returns the exit status (128 + signal number when a signal killed it),
   // or -1 when it did not end in time.
   int wait_for_exit(double seconds) {
-    const auto deadline = clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
     int status = 0;
     while (::waitpid(pid_, &status, WNOHANG) == 0) {
       if (clock::now() > deadline) return -1;
