@@ -1,7 +1,6 @@
 // The dialogues of the two F-test modes that are not factorial designs: the
 // paired t-test (mode 4) as an F test with one numerator degree of freedom,
 // and the generic F test (mode 5) with df2 = C1·N − C0 and noncentrality C·N.
-#include <cmath>
 #include <string>
 
 #include "dialogue/core/answers.h"
