@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,21 +230,19 @@ double two_proportions_power(double n1, double p1, double p2, double r) {
   return 0.5 * std::erfc(x / std::sqrt(2.0));
 }
 
-// Replaces the five decimals of every power printed at the end of a row by
-// "#####" and returns the powers in order.
+// Replaces the five decimals of every power printed at the end of a row
+// (".ddddd" before a line end) by "#####" and returns the powers in order.
 std::vector<double> mask_powers(std::string& screen) {
-  static const std::regex power_field(R"(\.(\d{5})\n)");
+  constexpr std::size_t DECIMALS = 5;
   std::vector<double> powers;
-  std::string masked;
-  auto rest = screen.cbegin();
-  for (std::sregex_iterator it(screen.begin(), screen.end(), power_field), end; it != end; ++it) {
-    masked.append(rest, (*it)[1].first);
-    masked += "#####\n";
-    rest = (*it)[0].second;
-    powers.push_back(std::stod("0." + (*it)[1].str()));
+  for (std::size_t point = screen.find('.'); point != std::string::npos; point = screen.find('.', point + 1)) {
+    const std::size_t line_end = point + 1 + DECIMALS;
+    if (line_end >= screen.size() || screen[line_end] != '\n') continue;
+    const std::string digits = screen.substr(point + 1, DECIMALS);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    powers.push_back(std::stod("0." + digits));
+    screen.replace(point + 1, DECIMALS, std::string(DECIMALS, '#'));
   }
-  masked.append(rest, screen.cend());
-  screen = masked;
   return powers;
 }
 
