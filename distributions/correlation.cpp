@@ -1,5 +1,6 @@
 #include "distributions/correlation.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -24,39 +25,79 @@ constexpr int TRIM_HALVINGS = 4;
 constexpr std::int32_t SPECULATIVE_TRIM_FROM = 256;
 // Simpson halvings whose midpoints (1 + 2 + 4 + 8) are computed in one batch at
 // the start: almost every integral needs all of them.
-constexpr int FIRST_BATCH_HALVINGS = 4;
+constexpr std::int64_t FIRST_BATCH_HALVINGS = 4;
+// Midpoints per batch in the later halvings (a few MiB of working memory).
+constexpr std::int64_t SLICE_POINTS = std::int64_t{1} << 16;
+
+// The sums of the density over the new midpoints of each Simpson halving of
+// [a, a + w], halving after halving: T_k = f(x_1) + f(x_2) + ... + f(x_m) with
+// m = 2^k and x_j = a + ((2j - 1)/(2m))·w, added in that order. The densities
+// are evaluated in batches: the first halvings together, then one halving at a
+// time, in slices that bound the memory however many halvings are needed.
+class MidpointSums {
+ public:
+  MidpointSums(const CorrelationDensities& density, double a, double w) : density_(density), a_(a), w_(w) {}
+
+  double next() {
+    const std::int64_t k = halving_++;
+    if (k < FIRST_BATCH_HALVINGS) {
+      if (k == 0) evaluate_first_halvings();
+      return add(first_values_.data() + (std::int64_t{1} << k) - 1, std::int64_t{1} << k, 0.0);
+    }
+    const std::int64_t m = std::int64_t{1} << k;
+    double sum = 0.0;
+    for (std::int64_t first = 1; first <= m; first += SLICE_POINTS) {
+      const std::int64_t count = std::min(SLICE_POINTS, m - first + 1);
+      abscissae_.clear();
+      for (std::int64_t j = first; j < first + count; ++j) abscissae_.push_back(midpoint(j, m));
+      values_.resize(abscissae_.size());
+      density_.evaluate(abscissae_, values_);
+      sum = add(values_.data(), count, sum);
+    }
+    return sum;
+  }
+
+ private:
+  double midpoint(std::int64_t j, std::int64_t m) const {
+    return a_ + static_cast<double>(2 * j - 1) / static_cast<double>(2 * m) * w_;
+  }
+
+  // Halvings 0 to FIRST_BATCH_HALVINGS - 1 in one batch, halving k from 2^k - 1 on.
+  void evaluate_first_halvings() {
+    for (std::int64_t k = 0; k < FIRST_BATCH_HALVINGS; ++k) {
+      const std::int64_t m = std::int64_t{1} << k;
+      for (std::int64_t j = 1; j <= m; ++j) abscissae_.push_back(midpoint(j, m));
+    }
+    first_values_.resize(abscissae_.size());
+    density_.evaluate(abscissae_, first_values_);
+  }
+
+  static double add(const double* values, std::int64_t count, double sum) {
+    for (std::int64_t j = 0; j < count; ++j) sum = sum + values[j];
+    return sum;
+  }
+
+  const CorrelationDensities& density_;
+  double a_;
+  double w_;
+  std::int64_t halving_ = 0;
+  std::vector<double> abscissae_;
+  std::vector<double> values_;
+  std::vector<double> first_values_;
+};
 
 // Simpson's rule on [a, b] with the panels doubled until two successive values
-// agree; fa and fb are the densities at a and b. Each halving's new midpoints
-// are evaluated together, then added in their order.
+// agree; fa and fb are the densities at a and b.
 double simpson(const CorrelationDensities& density, double a, double b, double fa, double fb) {
   const double w = b - a;
   double h = w;
   double sum = fa + fb;
   if (sum < NEGLIGIBLE_ENDS) return 0.0;
   double previous = h / 3.0 * sum;
-  std::vector<double> abscissae;
-  std::vector<double> values;
-  std::size_t next_value = 0;    // position of this halving's midpoints in `values`
-  std::int64_t batch_end = 0;    // the first halving not yet evaluated
-  for (std::int64_t k = 0;; ++k) {
-    const std::int64_t m = std::int64_t{1} << k;
-    if (k == batch_end) {
-      batch_end = k + (k == 0 ? FIRST_BATCH_HALVINGS : 1);
-      abscissae.clear();
-      for (std::int64_t level = k; level < batch_end; ++level) {
-        const std::int64_t points = std::int64_t{1} << level;
-        for (std::int64_t j = 1; j <= points; ++j) {
-          abscissae.push_back(a + static_cast<double>(2 * j - 1) / static_cast<double>(2 * points) * w);
-        }
-      }
-      values.resize(abscissae.size());
-      density.evaluate(abscissae, values);
-      next_value = 0;
-    }
+  MidpointSums midpoint_sums(density, a, w);
+  for (;;) {  // no limit on the halvings: they end when two values agree
     h = h / 2.0;
-    double midpoints = 0.0;
-    for (std::int64_t j = 0; j < m; ++j) midpoints = midpoints + values[next_value++];
+    const double midpoints = midpoint_sums.next();
     sum = sum + 4.0 * midpoints;
     const double estimate = h / 3.0 * sum;
     const double change = std::fabs(estimate - previous);

@@ -19,8 +19,8 @@ constexpr std::int64_t TABLE_STEPS = std::int64_t{1} << 21;
 // Steps per block: the coefficients of a block (64 KiB) stay in the cache while
 // every chain of a batch runs through them.
 constexpr std::int64_t BLOCK_STEPS = 4096;
-// A batch is shared between two threads from this many steps of all its chains
-// together (about a millisecond of work, against tens of microseconds to start
+// A batch is shared between threads when each gets at least this many steps of
+// its chains (about half a millisecond of work, against tens of microseconds to start
 // and join a thread).
 constexpr std::int64_t THREAD_STEPS = std::int64_t{1} << 20;
 // Chains are padded to a multiple of the widest vector.
@@ -221,26 +221,32 @@ void CorrelationDensities::evaluate(std::span<const double> abscissae,
     chains.last[k] = starts[k].f4;
   }
 
-  const double* table = coefficients_.empty() ? nullptr : coefficients_.data();
-  std::vector<double> scratch(table == nullptr ? 4 * BLOCK_STEPS : 0);
-  double* const scratch_main = scratch.empty() ? nullptr : scratch.data();
-  double* const scratch_helper = scratch.empty() ? nullptr : scratch.data() + 2 * BLOCK_STEPS;
+  // The chains are shared out in whole vectors between this thread and helper
+  // threads, one per further processor, each with at least THREAD_STEPS steps.
   const std::int64_t steps = std::int64_t{n_} - FIRST_STEP + 1;
-  const bool shared = count >= 2 * LANE_MULTIPLE &&
-                      static_cast<std::int64_t>(count) * steps >= THREAD_STEPS;
-  std::size_t split = count;  // chains [0, split) run here, the rest in a helper thread
-  std::thread helper;
-  if (shared) {
-    split = count / 2 / LANE_MULTIPLE * LANE_MULTIPLE;
+  const std::size_t vectors = count / LANE_MULTIPLE;
+  const auto enough_work = static_cast<std::size_t>(static_cast<std::int64_t>(count) * steps / THREAD_STEPS);
+  const std::size_t workers = std::max<std::size_t>(
+      1, std::min({std::size_t{std::thread::hardware_concurrency()}, vectors, enough_work}));
+  const auto first_chain = [&](std::size_t worker) { return vectors * worker / workers * LANE_MULTIPLE; };
+
+  const double* table = coefficients_.empty() ? nullptr : coefficients_.data();
+  std::vector<double> scratch(table == nullptr ? workers * 2 * BLOCK_STEPS : 0);
+  const auto scratch_of = [&](std::size_t worker) {
+    return scratch.empty() ? nullptr : scratch.data() + worker * 2 * BLOCK_STEPS;
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t worker = 1; worker < workers; ++worker) {
+    const std::size_t begin = first_chain(worker);
+    const std::size_t end = first_chain(worker + 1);
     try {
-      helper = std::thread(run_chains_on, units_, std::cref(chains), split, count, n_, table,
-                           scratch_helper);
+      helpers.emplace_back(run_chains_on, units_, std::cref(chains), begin, end, n_, table, scratch_of(worker));
     } catch (const std::system_error&) {
-      split = count;  // no thread to be had: every chain runs here
+      run_chains_on(units_, chains, begin, end, n_, table, scratch_of(worker));  // no thread to be had
     }
   }
-  run_chains_on(units_, chains, 0, split, n_, table, scratch_main);
-  if (helper.joinable()) helper.join();
+  run_chains_on(units_, chains, 0, first_chain(1), n_, table, scratch_of(0));
+  for (std::thread& helper : helpers) helper.join();
 
   for (std::size_t k = 0; k < chain_of.size(); ++k) densities[chain_of[k]] = chains.last[k];
 }

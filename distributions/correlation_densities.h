@@ -15,7 +15,7 @@
 //   independent chains per loop (AVX when the processor has it, chosen at run
 //   time; SSE2 otherwise), so that the latency of one chain's dependent
 //   multiplications is hidden;
-// - a large batch is shared between two threads.
+// - a large batch is shared between threads, one per processor.
 #pragma once
 
 #include <cstdint>

@@ -234,6 +234,9 @@ TEST(CorrelationFastPath, DistributionMatchesPlainBitForBitOverAGrid) {
   // midpoints per integral.
   expect_cdf_same_as_plain(200000, -0.0044, 0.005);
   expect_cdf_same_as_plain(200000, 0.0044, 0.005);
+  // A density peaked within 1e-4 of 1: 17 halvings, whose last ones are
+  // evaluated in several batches (2^16 midpoints each).
+  expect_cdf_same_as_plain(6, 0.9999, 0.9999);
 }
 
 TEST(CorrelationFastPath, DensityAndIntegralMatchPlainBitForBit) {
