@@ -20,10 +20,11 @@ namespace quorvan {
 //     f_j = ((2j - 5)/(j - 3))·c1·f_(j-1) + ((j - 3)/(j - 4))·c2·f_(j-2),
 //     c1 = s·√((1 - u)(1 - v))/(1 - t), c2 = (1 - u)(1 - v)/(1 - t);
 //   n - 4 steps, so the cost grows linearly with n.
-//   Accuracy: a few units of rounding where rho·r >= 0. Where rho·r < 0 the wanted
-//   solution of the recurrence is the smaller one, and rounding leaves an absolute
-//   error of about 1e-16 times f3, which matters only where the density is
-//   negligible anyway (the distribution function cuts off below 1e-10).
+//   Accuracy: where rho·r >= 0 the recurrence is stable (tests: within 1e-13
+//   relative of the exact density up to n = 100). Where rho·r < 0 the wanted
+//   solution is the smaller one of the recurrence and rounding leaves an absolute
+//   error below 1e-16 (tests: up to 4e-18), which matters only where the density
+//   is negligible anyway (the distribution function cuts off below 1e-10).
 //   Failure: none reported. n = 3 and n = 4 give f3 and f4, n <= 2 gives NaN;
 //   arguments outside the domain give NaN or meaningless values, never a hang.
 double correlation_density(std::int32_t n, double r, double rho);
@@ -53,7 +54,10 @@ double correlation_integral(double a, double b, std::int32_t n, double rho);
 //   trim it to a whole number of sixteenths, and the integral runs from the
 //   trimmed far end to r.
 //   Accuracy: about 1e-6 absolute, 1e-4 relative in the tail (the integral's test);
-//   the tests measured agreement with the exact distribution to better than 1e-7.
+//   a tail whose density at r is at most 1e-10, or whose densities at the two
+//   ends of the trimmed interval sum to less than 1e-6, reads exactly 0 (or 1). Tests against the exact distribution for
+//   n = 5 to 60: within 5.3e-7 (worst at n = 5, whose density has a square-root
+//   edge at ±1). n = 3 and n = 4: within 1e-14.
 //   Failure: `fault` is 0 for valid arguments, else 1 when n <= 2, 2 when r is not
 //   in [-1, 1] (NaN included), 3 when rho is not in (-1, 1) (NaN included). The
 //   tests are made in this order and the last that holds sets the code

@@ -25,6 +25,8 @@ constexpr std::int64_t BLOCK_STEPS = 4096;
 constexpr std::int64_t THREAD_STEPS = std::int64_t{1} << 20;
 // Chains are padded to a multiple of the widest vector.
 constexpr std::size_t LANE_MULTIPLE = 4;
+// Up to this many chains a thread runs them in SSE2 vectors (see run_chains_on).
+constexpr std::size_t LATENCY_BOUND_CHAINS = 8;
 
 // The coefficients (2j - 5)/(j - 3) and (j - 3)/(j - 4) of `count` steps from
 // step `first` on, interleaved. The integers are exact in double precision.
@@ -165,11 +167,15 @@ __attribute__((target("avx"))) void run_chains_avx(const Chains& chains, std::si
 }
 #endif
 
-// With the widest vectors this processor has, or SSE2.
+// With the widest vectors this processor has, or SSE2. A few chains (up to four
+// SSE2 vectors) are bound by the latency of one step, which 256-bit operations
+// do not shorten and which is longer where the processor splits them in two;
+// many chains are bound by throughput, where the wider vectors gain.
 void run_chains_on(VectorUnits units, const Chains& chains, std::size_t begin, std::size_t end,
                    std::int32_t n, const double* table, double* scratch) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (units == VectorUnits::widest && __builtin_cpu_supports("avx")) {
+  if (units == VectorUnits::widest && end - begin > LATENCY_BOUND_CHAINS &&
+      __builtin_cpu_supports("avx")) {
     run_chains_avx(chains, begin, end, n, table, scratch);
     return;
   }
