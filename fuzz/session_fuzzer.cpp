@@ -8,8 +8,9 @@
 //
 // Checks, after every session:
 // - the exit status is 0, 1 or a return code of a numerical routine;
-// - standard output ends with a complete line, and with " \n" after the
-//   normal end or "Return code N\n" after a return code;
+// - standard output ends with a complete line (or, at a status-1 end, with
+//   the prompt whose answer was read last), and with " \n" after the normal
+//   end or "Return code N\n" after a return code;
 // - the transcript, when one was made, is made of CR LF lines that are empty
 //   or start with a blank (its last line may be an open prompt), and holds
 //   exactly the table rows that the console showed, in the same order.
@@ -120,10 +121,14 @@ bool is_table_row(const std::string& line) {
 }
 
 void check_console(const std::string& console, int status) {
-  require(!console.empty() && console.back() == '\n', "standard output does not end with a complete line");
   const auto ends_with = [&](const std::string& tail) {
     return console.size() >= tail.size() && console.compare(console.size() - tail.size(), tail.size(), tail) == 0;
   };
+  // With piped input an answer line closes its prompt's console line without
+  // writing anything; a status-1 end right after it (a transcript that cannot
+  // be created or written) therefore leaves the prompt as the last output.
+  const bool ends_after_an_answer = status == 1 && (ends_with(":  ") || ends_with("? "));
+  require(ends_with("\n") || ends_after_an_answer, "standard output does not end with a complete line");
   if (status == 0) require(ends_with(" \n"), "the normal end is not a line holding a blank");
   if (RETURN_CODES.count(status) != 0) {
     require(ends_with("Return code " + std::to_string(status) + "\n"), "no return code line");

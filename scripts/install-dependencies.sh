@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing QUORVAN needs, from Debian's packages,
 # when it is missing: compiler, CMake, GoogleTest, Google Benchmark, Boost
-# headers (an independent reference for the numerical tests), clang (fuzzing)
-# and the manual page checkers.
+# headers (an independent reference for the numerical tests), clang (fuzzing),
+# clang-tidy and the manual page checkers.
 set -euo pipefail
-packages=(g++ cmake libgtest-dev libbenchmark-dev libboost-dev clang libclang-rt-14-dev groff-base mandoc)
+packages=(g++ cmake libgtest-dev libbenchmark-dev libboost-dev clang libclang-rt-14-dev clang-tidy groff-base mandoc)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

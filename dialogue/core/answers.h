@@ -57,7 +57,7 @@ class LineSource {
   // True when the source is a terminal, where an end-of-input mark is not final.
   virtual bool is_terminal() const = 0;
 };
-void set_line_source(std::unique_ptr<LineSource> source);
+void set_line_source(std::unique_ptr<LineSource> replacement);
 
 // A source reading from a string, for tests and fuzzers.
 std::unique_ptr<LineSource> make_string_source(std::string text);
