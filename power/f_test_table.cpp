@@ -5,6 +5,13 @@
 // A power target starts its search from a large-sample estimate: the
 // noncentrality at which a chi-square test with df1 degrees of freedom at the
 // same level reaches the power, divided by λ₁.
+//
+// Accuracy: the printed powers agree with an independent computation to one
+// unit in the fifth decimal while df2 stays below about 10⁴. The critical
+// value comes from y = I⁻¹(df2/2, df1/2; α), which the inverse finds to an
+// absolute 1e-7 or so; F = ((1 − y)/y)·(df2/df1) multiplies that error by
+// df2, so beyond that the fourth decimal drifts, and from df2 near 10⁸ on y
+// no longer moves from the inverse's starting clamp and the powers are wrong.
 #include <cmath>
 #include <cstdint>
 
