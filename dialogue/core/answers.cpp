@@ -1,5 +1,6 @@
 #include "dialogue/core/answers.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,18 +69,35 @@ class FdSource : public BufferedSource {
   bool is_terminal() const override { return terminal_; }
 
  protected:
+  // A descriptor left non-blocking by another program is waited on rather
+  // than taken for the end of input. A read error (a terminal that has hung
+  // up reports EIO) ends the input for good, also at a terminal, where the
+  // question would otherwise be asked again for ever.
   bool read_more(std::string& into) override {
     char chunk[4096];
     while (true) {
       const ssize_t got = ::read(fd_, chunk, sizeof chunk);
+      if (got > 0) {
+        into.assign(chunk, static_cast<std::size_t>(got));
+        return true;
+      }
       if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      into.assign(chunk, static_cast<std::size_t>(got));
-      return true;
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        wait_for_input();
+        continue;
+      }
+      if (got < 0) terminal_ = false;
+      return false;
     }
   }
 
  private:
+  void wait_for_input() const {
+    pollfd ready{fd_, POLLIN, 0};
+    while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+    }
+  }
+
   int fd_;
   bool terminal_;
 };

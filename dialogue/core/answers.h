@@ -4,7 +4,8 @@
 // A line ends at "\n"; a "\r" before it is dropped, and a last line without a
 // line end still counts. At a terminal a typed end-of-input mark is a failed
 // number answer (the question is asked again); anywhere else, and at every
-// other kind of answer, the end of input ends the program with status 1.
+// other kind of answer, the end of input ends the program with status 1. A
+// read error is the end of input for good, at a terminal too.
 #pragma once
 
 #include <memory>

@@ -20,19 +20,19 @@ class ChildProcess {
  public:
   // Starts QUORVAN_BINARY in `workdir`. `in_child` runs in the child just
   // before exec (to set a resource limit or a signal disposition). A
-  // `stdout_fd` of -1 gives a pipe that output() reads; any other descriptor
-  // is used as the child's standard output as it is.
+  // `stdout_fd` of -1 gives a pipe that output() reads, and a `stdin_fd` of -1
+  // a pipe that type() writes; any other descriptor is used as it is.
   explicit ChildProcess(const std::string& workdir, const std::function<void()>& in_child = {},
-                        int stdout_fd = -1) {
-    int in[2];
+                        int stdout_fd = -1, int stdin_fd = -1) {
+    int in[2] = {-1, -1};
     int out[2] = {-1, -1};
     int err[2];
-    if (::pipe(in) != 0 || ::pipe(err) != 0 || (stdout_fd < 0 && ::pipe(out) != 0)) return;
+    if (::pipe(err) != 0 || (stdin_fd < 0 && ::pipe(in) != 0) || (stdout_fd < 0 && ::pipe(out) != 0)) return;
     ::signal(SIGPIPE, SIG_IGN);  // typing to a child that has ended must not end the test
     pid_ = ::fork();
     if (pid_ == 0) {
       ::signal(SIGPIPE, SIG_DFL);
-      ::dup2(in[0], STDIN_FILENO);
+      ::dup2(stdin_fd < 0 ? in[0] : stdin_fd, STDIN_FILENO);
       ::dup2(stdout_fd < 0 ? out[1] : stdout_fd, STDOUT_FILENO);
       ::dup2(err[1], STDERR_FILENO);
       for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
@@ -45,9 +45,11 @@ class ChildProcess {
       ::execv(binary.c_str(), argv);
       ::_exit(251);
     }
-    ::close(in[0]);
     ::close(err[1]);
-    input_ = in[1];
+    if (stdin_fd < 0) {
+      ::close(in[0]);
+      input_ = in[1];
+    }
     error_ = err[0];
     if (stdout_fd < 0) {
       ::close(out[1]);
