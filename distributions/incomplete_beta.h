@@ -8,7 +8,11 @@ namespace quorvan {
 // Domain: p, q > 0 and finite with a finite sum; 0 ≤ x ≤ 1. x = 0 and x = 1 return x.
 // Method: Algorithm AS 63, a power series with terms from reduction formulae,
 //   on the tail with x·(p + q) ≤ p (the other tail is complemented).
-// Accuracy: the series stops at terms ≤ 1e-8 absolute and relative: about 1e-8.
+// Accuracy: the series stops at terms ≤ 1e-8 absolute and relative: about 1e-8
+//   where its terms shrink fast. At the end of a long series they shrink only by
+//   a factor near max(x, 1 - x), leaving a remainder up to about 1e-8/min(x, 1 - x)
+//   (measured: 5e-7 at x = 0.999). For shapes beyond about 1e9, ln B carries a
+//   rounding of some 1e-16·ln Γ(p + q) (1e-5 at p = q = 3e9).
 // Fails: ends the program with code 40 when p or q is not a positive finite
 //   number or p + q overflows (tested first), with code 41 when x is outside
 //   [0, 1] or NaN.
@@ -34,7 +38,8 @@ double inverse_incomplete_beta(double p, double q, double alpha);
 // alpha point of F(1, n), found with inverse_incomplete_beta(n/2, 1/2, alpha).
 // Domain: n > 0, 0 ≤ alpha ≤ 1. alpha = 1 gives 0; alpha = 0, where F would be
 //   infinite, gives the limit 1.
-// Accuracy: that of inverse_incomplete_beta.
+// Accuracy: r² = 1 - y for the inverse y, so its 1e-7 becomes about 1e-7/(2r)
+//   (measured: 1.2e-4 at n = 1e5, alpha = 0.9, where r = 4e-4).
 // Fails: as inverse_incomplete_beta: code 50 when n is not a positive finite
 //   number, then code 51 when alpha is outside [0, 1] or NaN.
 double critical_correlation(double alpha, double n);

@@ -10,7 +10,9 @@ namespace quorvan {
 //   continued fraction (convergents rescaled by 1e30 to stay in range).
 // Accuracy: both stop at 1e-8 (absolute; the fraction also relative): about 1e-8.
 //   Should the convergents overflow (x beyond about 1e139), the last finite
-//   estimate of the fraction is used.
+//   estimate of the fraction is used. For shapes beyond about 1e9 the factor
+//   e^(p·ln x - x - ln Γ(p)) loses its accuracy to cancellation (P(1e12, 1e12)
+//   comes out 0.49907).
 // Fails: ends the program with code 21 when p is not a positive finite number
 //   (tested first), with code 22 when x < 0 or x is NaN.
 double incomplete_gamma(double x, double p);

@@ -9,7 +9,11 @@ namespace quorvan {
 // Method: the Poisson mixture Σ w(k)·P(df/2 + k, x/2) of incomplete gamma
 //   ratios, summed outward from the Poisson mode; a pass ends at a log-weight
 //   below -80 or a term below 1e-10. Not clamped to [0, 1].
-// Accuracy: about 1e-8, that of incomplete_gamma.
+// Accuracy: about 1e-8, that of incomplete_gamma. Below the mode the gamma
+//   ratios grow again, so when the terms at the mode are already negligible the
+//   downward pass ends there and the lower terms are never looked at: a lower
+//   tail near 0 can come out smaller than it is, by at most itself (x = 36.6,
+//   df = 10, lambda = 100 gives 8e-13 for 3.0e-6).
 // Domain: x ≥ 0, df > 0, lambda > 0; arguments are not checked, and bad ones
 //   end the program with incomplete_gamma's codes 21 and 22.
 // Edges: lambda = 0 gives the central P(df/2, x/2); a negative or NaN lambda

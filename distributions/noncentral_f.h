@@ -8,8 +8,15 @@ namespace quorvan {
 // Method: 1 minus the Poisson mixture Σ w(k)·I_y(df1/2 + k, df2/2) with
 //   y = df1·f/(df1·f + df2), summed outward from the Poisson mode; a pass ends at
 //   a log-weight below -80 or a term below 1e-10. Not clamped to [0, 1].
-// Accuracy: about 1e-8, that of incomplete_beta; the Poisson weights carry the
-//   rounding of k·ln(lambda/2), some 1e-16·lambda·ln(lambda) absolute in their logarithm.
+// Accuracy: about 1e-7 for df2 up to 100. The beta ratios' series remainder
+//   grows with df2 at the usual f (measured: 6e-6 at df2 = 1e4, 6e-5 at 1e5),
+//   and the Poisson weights carry the rounding of k·ln(lambda/2), some
+//   1e-16·lambda·ln(lambda) in their logarithm. Below the mode the beta ratios
+//   grow again, so when the terms at the mode are already negligible (a power
+//   near 1) the downward pass ends there and the lower terms are never looked
+//   at: their mass, at most the true P(F' ≤ f), is left out (at the 5 % point
+//   of F(1, 1000) with lambda = 31.67 the result is 0.9999999999, the true
+//   power 0.99987).
 // Domain: f ≥ 0, df1 > 0, df2 > 0, lambda > 0; arguments are not checked, and
 //   bad ones end the program with incomplete_beta's codes 40 and 41. If df1·f
 //   overflows, y is taken as its limit 1.
