@@ -72,5 +72,26 @@ TEST(WriteErrors, StandardOutputToAClosedPipeEndsTheProgramWithOneMessage) {
   EXPECT_EQ(quorvan.errors(), "quorvan: cannot write to standard output: Broken pipe\n");
 }
 
+// Not an error: a standard output left non-blocking by another program, read
+// slowly, is waited on until the reader takes more.
+TEST(WriteErrors, NonBlockingOutputReadSlowlyIsWaitedOn) {
+  int slow[2];
+  ASSERT_EQ(::pipe(slow), 0);
+  ASSERT_EQ(::fcntl(slow[1], F_SETFL, O_NONBLOCK), 0);
+  ChildProcess quorvan(make_temp_dir(), {}, slow[1]);
+  ::close(slow[1]);
+  ASSERT_TRUE(quorvan.started());
+  // About 160000 bytes of table: more than a pipe holds.
+  quorvan.type("n\n7\n\n1\n5000\n1\n0.5\n0.7\n1\nn\n");
+  ::usleep(500000);
+  std::string console;
+  char chunk[65536];
+  ssize_t got = 0;
+  while ((got = ::read(slow[0], chunk, sizeof chunk)) > 0) console.append(chunk, static_cast<std::size_t>(got));
+  ::close(slow[0]);
+  EXPECT_EQ(quorvan.wait_for_exit(20), 0) << quorvan.errors();
+  EXPECT_EQ(console_table_lines(console).size(), 5000U + 2);  // the column heading's two lines and the rows
+}
+
 }  // namespace
 }  // namespace quorvan::testing

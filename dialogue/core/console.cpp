@@ -1,6 +1,7 @@
 #include "dialogue/core/console.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,24 +22,28 @@ OutputState output;
 // Whether the console's last line is an open prompt. Read by the signal handler too.
 volatile std::sig_atomic_t console_open = 0;
 
-// Holds SIGINT, SIGTERM and SIGHUP back while it lives: a record is then
-// written whole to the console and the transcript, and the console's open
-// line state always matches what was written, before an interrupt ends the
-// program.
-class InterruptsHeld {
- public:
-  InterruptsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
-    sigprocmask(SIG_BLOCK, &held, &saved_);
-  }
-  ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  InterruptsHeld(const InterruptsHeld&) = delete;
-  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+// Whether a record is being written, and the interrupt that came meanwhile.
+// Read by the signal handler.
+volatile std::sig_atomic_t records_being_written = 0;
+volatile std::sig_atomic_t deferred_signal = 0;
+volatile std::sig_atomic_t ending_on_signal = 0;  // closing the console line before the end
 
- private:
-  sigset_t saved_{};
+void end_interrupted(int signal_number);
+
+// Marks a record as being written while it lives. An interrupt that arrives
+// meanwhile waits until the record is out on the console and in the
+// transcript, and the console's open-line state matches what was written;
+// then it ends the program. A second interrupt does not wait: it ends the
+// program at once, also while a write is stuck on a reader that takes nothing.
+class RecordBeingWritten {
+ public:
+  RecordBeingWritten() { records_being_written = records_being_written + 1; }
+  ~RecordBeingWritten() {
+    records_being_written = records_being_written - 1;
+    if (records_being_written == 0 && deferred_signal != 0) end_interrupted(deferred_signal);
+  }
+  RecordBeingWritten(const RecordBeingWritten&) = delete;
+  RecordBeingWritten& operator=(const RecordBeingWritten&) = delete;
 };
 
 int create_new_file(const std::string& path) {
@@ -46,7 +51,8 @@ int create_new_file(const std::string& path) {
 }
 TranscriptCreator transcript_creator = create_new_file;
 
-// Writes all of `text` to `fd`, retrying after interrupts; false on an error.
+// Writes all of `text` to `fd`, retrying after interrupts and waiting while a
+// non-blocking descriptor is full; false on an error.
 bool write_all(int fd, const std::string& text) {
   const char* data = text.data();
   std::size_t left = text.size();
@@ -54,6 +60,12 @@ bool write_all(int fd, const std::string& text) {
     const ssize_t written = ::write(fd, data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // Left non-blocking by another program: wait until the reader takes more.
+        pollfd ready{fd, POLLOUT, 0};
+        ::poll(&ready, 1, -1);
+        continue;
+      }
       return false;
     }
     data += written;
@@ -86,7 +98,10 @@ void close_console_line() {
   console_open = 0;
 }
 
-extern "C" void on_interrupt(int signal_number) {
+// Closes an open console line and ends the program with status 128 + the
+// signal number. Only async-signal-safe calls: it also runs in the handler.
+void end_interrupted(int signal_number) {
+  ending_on_signal = 1;
   if (console_open) {
     const ssize_t ignored = ::write(STDOUT_FILENO, "\n", 1);
     (void)ignored;
@@ -94,10 +109,21 @@ extern "C" void on_interrupt(int signal_number) {
   ::_exit(128 + signal_number);
 }
 
+// A second interrupt (one already waits, or the line is being closed) ends
+// the program at once: the write it would wait for may never finish.
+extern "C" void on_interrupt(int signal_number) {
+  if (deferred_signal != 0 || ending_on_signal != 0) ::_exit(128 + signal_number);
+  if (records_being_written != 0) {
+    deferred_signal = signal_number;  // the write goes on (EINTR is retried); the record's end ends the program
+    return;
+  }
+  end_interrupted(signal_number);
+}
+
 }  // namespace
 
 void write_console(const Records& records, bool open) {
-  const InterruptsHeld held;
+  const RecordBeingWritten writing;
   std::string text;
   if (console_open) text += "\n";
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -109,7 +135,7 @@ void write_console(const Records& records, bool open) {
 }
 
 void write_transcript(const Records& records, bool open) {
-  const InterruptsHeld held;
+  const RecordBeingWritten writing;
   std::string text;
   for (std::size_t i = 0; i < records.size(); ++i) {
     text += records[i];
@@ -119,7 +145,7 @@ void write_transcript(const Records& records, bool open) {
 }
 
 void write_both(const Records& records, bool open) {
-  const InterruptsHeld held;
+  const RecordBeingWritten writing;
   write_console(records, open);
   if (transcript_on()) write_transcript(records, open);
 }
@@ -170,6 +196,10 @@ void close_output() {
 void install_interrupt_handlers() {
   struct sigaction action {};
   action.sa_handler = on_interrupt;
+  // No SA_RESTART: a write the handler lets go on is retried by write_all.
+  // SA_NODEFER: a second interrupt reaches the handler while the first one
+  // is still closing the console line.
+  action.sa_flags = SA_NODEFER;
   sigemptyset(&action.sa_mask);
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
 }

@@ -71,9 +71,11 @@ void close_output();
 
 // Installs handlers so that SIGINT, SIGTERM and SIGHUP end the program at once
 // with status 128 + signal number, closing an open console line first.
-// Everything already written is on disk: records are never buffered, and the
-// signals wait while a record goes to the console and the transcript, so
-// the transcript holds every record the console has shown.
+// Everything already written is on disk: records are never buffered, and a
+// signal that arrives while a record goes to the console and the transcript
+// waits until both copies are out, so the transcript holds every record the
+// console has shown. A second signal ends the program at once, even while a
+// write is stuck on a reader that takes nothing.
 void install_interrupt_handlers();
 
 }  // namespace quorvan

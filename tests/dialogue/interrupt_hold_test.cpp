@@ -1,6 +1,7 @@
 // An interrupt that arrives while a record is being written waits until the
 // record is out on the console and in the transcript: the transcript then
 // holds every record the console has shown, and the console line is closed.
+// A second interrupt does not wait.
 //
 // Each case runs in a child process whose console or transcript is a full
 // pipe, so that the write blocks; the interrupt is sent while it blocks, and
@@ -111,6 +112,38 @@ TEST(InterruptHold, ConsoleLineIsClosedWhenARecordIsInterrupted) {
 
   EXPECT_EQ(status, 128 + SIGINT);
   EXPECT_EQ(without_filler(shown), "\n\n    SAMPLE\n");
+}
+
+// A reader that takes nothing must not keep the program alive: a second
+// interrupt ends it at once, with the record still unwritten.
+TEST(InterruptHold, SecondInterruptDoesNotWaitForAStuckWrite) {
+  int console[2];
+  ASSERT_EQ(::pipe(console), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(console[0]);
+    ::dup2(console[1], STDOUT_FILENO);
+    install_interrupt_handlers();
+    fill_pipe(STDOUT_FILENO);
+    write_console({" Enter increment:  "}, true);
+    ::_exit(0);
+  }
+  ::close(console[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(child, SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the first interrupt did not wait for the record";
+  ::kill(child, SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const pid_t ended = ::waitpid(child, &status, WNOHANG);
+  if (ended == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ::close(console[0]);
+  EXPECT_EQ(ended, child) << "still stuck after the second interrupt";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM);
 }
 
 }  // namespace
