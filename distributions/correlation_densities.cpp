@@ -232,8 +232,12 @@ void CorrelationDensities::evaluate(std::span<const double> abscissae,
   const std::int64_t steps = std::int64_t{n_} - FIRST_STEP + 1;
   const std::size_t vectors = count / LANE_MULTIPLE;
   const auto enough_work = static_cast<std::size_t>(static_cast<std::int64_t>(count) * steps / THREAD_STEPS);
-  const std::size_t workers = std::max<std::size_t>(
-      1, std::min({std::size_t{std::thread::hardware_concurrency()}, vectors, enough_work}));
+  // (The processor count is asked only for a batch worth sharing: the question
+  // costs a system call.)
+  const std::size_t workers =
+      std::min(vectors, enough_work) < 2
+          ? 1
+          : std::max<std::size_t>(1, std::min({std::size_t{std::thread::hardware_concurrency()}, vectors, enough_work}));
   const auto first_chain = [&](std::size_t worker) { return vectors * worker / workers * LANE_MULTIPLE; };
 
   const double* table = coefficients_.empty() ? nullptr : coefficients_.data();
