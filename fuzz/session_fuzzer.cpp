@@ -69,6 +69,10 @@ void set_up_once() {
   require(console >= 0, "console file");
   ::dup2(console, STDOUT_FILENO);
   ::close(console);
+  std::atexit([] {
+    ::unlink((scratch_root + "/console").c_str());
+    ::rmdir(scratch_root.c_str());
+  });
   quorvan::set_transcript_creator(create_in_run_directory);
   quorvan::set_sample_size_ceiling(FUZZ_SAMPLE_SIZE_CEILING);
 }

@@ -13,7 +13,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-build=build/fuzz
+# Absolute paths: the session target changes directory while a session runs,
+# and a timeout or crash is reported from inside it.
+build="$PWD/build/fuzz"
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVAN_FUZZ=ON -DQUORVAN_TESTS=OFF >/dev/null
@@ -32,7 +34,7 @@ for source in fuzz/*_fuzzer.cpp; do
   [ "$target" = answer_readers_fuzzer ] && max_len=12000
   # The targets' own messages (end-of-input notices) are closed off with
   # -close_fd_mask=2; libFuzzer's report stays, and a failing input is replayed below.
-  if "$build/fuzz/$target" "$corpus" "fuzz/corpus/$target" -max_total_time="$seconds" -timeout=10 \
+  if "$build/fuzz/$target" "$corpus" "$PWD/fuzz/corpus/$target" -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=2048 -max_len="$max_len" -close_fd_mask=2 -artifact_prefix="$artifacts" \
       -print_final_stats=1 >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
@@ -45,7 +47,7 @@ for source in fuzz/*_fuzzer.cpp; do
     for input in "$artifacts"*; do
       [ -f "$input" ] || continue
       echo "--- replaying $input"
-      "$build/fuzz/$target" "$input" 2>&1 | tail -n 40 || true
+      "$build/fuzz/$target" -timeout=10 "$input" 2>&1 | tail -n 40 || true
     done
   fi
 done
