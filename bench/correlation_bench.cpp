@@ -4,15 +4,17 @@
 // routines and with the plain one-abscissa-at-a-time transcription
 // (tests/support/correlation_plain.h) side by side.
 //
-// The searches report plain_s and fast_s (seconds per search) and
-// plain_over_fast; they also check that both searches found the same sample
-// size with bit-identical powers.
+// The searches report plain_s and fast_s (elapsed seconds per search),
+// plain_over_fast, and processor_plain_over_fast (the ratio of processor time,
+// all threads together); they also check that both searches found the same
+// sample size with bit-identical powers.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 #include "distributions/correlation.h"
 #include "distributions/incomplete_beta.h"
@@ -70,11 +72,25 @@ Found search(Cdf cdf, double rho) {
   return {hi, p_hi};
 }
 
+// Processor time of the whole process, all threads together.
+double processor_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+struct Timing {
+  double wall = 0.0;       // elapsed seconds
+  double processor = 0.0;  // processor seconds of all threads
+};
+
 template <typename Run>
-double seconds(Run run) {
+Timing timing(Run run) {
   const auto start = std::chrono::steady_clock::now();
+  const double processor_start = processor_seconds();
   run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          processor_seconds() - processor_start};
 }
 
 void cdf_benchmark(benchmark::State& state, Cdf cdf) {
@@ -98,13 +114,16 @@ void BM_PowerSearchPlainVersusFast(benchmark::State& state) {
   const double rho = static_cast<double>(state.range(0)) / 1e6;
   Found fast{};
   Found plain{};
-  double fast_seconds = 0.0;
-  double plain_seconds = 0.0;
+  Timing fast_time;
+  Timing plain_time;
   for (auto _ : state) {
-    const double fast_once = seconds([&] { fast = search(quorvan::correlation_cdf, rho); });
-    plain_seconds += seconds([&] { plain = search(quorvan::plain::correlation_cdf, rho); });
-    fast_seconds += fast_once;
-    state.SetIterationTime(fast_once);
+    const Timing fast_once = timing([&] { fast = search(quorvan::correlation_cdf, rho); });
+    const Timing plain_once = timing([&] { plain = search(quorvan::plain::correlation_cdf, rho); });
+    fast_time.wall += fast_once.wall;
+    fast_time.processor += fast_once.processor;
+    plain_time.wall += plain_once.wall;
+    plain_time.processor += plain_once.processor;
+    state.SetIterationTime(fast_once.wall);
   }
   if (fast.n != plain.n || std::memcmp(&fast.power, &plain.power, sizeof(double)) != 0) {
     state.SkipWithError("the fast and plain searches differ");
@@ -112,9 +131,12 @@ void BM_PowerSearchPlainVersusFast(benchmark::State& state) {
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["pairs"] = fast.n;
   state.counters["power"] = fast.power;
-  state.counters["fast_s"] = fast_seconds / iterations;
-  state.counters["plain_s"] = plain_seconds / iterations;
-  state.counters["plain_over_fast"] = plain_seconds / fast_seconds;
+  state.counters["fast_s"] = fast_time.wall / iterations;
+  state.counters["plain_s"] = plain_time.wall / iterations;
+  state.counters["plain_over_fast"] = plain_time.wall / fast_time.wall;
+  // The same in processor time of all threads: the ratio of the work done,
+  // which does not depend on how many processors were free.
+  state.counters["processor_plain_over_fast"] = plain_time.processor / fast_time.processor;
 }
 
 BENCHMARK(BM_PowerSearchPlainVersusFast)
