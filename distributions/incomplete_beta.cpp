@@ -76,11 +76,16 @@ double newton_search(double x, double a, double pp, double qq, double beta) {
   double sq = 1.0;
   double prev = 1.0;
   for (;;) {
-    double y = incomplete_beta(x, pp, qq);
-    y = (y - a) * std::exp(beta + r * std::log(x) + t * std::log(1.0 - x));  // the Newton step
-    // The density at x underflowed: no step can be formed, x is the answer.
+    const double error = incomplete_beta(x, pp, qq) - a;
+    double y = error * std::exp(beta + r * std::log(x) + t * std::log(1.0 - x));  // the Newton step
+    // The density at x underflowed, so the step is not finite. Unless x is the
+    // root, step across the whole interval towards it and let the step control
+    // below cut that by thirds.
     if (!std::isfinite(y)) {
-      return x;
+      if (error == 0.0) {
+        return x;
+      }
+      y = error > 0.0 ? 1.0 : -1.0;
     }
     if (y * yprev <= 0.0) {
       prev = sq;

@@ -24,10 +24,14 @@ double incomplete_beta(double x, double p, double q);
 // Method: Algorithm AS 109: a rational starting value, then Newton steps with
 //   step halving by thirds that keep x inside (0, 1).
 // Accuracy: the search stops when the squared Newton step falls to 1e-14, so x
-//   is good to about 1e-7 absolute and usually far better. Where a·a underflows
+//   is good to about 1e-7 absolute and usually far better; within about
+//   p·1e-7 of 0 (or q·1e-7 of 1) the steps are that small already, and a root
+//   there is found only to that distance. Where a·a underflows
 //   (tail probability a below about 1.5e-162) the start uses √(-2·ln a), the same
-//   quantity. If the beta density at an iterate underflows so that the Newton
-//   step is no longer finite, the search stops at that iterate.
+//   quantity. Where the beta density at an iterate underflows, so that the
+//   Newton step is not finite (tiny alpha with a large shape), a step across
+//   the whole interval towards the root takes its place and is cut by thirds
+//   like any other.
 // Fails: ends the program with code 50 when p or q is not a positive finite
 //   number or p + q overflows (tested first), with code 51 when alpha is outside
 //   [0, 1] or NaN.

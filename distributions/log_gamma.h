@@ -10,7 +10,9 @@ namespace quorvan {
 //   and log_gamma(2) give about -1.995e-11, not 0.
 // Domain: every x ≤ 0 gives 0.0. Never ends the program.
 //   For 0 < x ≤ 2^-54 the shift's first factor (x - 1) + 1 rounds to 0; there the
-//   result is -ln x, which is ln Γ(x) to within 0.58·x. +∞ gives +∞, NaN gives NaN.
+//   result is -ln x, which is ln Γ(x) to within 0.58·x. Just above 2^-54 that
+//   factor is still rounded to a multiple of 2^-53 (up to ln 2 off at first,
+//   1e-8 relative at 1e-8); no caller passes less than 0.5. +∞ gives +∞, NaN NaN.
 double log_gamma(double x);
 
 }  // namespace quorvan

@@ -88,6 +88,22 @@ TEST(CentralReference, InverseIncompleteBeta) {
   }
 }
 
+// For a tiny alpha and a large shape the beta density underflows at the
+// clamped start, and the Newton step is infinite: a step across the interval
+// takes its place and the search still ends at the root.
+TEST(CentralReference, InverseIncompleteBetaWhereTheDensityUnderflows) {
+  const double cases[][3] = {{194.09430296707959, 1.888918963239095, 1.8119429184434853e-147},
+                             {437.08285548285585, 0.63789634392916483, 2.3942210000136893e-123},
+                             {2952.0786031025705, 3.6822225905788786, 8.4648356728714327e-178},
+                             {89151.425425675887, 0.54926138346420006, 3.0272468823663728e-270},
+                             {200.0, 2.0, 1e-200},
+                             {5000.0, 3.0, 1e-300}};
+  for (const auto& c : cases) {
+    EXPECT_NEAR(inverse_incomplete_beta(c[0], c[1], c[2]), bm::ibeta_inv(c[0], c[1], c[2]), 2e-7)
+        << "p = " << c[0] << ", q = " << c[1] << ", alpha = " << c[2];
+  }
+}
+
 // r = √(1 - y) for the inverse y, so the inverse's 1e-7 becomes 1e-7/(2r).
 TEST(CentralReference, CriticalCorrelation) {
   for (double n : {1.0, 2.0, 3.0, 5.0, 10.0, 30.0, 100.0, 1000.0, 1e5}) {
