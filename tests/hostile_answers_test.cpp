@@ -44,6 +44,8 @@ const std::vector<HostileCase>& hostile_cases() {
       {"effects_of_1e300_over_a_size_range", "1\n\n5\n7\n1\n3\n1\n1e300\n-1e300\n1e300\n1\nn\n", 0, 20},
       {"standard_deviation_of_1e-300", "1\n\n\n3\n2\n1\n1e-300\nn\n", 0, 20},
       {"paired_sd_of_1e-300", "4\n\n\n1\n1e-300\nn\n", 0, 20},
+      // A huge noncentrality where df2 is 1 (two pairs) and the level is small.
+      {"noncentrality_2e6_at_one_denominator_df", "4\n0.001\n\n1\n0.001\nn\n", 0, 20},
       // λ₁ underflows or is so small that the estimate passes 2147483647.
       {"effect_ratio_of_1e-300", "3\n\n\n3\n3\n1e-300\nn\n", 0, 20},
       {"effect_ratio_of_1e-300_over_a_size_range", "3\n\n10\n12\n1\n3\n3\n1e-300\nn\n", 0, 20},
