@@ -175,9 +175,9 @@ TrimmedEnd trim_together(const CorrelationDensities& density, double r, double f
 // for the lower tail, 1 for the upper), or nothing when the density at r is
 // negligible.
 std::optional<double> far_tail(std::int32_t n, double r, double rho, double far_end) {
-  const CorrelationDensities density(n, rho);
-  const double at_r = density.at(r);
+  const double at_r = correlation_density_alone(n, r, rho);
   if (at_r <= NEGLIGIBLE_DENSITY) return std::nullopt;
+  const CorrelationDensities density(n, rho);
   const TrimmedEnd trimmed = n < SPECULATIVE_TRIM_FROM ? trim_sequentially(density, r, far_end)
                                                        : trim_together(density, r, far_end);
   if (far_end < r) return simpson(density, trimmed.at, r, trimmed.density, at_r);
@@ -204,7 +204,7 @@ double cdf_four_pairs(double r, double rho) {
 }  // namespace
 
 double correlation_density(std::int32_t n, double r, double rho) {
-  return CorrelationDensities(n, rho).at(r);
+  return correlation_density_alone(n, r, rho);
 }
 
 double correlation_integral(double a, double b, std::int32_t n, double rho) {

@@ -1,6 +1,7 @@
 #include "distributions/correlation_densities.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -27,14 +28,22 @@ constexpr std::int64_t THREAD_STEPS = std::int64_t{1} << 20;
 constexpr std::size_t LANE_MULTIPLE = 4;
 // Up to this many chains a thread runs them in SSE2 vectors (see run_chains_on).
 constexpr std::size_t LATENCY_BOUND_CHAINS = 8;
+// Chains per task of a batch shared between threads (four AVX vectors), and the
+// batch size up to which tasks are smaller (LATENCY_BOUND_CHAINS).
+constexpr std::size_t TASK_CHAINS = 16;
+constexpr std::size_t SMALL_BATCH_CHAINS = 64;
 
-// The coefficients (2j - 5)/(j - 3) and (j - 3)/(j - 4) of `count` steps from
-// step `first` on, interleaved. The integers are exact in double precision.
+// The coefficients of step j of the recurrence, (2j - 5)/(j - 3) of f_(j-1) and
+// (j - 3)/(j - 4) of f_(j-2). The integers are exact in double precision.
+double grow_coefficient(double j) { return (2.0 * j - 5.0) / (j - 3.0); }
+double carry_coefficient(double j) { return (j - 3.0) / (j - 4.0); }
+
+// The coefficients of `count` steps from step `first` on, interleaved.
 void fill_coefficients(double* out, std::int64_t first, std::int64_t count) {
   for (std::int64_t i = 0; i < count; ++i) {
     const double j = static_cast<double>(first + i);
-    out[2 * i] = (2.0 * j - 5.0) / (j - 3.0);
-    out[2 * i + 1] = (j - 3.0) / (j - 4.0);
+    out[2 * i] = grow_coefficient(j);
+    out[2 * i + 1] = carry_coefficient(j);
   }
 }
 
@@ -61,6 +70,12 @@ Start start_values(double r, double rho) {
               3.0 * s / ((1.0 - t) * (1.0 - t))) *
              std::pow(1.0 - u, 1.5) / PI;
   return start;
+}
+
+// The density where the recurrence does not run: f3 for three pairs, f4 for
+// four, NaN for fewer.
+double closed_form(std::int32_t n, const Start& start) {
+  return n == 3 ? start.f3 : n == 4 ? start.f4 : std::numeric_limits<double>::quiet_NaN();
 }
 
 // The state of a set of chains, one array entry per chain: the recurrence's
@@ -183,6 +198,43 @@ void run_chains_on(VectorUnits units, const Chains& chains, std::size_t begin, s
   run_chains_sse2(chains, begin, end, n, table, scratch);
 }
 
+// The chains of one batch, handed out a few vectors at a time to whichever
+// thread asks next: a thread that the system holds back delays at most one
+// task, the others take the rest. A small batch goes in tasks of
+// LATENCY_BOUND_CHAINS chains, so that two threads can share it.
+class ChainTasks {
+ public:
+  ChainTasks(const Chains& chains, std::size_t chain_count, std::int32_t n, const double* table,
+             VectorUnits units)
+      : chains_(chains),
+        chain_count_(chain_count),
+        task_chains_(chain_count <= SMALL_BATCH_CHAINS ? LATENCY_BOUND_CHAINS : TASK_CHAINS),
+        n_(n),
+        table_(table),
+        units_(units) {}
+
+  std::size_t count() const { return (chain_count_ + task_chains_ - 1) / task_chains_; }
+
+  // Runs tasks until none is left; `scratch` as for run_chains.
+  void work(double* scratch) {
+    for (;;) {
+      const std::size_t begin = next_chain_.fetch_add(task_chains_, std::memory_order_relaxed);
+      if (begin >= chain_count_) return;
+      const std::size_t end = std::min(begin + task_chains_, chain_count_);
+      run_chains_on(units_, chains_, begin, end, n_, table_, scratch);
+    }
+  }
+
+ private:
+  const Chains chains_;
+  const std::size_t chain_count_;
+  const std::size_t task_chains_;
+  const std::int32_t n_;
+  const double* const table_;
+  const VectorUnits units_;
+  std::atomic<std::size_t> next_chain_{0};
+};
+
 }  // namespace
 
 CorrelationDensities::CorrelationDensities(std::int32_t n, double rho, VectorUnits units)
@@ -207,7 +259,7 @@ void CorrelationDensities::evaluate(std::span<const double> abscissae,
     }
     const Start start = start_values(r, rho_);
     if (n_ < FIRST_STEP) {
-      densities[i] = n_ == 3 ? start.f3 : n_ == 4 ? start.f4 : std::numeric_limits<double>::quiet_NaN();
+      densities[i] = closed_form(n_, start);
       continue;
     }
     chain_of.push_back(i);
@@ -227,38 +279,48 @@ void CorrelationDensities::evaluate(std::span<const double> abscissae,
     chains.last[k] = starts[k].f4;
   }
 
-  // The chains are shared out in whole vectors between this thread and helper
-  // threads, one per further processor, each with at least THREAD_STEPS steps.
+  // The chains are shared out between this thread and helper threads, one per
+  // further processor, each with at least THREAD_STEPS steps of work. The
+  // processor count is asked only for a batch worth sharing (it costs a system call).
   const std::int64_t steps = std::int64_t{n_} - FIRST_STEP + 1;
-  const std::size_t vectors = count / LANE_MULTIPLE;
-  const auto enough_work = static_cast<std::size_t>(static_cast<std::int64_t>(count) * steps / THREAD_STEPS);
-  // (The processor count is asked only for a batch worth sharing: the question
-  // costs a system call.)
-  const std::size_t workers =
-      std::min(vectors, enough_work) < 2
-          ? 1
-          : std::max<std::size_t>(1, std::min({std::size_t{std::thread::hardware_concurrency()}, vectors, enough_work}));
-  const auto first_chain = [&](std::size_t worker) { return vectors * worker / workers * LANE_MULTIPLE; };
-
   const double* table = coefficients_.empty() ? nullptr : coefficients_.data();
+  ChainTasks tasks(chains, count, n_, table, units_);
+  const auto enough_work = static_cast<std::size_t>(static_cast<std::int64_t>(count) * steps / THREAD_STEPS);
+  const std::size_t most_workers = std::min(tasks.count(), enough_work);
+  const std::size_t workers =
+      most_workers < 2 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most_workers);
+
   std::vector<double> scratch(table == nullptr ? workers * 2 * BLOCK_STEPS : 0);
   const auto scratch_of = [&](std::size_t worker) {
     return scratch.empty() ? nullptr : scratch.data() + worker * 2 * BLOCK_STEPS;
   };
   std::vector<std::thread> helpers;
   for (std::size_t worker = 1; worker < workers; ++worker) {
-    const std::size_t begin = first_chain(worker);
-    const std::size_t end = first_chain(worker + 1);
     try {
-      helpers.emplace_back(run_chains_on, units_, std::cref(chains), begin, end, n_, table, scratch_of(worker));
+      helpers.emplace_back([&tasks, scratch = scratch_of(worker)] { tasks.work(scratch); });
     } catch (const std::system_error&) {
-      run_chains_on(units_, chains, begin, end, n_, table, scratch_of(worker));  // no thread to be had
+      break;  // no further thread to be had: the threads there are take every task
     }
   }
-  run_chains_on(units_, chains, 0, first_chain(1), n_, table, scratch_of(0));
+  tasks.work(scratch_of(0));
   for (std::thread& helper : helpers) helper.join();
 
   for (std::size_t k = 0; k < chain_of.size(); ++k) densities[chain_of[k]] = chains.last[k];
+}
+
+double correlation_density_alone(std::int32_t n, double r, double rho) {
+  if (r == -1.0 || r == 1.0) return 0.0;
+  const Start start = start_values(r, rho);
+  if (n < FIRST_STEP) return closed_form(n, start);
+  double before_last = start.f3;
+  double last = start.f4;
+  for (std::int64_t step = FIRST_STEP; step <= n; ++step) {
+    const double j = static_cast<double>(step);
+    const double next = grow_coefficient(j) * start.c1 * last + carry_coefficient(j) * start.c2 * before_last;
+    before_last = last;
+    last = next;
+  }
+  return last;
 }
 
 double CorrelationDensities::at(double abscissa) const {

@@ -49,4 +49,9 @@ class CorrelationDensities {
   std::vector<double> coefficients_;
 };
 
+// The density at a single abscissa, the coefficients divided out step by step:
+// their divisions overlap the latency of the one chain, so one value costs no
+// more than with a table, and no table is built.
+double correlation_density_alone(std::int32_t n, double r, double rho);
+
 }  // namespace quorvan

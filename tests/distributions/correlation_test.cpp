@@ -269,11 +269,14 @@ TEST(CorrelationFastPath, BaselineVectorsAndLargeTablesMatchPlain) {
   for (std::size_t i = 0; i < abscissae.size(); ++i) {
     EXPECT_TRUE(same_bits(densities[i], plain::correlation_density(n, abscissae[i], rho))) << abscissae[i];
   }
-  // Beyond 2^21 steps the coefficients are divided out a block at a time.
+  // Beyond 2^21 steps a batch divides the coefficients out a block at a time.
+  const std::vector<double> near_rho = {0.0005, 0.001};
   for (const std::int32_t big : {(1 << 21) + 4, (1 << 21) + 5, (1 << 21) + 4100}) {
-    for (const double r : {0.0005, 0.001}) {
-      EXPECT_TRUE(same_bits(correlation_density(big, r, 0.001), plain::correlation_density(big, r, 0.001)))
-          << big << " " << r;
+    std::vector<double> big_densities(near_rho.size());
+    CorrelationDensities(big, 0.001).evaluate(near_rho, big_densities);
+    for (std::size_t i = 0; i < near_rho.size(); ++i) {
+      EXPECT_TRUE(same_bits(big_densities[i], plain::correlation_density(big, near_rho[i], 0.001)))
+          << big << " " << near_rho[i];
     }
   }
 }
