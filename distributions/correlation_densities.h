@@ -15,7 +15,10 @@
 //   independent chains per loop (AVX when the processor has it, chosen at run
 //   time; SSE2 otherwise), so that the latency of one chain's dependent
 //   multiplications is hidden;
-// - a large batch is shared between threads, one per processor.
+// - a large batch is shared between threads, one per processor, in tasks of a
+//   few vectors taken by whichever thread is free.
+// Each step costs four multiplications and an addition per abscissa; with
+// enough abscissae the multiplier units are the limit.
 #pragma once
 
 #include <cstdint>
