@@ -70,9 +70,11 @@ class FdSource : public BufferedSource {
 
  protected:
   // A descriptor left non-blocking by another program is waited on rather
-  // than taken for the end of input. A read error (a terminal that has hung
-  // up reports EIO) ends the input for good, also at a terminal, where the
-  // question would otherwise be asked again for ever.
+  // than taken for the end of input. A terminal that has hung up ends the
+  // input for good, where the question would otherwise be asked again for
+  // ever: its reads fail (EIO), or return nothing at once with the hang-up
+  // flagged, while a typed end-of-input mark leaves the terminal waiting for
+  // more.
   bool read_more(std::string& into) override {
     char chunk[4096];
     while (true) {
@@ -86,12 +88,17 @@ class FdSource : public BufferedSource {
         wait_for_input();
         continue;
       }
-      if (got < 0) terminal_ = false;
+      if (got < 0 || hung_up()) terminal_ = false;
       return false;
     }
   }
 
  private:
+  bool hung_up() const {
+    pollfd state{fd_, POLLIN, 0};
+    return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
   void wait_for_input() const {
     pollfd ready{fd_, POLLIN, 0};
     while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
