@@ -36,7 +36,7 @@ class CorrelationPowers {
   CorrelationPowers(double level, double rho) : level_(level), rho_(rho) {}
 
   double at(std::int32_t pairs) {
-    progress_.show(" Computing the power at a sample size of " + std::to_string(pairs));
+    progress_.show("Computing the power at a sample size of " + std::to_string(pairs));
     return correlation_power(level_, pairs, rho_);
   }
 

@@ -162,7 +162,7 @@ TEST(CorrelationSearch, LongSearchShowsItsProgressOnlyAtATerminal) {
   // Each showing rewrites the line in place ("\r" + text); the last one is
   // blanked out ("\r" + blanks + "\r"), the blanks covering every text shown.
   const std::string& terminal = at_terminal.terminal;
-  const std::string text = " Computing the power at a sample size of ";
+  const std::string text = "Computing the power at a sample size of ";
   ASSERT_GE(terminal.size(), 2U);
   ASSERT_EQ(terminal.front(), '\r');
   ASSERT_EQ(terminal.back(), '\r');

@@ -1,5 +1,7 @@
 #include "dialogue/core/console.h"
 
+#include "dialogue/core/progress.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -102,6 +104,7 @@ void close_console_line() {
 // signal number. Only async-signal-safe calls: it also runs in the handler.
 void end_interrupted(int signal_number) {
   ending_on_signal = 1;
+  clear_progress_line_in_signal_handler();
   if (console_open) {
     const ssize_t ignored = ::write(STDOUT_FILENO, "\n", 1);
     (void)ignored;

@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace quorvan {
 namespace {
+
+// The width of the progress text now on the terminal, for the signal handler.
+volatile std::sig_atomic_t columns_shown = 0;
 
 // Writes `text` to standard error; a failed write only loses the progress line.
 void write_error_output(const std::string& text) {
@@ -31,12 +35,29 @@ void ProgressLine::show(const std::string& text) {
   const std::size_t padding = shown_length_ > text.size() ? shown_length_ - text.size() : 0;
   write_error_output("\r" + text + std::string(padding, ' '));
   shown_length_ = text.size() + padding;
+  columns_shown = static_cast<std::sig_atomic_t>(shown_length_);
 }
 
 void ProgressLine::clear() {
   if (shown_length_ == 0) return;
   write_error_output("\r" + std::string(shown_length_, ' ') + "\r");
   shown_length_ = 0;
+  columns_shown = 0;
+}
+
+void clear_progress_line_in_signal_handler() {
+  static const char blanks[] = "\r                                                                ";
+  std::sig_atomic_t left = columns_shown;
+  if (left <= 0) return;
+  ssize_t ignored = ::write(STDERR_FILENO, blanks, 1);
+  while (left > 0) {
+    const std::sig_atomic_t chunk = left < 64 ? left : 64;
+    ignored = ::write(STDERR_FILENO, blanks + 1, static_cast<std::size_t>(chunk));
+    left -= chunk;
+  }
+  ignored = ::write(STDERR_FILENO, blanks, 1);
+  (void)ignored;
+  columns_shown = 0;
 }
 
 }  // namespace quorvan

@@ -37,4 +37,8 @@ class ProgressLine {
   std::size_t shown_length_ = 0;  // length of the text now on the line; 0: none
 };
 
+// Removes a progress line left on the terminal by a computation that is being
+// ended by a signal. Async-signal-safe: only write(2) on a static buffer.
+void clear_progress_line_in_signal_handler();
+
 }  // namespace quorvan
