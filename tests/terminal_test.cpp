@@ -360,6 +360,26 @@ TEST(Terminal, EndOfInputMark) {
   EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 2) << after;
 }
 
+// An answer ended by end-of-input marks instead of Enter is taken, and the
+// cursor still stands after it: the next output starts on a new line.
+TEST(Terminal, AnswerEndedByEndOfInputMarks) {
+  Terminal terminal;
+  ASSERT_TRUE(terminal.started());
+  terminal.answer(SAVE_QUESTION, ENTER);
+  terminal.answer("Choose a mode [1]:  ", "4" + END_OF_INPUT + END_OF_INPUT);
+  terminal.answer("Enter the level of the test [ .050]:  ", ENTER);
+  terminal.answer("Enter the required power [ .800]:  ", "0" + END_OF_INPUT + END_OF_INPUT);
+  ASSERT_TRUE(terminal.wait_for("Enter expected difference [0.00]:  "));
+  const std::string screen = terminal.screen();
+  EXPECT_NE(screen.find("Choose a mode [1]:  4\n"
+                        "\n"
+                        "Enter the level of the test [ .050]:  \n"
+                        "Enter the required power [ .800]:  0\n"
+                        "Enter expected difference [0.00]:  "),
+            std::string::npos)
+      << screen;
+}
+
 // Control-C at a question ends the program with status 128 + SIGINT, and the
 // program closes the question's line. (The terminal's own "^C" echo may come
 // before or after that line end.)

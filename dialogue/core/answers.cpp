@@ -38,6 +38,7 @@ class BufferedSource : public LineSource {
       line.append(buffer_, pos_, std::min(room, stop - pos_));
       if (end != std::string::npos) {
         pos_ = end + 1;
+        ended_ = true;
         if (!line.empty() && line.back() == '\r' && line.size() <= keep + 1) line.pop_back();
         if (line.size() > keep) line.resize(keep);
         return line;
@@ -46,8 +47,11 @@ class BufferedSource : public LineSource {
     }
     if (!any) return std::nullopt;
     if (line.size() > keep) line.resize(keep);
+    ended_ = false;
     return line;  // a last line without a line end
   }
+
+  bool last_line_ended() const override { return ended_; }
 
  protected:
   // Appends more input to the buffer; false at the end of input.
@@ -61,6 +65,7 @@ class BufferedSource : public LineSource {
   }
   std::string buffer_;
   std::size_t pos_ = 0;
+  bool ended_ = true;
 };
 
 class FdSource : public BufferedSource {
@@ -132,10 +137,12 @@ std::unique_ptr<LineSource>& source() {
   return current;
 }
 
-// Reads one answer line; nothing at the end of input. A line read closes the console's prompt line.
+// Reads one answer line; nothing at the end of input. A line read closes the
+// console's prompt line, except at a terminal when the line was ended by an
+// end-of-input mark: the cursor then still stands after the typed answer.
 std::optional<std::string> next_answer_line() {
   auto line = source()->next_line(LONGEST_ANSWER);
-  if (line) console_line_closed();
+  if (line && (source()->last_line_ended() || !source()->is_terminal())) console_line_closed();
   return line;
 }
 

@@ -57,6 +57,9 @@ class LineSource {
   virtual std::optional<std::string> next_line(std::size_t keep) = 0;
   // True when the source is a terminal, where an end-of-input mark is not final.
   virtual bool is_terminal() const = 0;
+  // False when the last line came without a line end (the input, or at a
+  // terminal an end-of-input mark, ended it).
+  virtual bool last_line_ended() const { return true; }
 };
 void set_line_source(std::unique_ptr<LineSource> replacement);
 
