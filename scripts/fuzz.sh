@@ -22,6 +22,8 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDe
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
 failed=0
+passed_targets=0
+failed_targets=0
 for source in fuzz/*_fuzzer.cpp; do
   target=$(basename "$source" .cpp)
   corpus="$build/corpus/$target"
@@ -40,8 +42,10 @@ for source in fuzz/*_fuzzer.cpp; do
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log")
     echo "$target: $runs executions in ${time:-$seconds} s, no failure"
+    passed_targets=$((passed_targets + 1))
   else
     failed=1
+    failed_targets=$((failed_targets + 1))
     echo "$target: FAILED"
     tail -n 20 "$log"
     for input in "$artifacts"*; do
@@ -51,4 +55,5 @@ for source in fuzz/*_fuzzer.cpp; do
     done
   fi
 done
+echo "fuzz: $passed_targets passed, $failed_targets failed"
 exit "$failed"

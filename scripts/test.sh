@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds QUORVAN and runs every test twice: in the optimised build and under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Between the two, clang-tidy
-# checks the program's sources (its checks are listed in .clang-tidy) and each
-# fuzz target runs for 15 seconds from its seeds (scripts/fuzz.sh).
+# AddressSanitizer and UndefinedBehaviorSanitizer. Then clang-tidy checks the
+# program's sources (its checks are listed in .clang-tidy), and each fuzz
+# target runs for 15 seconds from its seeds (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
@@ -12,13 +12,13 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQUORVAN_BENCHMARKS=ON >
 cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
 
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVAN_SANITIZE=ON >/dev/null
+cmake --build build/sanitize -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+
 run-clang-tidy -quiet -j "$jobs" -p build/release "$PWD/(app|dialogue|power|distributions)/" >build/clang-tidy.log 2>&1 ||
   { grep -E 'warning:|error:' build/clang-tidy.log; echo "clang-tidy: failed (whole output in build/clang-tidy.log)"; exit 1; }
 echo "clang-tidy: no warning"
 
 scripts/fuzz.sh 15
-
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVAN_SANITIZE=ON >/dev/null
-cmake --build build/sanitize -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
