@@ -75,6 +75,9 @@ void set_up_once() {
   });
   quorvan::set_transcript_creator(create_in_run_directory);
   quorvan::set_sample_size_ceiling(FUZZ_SAMPLE_SIZE_CEILING);
+  // A huge df1 makes the search for a starting size slow, and a huge
+  // noncentrality at one denominator degree of freedom makes a row slow.
+  quorvan::set_f_test_work_bounds({1000, 10});
 }
 
 std::string read_fd(int fd) {

@@ -66,6 +66,12 @@ std::int32_t search_increment(double n_est) {
   return increment;
 }
 
+// Whether the round asks more work than a fuzz harness allows (never for users).
+bool beyond_work_bounds(const RoundSettings& s) {
+  const FTestWorkBounds bounds = f_test_work_bounds();
+  return s.numerator_df > bounds.numerator_df || s.noncentrality_per_unit > bounds.noncentrality_per_unit;
+}
+
 // Chooses start, largest size and increment of a power target from the
 // large-sample estimate n_est, stored in `s`. Returns false, storing nothing,
 // when n_est is not finite or reaches the largest sample size: no walk of
@@ -113,7 +119,7 @@ void f_test_power_table(RoundSettings& s) {
   write_heading(s);
   if (!noncentrality_usable(s.noncentrality_per_unit)) {
     write_both({" The noncentrality parameter cannot be computed from these values; no table is shown."});
-  } else if (s.required_power < 1 && !choose_search_range(s)) {
+  } else if (beyond_work_bounds(s) || (s.required_power < 1 && !choose_search_range(s))) {
     write_size_out_of_reach();
   } else {
     write_column_heading();

@@ -1,5 +1,7 @@
 #include "power/table_rows.h"
 
+#include <limits>
+
 #include "dialogue/core/console.h"
 #include "dialogue/core/fields.h"
 
@@ -11,6 +13,14 @@ std::int32_t ceiling_of_sample_sizes = LARGEST_SAMPLE_SIZE;
 void set_sample_size_ceiling(std::int32_t ceiling) { ceiling_of_sample_sizes = ceiling; }
 
 std::int32_t sample_size_ceiling() { return ceiling_of_sample_sizes; }
+
+namespace {
+FTestWorkBounds work_bounds{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+}  // namespace
+
+void set_f_test_work_bounds(FTestWorkBounds bounds) { work_bounds = bounds; }
+
+FTestWorkBounds f_test_work_bounds() { return work_bounds; }
 
 void write_column_heading() {
   write_both({"", "", "     SAMPLE", "      SIZE     POWER", "   (per cell)", ""});

@@ -21,6 +21,18 @@ constexpr std::int32_t LARGEST_SAMPLE_SIZE = 2147483647;
 void set_sample_size_ceiling(std::int32_t ceiling);
 std::int32_t sample_size_ceiling();
 
+// Fuzzing hook: the largest numerator degrees of freedom and noncentrality per
+// unit sample size the F-test table computes with. The cost of its starting
+// point grows with df1 and that of a row with the noncentrality, so a fuzz
+// harness lowers both; beyond them the table shows the out-of-reach record.
+// For users both stay unbounded (infinite).
+struct FTestWorkBounds {
+  double numerator_df;
+  double noncentrality_per_unit;
+};
+void set_f_test_work_bounds(FTestWorkBounds bounds);
+FTestWorkBounds f_test_work_bounds();
+
 // Two empty records, "SAMPLE / SIZE POWER / (per cell)" and an empty record,
 // to the console and, when on, to the transcript.
 void write_column_heading();

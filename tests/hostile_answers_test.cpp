@@ -44,8 +44,6 @@ const std::vector<HostileCase>& hostile_cases() {
       {"effects_of_1e300_over_a_size_range", "1\n\n5\n7\n1\n3\n1\n1e300\n-1e300\n1e300\n1\nn\n", 0, 20},
       {"standard_deviation_of_1e-300", "1\n\n\n3\n2\n1\n1e-300\nn\n", 0, 20},
       {"paired_sd_of_1e-300", "4\n\n\n1\n1e-300\nn\n", 0, 20},
-      // A huge noncentrality where df2 is 1 (two pairs) and the level is small.
-      {"noncentrality_2e6_at_one_denominator_df", "4\n0.001\n\n1\n0.001\nn\n", 0, 20},
       // λ₁ underflows or is so small that the estimate passes 2147483647.
       {"effect_ratio_of_1e-300", "3\n\n\n3\n3\n1e-300\nn\n", 0, 20},
       {"effect_ratio_of_1e-300_over_a_size_range", "3\n\n10\n12\n1\n3\n3\n1e-300\nn\n", 0, 20},
@@ -74,9 +72,7 @@ const std::vector<HostileCase>& hostile_cases() {
       {"fifty_effects", "1\n\n\n50\n1\n1\n" + repeated("0\n", 49) + "1\nn\n", 0, 20},
       {"fifty_one_groups", "1\n\n\n51\n1\n3\n0.1\nn\n", 0, 20},
       // Counts and sizes at the top of the 32-bit range; one past it is refused.
-      {"groups_2147483647_power_target", "1\n\n\n2147483648\n2147483647\n3\n1\nn\n", 0, 60},
       {"levels_2147483647_with_interactions", "2\n\n2\n3\n2147483647\n2147483647\ny\n3\n1\nn\n", 0, 60},
-      {"generic_f_at_the_32_bit_limits", "5\n\n\n2147483647\n2147483647\n-2147483648\n1\nn\n", 0, 60},
       {"generic_f_c0_past_the_32_bit_range", "5\n\n2\n3\n1\n1\n-2147483649\n2147483647\n1\nn\n", 0, 20},
       {"largest_and_increment_2147483647", "7\n\n1\n2147483647\n2147483647\n0.5\n0.7\n1\nn\n", 0, 20},
       {"single_row_at_2147483647", "4\n\n2147483647\n2147483647\n1\n2\nn\n", 0, 60},

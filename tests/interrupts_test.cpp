@@ -80,6 +80,42 @@ TEST_P(Interrupt, ClosesTheLineOfAWaitingPrompt) {
   EXPECT_EQ(transcript.substr(transcript.size() - prompt.size() - 1), " " + prompt);
 }
 
+// Answers that make the exact algorithms run for minutes: a numerator df near
+// 2147483647 (the search for the starting size brackets its noncentrality in
+// steps of 80) and a huge noncentrality at one denominator degree of freedom
+// and a small level (its beta ratios need millions of series terms). The
+// program stays responsive: an interrupt ends it at once, with the console
+// line closed and every table line shown also in the transcript.
+struct LongComputation {
+  const char* name;
+  std::string input;
+};
+
+class Long : public ::testing::TestWithParam<LongComputation> {};
+
+TEST_P(Long, EndsPromptlyOnInterrupt) {
+  const std::string workdir = make_temp_dir();
+  ChildProcess quorvan(workdir);
+  ASSERT_TRUE(quorvan.started());
+  quorvan.type(SAVED + GetParam().input);
+  ASSERT_TRUE(quorvan.read_output_until(
+      [](const std::string& out) { return out.find("Non-centrality parameter:") != std::string::npos; }, 20));
+  quorvan.read_output_until([](const std::string&) { return false; }, 1.5);  // well into the computation
+  ::kill(quorvan.pid(), SIGINT);
+  EXPECT_EQ(quorvan.wait_for_exit(5), 128 + SIGINT) << "ended before the interrupt, or not at it";
+  const std::string& console = quorvan.output();
+  ASSERT_FALSE(console.empty());
+  EXPECT_EQ(console.back(), '\n');
+  EXPECT_EQ(transcript_table_lines(read_file(workdir + "/transcript.txt")), console_table_lines(console));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Long,
+    ::testing::Values(LongComputation{"groups_2147483647_power_target", "1\n\n\n2147483647\n3\n1\nn\n"},
+                      LongComputation{"generic_f_at_the_32_bit_limits", "5\n\n\n2147483647\n2147483647\n-2147483648\n1\nn\n"},
+                      LongComputation{"noncentrality_2e6_at_one_denominator_df", "4\n0.001\n\n1\n0.001\nn\n"}),
+    [](const ::testing::TestParamInfo<LongComputation>& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupt, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
