@@ -113,15 +113,7 @@ double effects_sum_of_squares(RoundSettings& s) {
 // Method 2: k means equally spaced over the range R have the sum of squared
 // deviations h²·k(k² − 1)/12 with spacing h = R/(k − 1).
 double range_sum_of_squares(RoundSettings& s) {
-  const std::string shown = s.range == 0 ? "0.00" : format_general(s.range);
-  ask_until({" Enter range [" + shown + "]:  "}, [&] {
-    const auto [ok, x] = read_number();
-    if (!ok || x < 0) return false;
-    if (x > 0) s.range = x;
-    if (s.range == 0) return false;
-    echo(format_general(s.range));
-    return true;
-  });
+  ask_positive_real({" Enter range ["}, s.range);
   const double k = s.groups;
   const double h = s.range / (k - 1);
   return ((std::pow(k, 3.0) - k) * h) * h / 12;
@@ -129,29 +121,13 @@ double range_sum_of_squares(RoundSettings& s) {
 
 // Methods 1 and 2 end here: λ₁ = SS / σ².
 void ask_within_cell_sd(RoundSettings& s, double sum_of_squares) {
-  const std::string shown = s.sd != 0 ? format_general(s.sd) : "0.00";
-  ask_until({" Enter estimate of within cell standard deviation [" + shown + "]:  "}, [&] {
-    const auto [ok, x] = read_number();
-    if (!ok || x < 0) return false;
-    if (x > 0) s.sd = x;
-    if (s.sd == 0) return false;
-    echo(format_general(s.sd));
-    return true;
-  });
+  ask_positive_real({" Enter estimate of within cell standard deviation ["}, s.sd);
   s.noncentrality_per_unit = sum_of_squares / (s.sd * s.sd);
 }
 
 // Method 3: λ₁ = k·r with r the average squared effect over the error variance.
 void ask_effect_ratio(RoundSettings& s) {
-  const std::string shown = s.effect_ratio > 0 ? format_general(s.effect_ratio) : "0.00";
-  ask_until({" Specify average squared effect divided", "    by the error variance [" + shown + "]:  "}, [&] {
-    const auto [ok, x] = read_number();
-    if (!ok || x < 0) return false;
-    if (x > 0) s.effect_ratio = x;
-    if (s.effect_ratio == 0) return false;
-    echo(format_general(s.effect_ratio));
-    return true;
-  });
+  ask_positive_real({" Specify average squared effect divided", "    by the error variance ["}, s.effect_ratio);
   s.noncentrality_per_unit = s.effect_ratio * s.groups;
 }
 

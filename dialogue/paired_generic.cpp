@@ -21,8 +21,6 @@ std::int32_t shown_whole(double value) {
   return static_cast<std::int32_t>(value);
 }
 
-// A real default between brackets: its general field, or "0.00" while it is 0.
-std::string real_default(double value) { return value == 0 ? "0.00" : format_general(value); }
 
 void ask_expected_difference(RoundSettings& s) {
   ask_until({" Enter expected difference [" + real_default(s.expected_difference) + "]:  "}, [&] {
@@ -86,14 +84,7 @@ void ask_c0(RoundSettings& s) {
 
 // The default is whatever the last F-test round left in λ₁.
 void ask_noncentrality_coefficient(RoundSettings& s) {
-  ask_until({" Enter  C [" + real_default(s.noncentrality_per_unit) + "]:  "}, [&] {
-    const auto [ok, x] = read_number();
-    if (!ok || x < 0) return false;
-    if (x != 0) s.noncentrality_per_unit = x;
-    if (s.noncentrality_per_unit <= 0) return false;
-    echo(format_general(s.noncentrality_per_unit));
-    return true;
-  });
+  ask_positive_real({" Enter  C ["}, s.noncentrality_per_unit);
 }
 
 }  // namespace

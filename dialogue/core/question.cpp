@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dialogue/core/answers.h"
+#include "dialogue/core/fields.h"
 
 namespace quorvan {
 
@@ -11,6 +12,20 @@ void ask_until(const Records& prompt, const std::function<bool()>& answer, bool 
   do {
     write_console(prompt, true);
   } while (!answer());
+}
+
+std::string real_default(double value) { return value == 0 ? "0.00" : format_general(value); }
+
+void ask_positive_real(Records prompt, double& value) {
+  prompt.back() += real_default(value) + "]:  ";
+  ask_until(prompt, [&] {
+    const auto [ok, x] = read_number();
+    if (!ok || x < 0) return false;
+    if (x > 0) value = x;
+    if (value == 0) return false;
+    echo(format_general(value));
+    return true;
+  });
 }
 
 bool is_whole(double x) { return std::trunc(x) == x; }
