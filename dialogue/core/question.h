@@ -29,15 +29,6 @@ void ask_positive_real(Records prompt, double& value);
 // Whether `x` is a whole number (truncation toward zero gives it back).
 bool is_whole(double x);
 
-// The default of a real answer between brackets: its general field, or "0.00" while it is 0.
-std::string real_default(double value);
-
-// A question for a positive real kept in `value`, its default: a negative
-// answer is refused, a blank answer (0) keeps the default, and the question
-// repeats while the value is 0. The default and "]:  " complete the last
-// record of `prompt`. The echo is the value in the general field.
-void ask_positive_real(Records prompt, double& value);
-
 // Whether `x` is a whole number that a 32-bit signed integer holds. Whole
 // answers outside that range are refused like any failed check.
 bool is_int32(double x);
