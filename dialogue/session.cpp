@@ -5,6 +5,7 @@
 #include "dialogue/core/console.h"
 #include "dialogue/core/question.h"
 #include "dialogue/dialogue.h"
+#include "distributions/routine_failure.h"
 #include "power/power.h"
 
 namespace quorvan {
@@ -112,7 +113,13 @@ int run_session(int argc, char** argv) {
   try {
     RoundSettings settings;
     start_session(argc, argv);
-    while (true) run_round(settings);
+    while (true) {
+      try {
+        run_round(settings);
+      } catch (const RoutineFailure& failure) {
+        end_with_code(failure.code());  // "Return code N", status N
+      }
+    }
   } catch (const ProgramEnd& end) {
     status = end.status;
   }

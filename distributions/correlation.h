@@ -2,7 +2,7 @@
 // from a bivariate normal population with correlation rho.
 //
 // The three routines are pure: no input or output, nothing kept between calls,
-// and they never end the program. Their results are exactly (bit for bit) those
+// and they never throw. Their results are exactly (bit for bit) those
 // of the one-abscissa-at-a-time algorithm described below; the speed comes from
 // evaluating many densities together (correlation_densities.h).
 #pragma once

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "dialogue/core/console.h"
+#include "distributions/routine_failure.h"
 #include "distributions/log_gamma.h"
 
 namespace quorvan {
@@ -120,10 +120,10 @@ double newton_search(double x, double a, double pp, double qq, double beta) {
 
 double incomplete_beta(double x, double p, double q) {
   if (!usable_shapes(p, q)) {
-    end_with_code(40);
+    throw RoutineFailure(40);
   }
   if (!(x >= 0.0 && x <= 1.0)) {
-    end_with_code(41);
+    throw RoutineFailure(41);
   }
   if (x == 0.0 || x == 1.0) {
     return x;
@@ -180,10 +180,10 @@ double incomplete_beta(double x, double p, double q) {
 
 double inverse_incomplete_beta(double p, double q, double alpha) {
   if (!usable_shapes(p, q)) {
-    end_with_code(50);
+    throw RoutineFailure(50);
   }
   if (!(alpha >= 0.0 && alpha <= 1.0)) {
-    end_with_code(51);
+    throw RoutineFailure(51);
   }
   if (alpha == 0.0 || alpha == 1.0) {
     return alpha;

@@ -13,7 +13,7 @@ namespace quorvan {
 //   a factor near max(x, 1 - x), leaving a remainder up to about 1e-8/min(x, 1 - x)
 //   (measured: 5e-7 at x = 0.999). For shapes beyond about 1e9, ln B carries a
 //   rounding of some 1e-16·ln Γ(p + q) (1e-5 at p = q = 3e9).
-// Fails: ends the program with code 40 when p or q is not a positive finite
+// Fails: throws RoutineFailure with code 40 when p or q is not a positive finite
 //   number or p + q overflows (tested first), with code 41 when x is outside
 //   [0, 1] or NaN.
 double incomplete_beta(double x, double p, double q);
@@ -32,7 +32,7 @@ double incomplete_beta(double x, double p, double q);
 //   Newton step is not finite (tiny alpha with a large shape), a step across
 //   the whole interval towards the root takes its place and is cut by thirds
 //   like any other.
-// Fails: ends the program with code 50 when p or q is not a positive finite
+// Fails: throws RoutineFailure with code 50 when p or q is not a positive finite
 //   number or p + q overflows (tested first), with code 51 when alpha is outside
 //   [0, 1] or NaN.
 double inverse_incomplete_beta(double p, double q, double alpha);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "dialogue/core/console.h"
+#include "distributions/routine_failure.h"
 #include "distributions/log_gamma.h"
 #include "distributions/normal.h"
 
@@ -78,10 +78,10 @@ double cube(double v) {
 
 double incomplete_gamma(double x, double p) {
   if (!(p > 0.0 && std::isfinite(p))) {
-    end_with_code(21);
+    throw RoutineFailure(21);
   }
   if (!(x >= 0.0)) {
-    end_with_code(22);
+    throw RoutineFailure(22);
   }
   if (x == 0.0) {
     return 0.0;
@@ -102,10 +102,10 @@ double chi_square_quantile(double p, double v) {
   constexpr double E = 5e-7;            // final relative accuracy
   constexpr double LN2 = 0.6931471805;  // ln 2 as the algorithm has it, truncated
   if (!(p >= 0.000002 && p <= 0.999998)) {
-    end_with_code(31);
+    throw RoutineFailure(31);
   }
   if (!(v > 0.0 && std::isfinite(v))) {
-    end_with_code(32);
+    throw RoutineFailure(32);
   }
 
   const double g = log_gamma(v / 2.0);

@@ -13,7 +13,7 @@ namespace quorvan {
 //   estimate of the fraction is used. For shapes beyond about 1e9 the factor
 //   e^(p·ln x - x - ln Γ(p)) loses its accuracy to cancellation (P(1e12, 1e12)
 //   comes out 0.49907).
-// Fails: ends the program with code 21 when p is not a positive finite number
+// Fails: throws RoutineFailure with code 21 when p is not a positive finite number
 //   (tested first), with code 22 when x < 0 or x is NaN.
 double incomplete_gamma(double x, double p);
 
@@ -26,10 +26,10 @@ double incomplete_gamma(double x, double p);
 //   approximation; then seven-term Taylor series steps.
 // Accuracy: the steps stop at a relative change of 5e-7; the result is good to
 //   about that, limited by the 1e-8 of incomplete_gamma.
-// Fails: ends the program with code 31 when p is outside [0.000002, 0.999998] or
+// Fails: throws RoutineFailure with code 31 when p is outside [0.000002, 0.999998] or
 //   NaN (tested first), with code 32 when v is not a positive finite number.
 //   Neither iteration runs on once an iterate is not a number: an iterate that
-//   is negative or NaN when the next Taylor step starts ends the program with
+//   is negative or NaN when the next Taylor step starts throws RoutineFailure with
 //   code 22 from incomplete_gamma, and a NaN from the last step is returned.
 double chi_square_quantile(double p, double v);
 

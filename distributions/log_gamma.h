@@ -8,7 +8,7 @@ namespace quorvan {
 //   Γ(y + 1) = y·Γ(y), then Stirling's series with four correction terms.
 // Accuracy: about 2e-11 absolute (the first omitted term at y = 7): log_gamma(1)
 //   and log_gamma(2) give about -1.995e-11, not 0.
-// Domain: every x ≤ 0 gives 0.0. Never ends the program.
+// Domain: every x ≤ 0 gives 0.0. Never fails.
 //   For 0 < x ≤ 2^-54 the shift's first factor (x - 1) + 1 rounds to 0; there the
 //   result is -ln x, which is ln Γ(x) to within 0.58·x. Just above 2^-54 that
 //   factor is still rounded to a multiple of 2^-53 (up to ln 2 off at first,

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "dialogue/core/console.h"
+#include "distributions/routine_failure.h"
 #include "distributions/incomplete_gamma.h"
 #include "distributions/poisson_mixture.h"
 
@@ -33,14 +33,14 @@ double chi_square_noncentrality(double x, double df, double p) {
   constexpr int BISECTION_STEPS = 30;
   constexpr double RELATIVE_WIDTH = 1e-6;
   if (!(df > 0.0 && std::isfinite(df))) {
-    end_with_code(71);
+    throw RoutineFailure(71);
   }
   // An infinite x has probability 1 at every noncentrality: no bracket would close.
   if (!(x >= 0.0 && std::isfinite(x))) {
-    end_with_code(72);
+    throw RoutineFailure(72);
   }
   if (!(p > 0.0)) {
-    end_with_code(73);
+    throw RoutineFailure(73);
   }
 
   // The probability falls as lambda grows: move up until it is below p.

@@ -15,7 +15,7 @@ namespace quorvan {
 //   tail near 0 can come out smaller than it is, by at most itself (x = 36.6,
 //   df = 10, lambda = 100 gives 8e-13 for 3.0e-6).
 // Domain: x ≥ 0, df > 0, lambda > 0; arguments are not checked, and bad ones
-//   end the program with incomplete_gamma's codes 21 and 22.
+//   throw RoutineFailure with incomplete_gamma's codes 21 and 22.
 // Edges: lambda = 0 gives the central P(df/2, x/2); a negative or NaN lambda
 //   gives NaN. Where lambda/2 + 0.499999 reaches 2^31 (the mode no longer fits
 //   the 32-bit term index) or lambda is +∞, the result is the limit for
@@ -30,7 +30,7 @@ double noncentral_chi_square(double x, double df, double lambda);
 // Accuracy: relative 1e-6 of the bracket, within that of noncentral_chi_square.
 //   Where p is not below the probability at every lambda (x = 0, p ≥ 1) all 30
 //   steps run and the result is 80/2^30.
-// Fails: ends the program with code 71 when df is not a positive finite number,
+// Fails: throws RoutineFailure with code 71 when df is not a positive finite number,
 //   then code 72 when x is negative, NaN or infinite, then code 73 when p ≤ 0 or
 //   p is NaN.
 double chi_square_noncentrality(double x, double df, double p);

@@ -18,7 +18,7 @@ namespace quorvan {
 //   of F(1, 1000) with lambda = 31.67 the result is 0.9999999999, the true
 //   power 0.99987).
 // Domain: f ≥ 0, df1 > 0, df2 > 0, lambda > 0; arguments are not checked, and
-//   bad ones end the program with incomplete_beta's codes 40 and 41. If df1·f
+//   bad ones throw RoutineFailure with incomplete_beta's codes 40 and 41. If df1·f
 //   overflows, y is taken as its limit 1.
 // Edges: lambda = 0 gives the central tail 1 - I_y(df1/2, df2/2); a negative or
 //   NaN lambda gives NaN. Where lambda/2 + 0.499999 reaches 2^31 (the mode no

@@ -10,7 +10,7 @@ namespace quorvan {
 //   continued fraction above; a negative x is folded onto the other tail.
 // Accuracy: about 4e-12 absolute up to 1.28, 4e-11 relative above. A tail that
 //   is to be complemented is exactly 1 beyond 7, an upper tail exactly 0 beyond 18.66.
-// Domain: every real x; never ends the program. NaN gives NaN.
+// Domain: every real x; never fails. NaN gives NaN.
 double normal_tail(double x, bool upper);
 
 // The z with P(Z < z) = p, negative for p < 0.5.

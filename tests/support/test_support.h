@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogue/core/console.h"
+#include "distributions/routine_failure.h"
 
 namespace quorvan::testing {
 
@@ -34,15 +35,18 @@ bool file_exists(const std::string& path);
 
 }  // namespace quorvan::testing
 
-// Expects `statement` to end the program through end_with_code(`code`).
-#define EXPECT_RETURN_CODE(statement, code)                                       \
+// Expects `statement` to fail with return code `expected_code`: a numerical routine's
+// RoutineFailure, or the program's end through end_with_code.
+#define EXPECT_RETURN_CODE(statement, expected_code)                                       \
   EXPECT_EXIT(                                                                    \
       {                                                                           \
         try {                                                                     \
           statement;                                                              \
         } catch (const ::quorvan::ProgramEnd& end) {                              \
           std::_Exit(end.status);                                                 \
+        } catch (const ::quorvan::RoutineFailure& failure) {                      \
+          std::_Exit(failure.code());                                             \
         }                                                                         \
         std::_Exit(255);                                                          \
       },                                                                          \
-      ::testing::ExitedWithCode(code), "")
+      ::testing::ExitedWithCode(expected_code), "")
