@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "power/plan.h"
+
 namespace quorvan {
 
 constexpr int MAX_EFFECTS = 50;
@@ -39,23 +41,31 @@ struct RoundSettings {
 };
 
 // The program: banner, transcript offer, then rounds until the user stops.
-// Returns the exit status.
-int run_session(int argc, char** argv);
+// Returns the exit status. `limits` bound the tables' work (for fuzzing and
+// tests); users get none.
+int run_session(int argc, char** argv, const WorkLimits& limits = {});
 
 // The mode, the level, the required power or starting size, and for a size
 // range the largest size and the increment.
 void ask_common_settings(RoundSettings& settings);
 
 // Modes 1 to 3: the design's size, then the alternative, then the F-test table.
-void ask_factorial_design(RoundSettings& settings);
+void ask_factorial_design(RoundSettings& settings, const WorkLimits& limits);
 
 // The way of giving the alternative and its questions; sets noncentrality_per_unit.
 void ask_alternative(RoundSettings& settings);
 
 // Mode 4: expected difference and its standard deviation, then the F-test table.
-void ask_paired_t(RoundSettings& settings);
+void ask_paired_t(RoundSettings& settings, const WorkLimits& limits);
 
 // Mode 5: numerator df, C1, C0 and C, then the F-test table.
-void ask_generic_f(RoundSettings& settings);
+void ask_generic_f(RoundSettings& settings, const WorkLimits& limits);
+
+// Mode 6: ρ, then the power of the two-sided test of zero correlation.
+void ask_correlation_test(RoundSettings& settings, const WorkLimits& limits);
+
+// Mode 7: the two proportions and the ratio of group sizes, then the power of
+// the two-sided normal test with continuity correction.
+void ask_proportions_test(RoundSettings& settings, const WorkLimits& limits);
 
 }  // namespace quorvan

@@ -1,15 +1,16 @@
 // The dialogues of the analysis-of-variance designs (modes 1 to 3): the size
 // of the design, then the alternative hypothesis in one of three ways, from
 // which the noncentrality per unit sample size λ₁ is formed.
-#include <cmath>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "dialogue/core/answers.h"
 #include "dialogue/core/fields.h"
 #include "dialogue/core/question.h"
 #include "dialogue/dialogue.h"
-#include "power/power.h"
+#include "dialogue/power_tables.h"
+#include "power/f_test.h"
 
 namespace quorvan {
 namespace {
@@ -94,41 +95,32 @@ void ask_effect(RoundSettings& s, std::int32_t number) {
 
 // Method 1: the k effects, asked again until they are not all equal.
 // Returns their sum of squared deviations from their mean.
-double effects_sum_of_squares(RoundSettings& s) {
+double ask_effects_sum_of_squares(RoundSettings& s) {
   const std::int32_t k = s.groups;
   while (true) {
-    double sum = 0;
-    for (std::int32_t i = 1; i <= k; ++i) {
-      ask_effect(s, i);
-      sum = sum + s.effects[i - 1];
-    }
-    const double mean = sum / k;
-    double ss = 0;
-    for (std::int32_t i = 0; i < k; ++i) ss = ss + (s.effects[i] - mean) * (s.effects[i] - mean);
+    for (std::int32_t i = 1; i <= k; ++i) ask_effect(s, i);
+    const double ss = effects_sum_of_squares(std::span<const double>(s.effects.data(), static_cast<std::size_t>(k)));
     if (!(ss <= 0)) return ss;
     write_both({"", " EFFECTS ARE ALL EQUAL.  PLEASE RESPECIFY.", ""});
   }
 }
 
-// Method 2: k means equally spaced over the range R have the sum of squared
-// deviations h²·k(k² − 1)/12 with spacing h = R/(k − 1).
-double range_sum_of_squares(RoundSettings& s) {
+// Method 2: k means equally spaced over the range R.
+double ask_range_sum_of_squares(RoundSettings& s) {
   ask_positive_real({" Enter range ["}, s.range);
-  const double k = s.groups;
-  const double h = s.range / (k - 1);
-  return ((std::pow(k, 3.0) - k) * h) * h / 12;
+  return range_sum_of_squares(s.groups, s.range);
 }
 
 // Methods 1 and 2 end here: λ₁ = SS / σ².
 void ask_within_cell_sd(RoundSettings& s, double sum_of_squares) {
   ask_positive_real({" Enter estimate of within cell standard deviation ["}, s.sd);
-  s.noncentrality_per_unit = sum_of_squares / (s.sd * s.sd);
+  s.noncentrality_per_unit = noncentrality_from_sum_of_squares(sum_of_squares, s.sd);
 }
 
 // Method 3: λ₁ = k·r with r the average squared effect over the error variance.
 void ask_effect_ratio(RoundSettings& s) {
   ask_positive_real({" Specify average squared effect divided", "    by the error variance ["}, s.effect_ratio);
-  s.noncentrality_per_unit = s.effect_ratio * s.groups;
+  s.noncentrality_per_unit = noncentrality_from_effect_ratio(s.effect_ratio, s.groups);
 }
 
 Records count_prompt(const std::string& text, std::int32_t count) {
@@ -137,7 +129,7 @@ Records count_prompt(const std::string& text, std::int32_t count) {
 
 }  // namespace
 
-void ask_factorial_design(RoundSettings& s) {
+void ask_factorial_design(RoundSettings& s, const WorkLimits& limits) {
   if (s.mode == 1) {
     ask_count([](std::int32_t n) { return count_prompt(" Enter the number of groups [", n); }, s.groups);
     s.numerator_df = s.groups - 1.0;
@@ -160,7 +152,7 @@ void ask_factorial_design(RoundSettings& s) {
     s.numerator_df = s.groups - 1.0;
   }
   ask_alternative(s);
-  f_test_power_table(s);
+  f_test_power_table(s, limits);
 }
 
 void ask_alternative(RoundSettings& s) {
@@ -172,10 +164,10 @@ void ask_alternative(RoundSettings& s) {
           write_console({"", " NO MORE THAN" + format_integer(MAX_EFFECTS, 3) + " EFFECTS MAY BE SPECIFIED"});
           continue;  // the three ways and the method question again
         }
-        ask_within_cell_sd(s, effects_sum_of_squares(s));
+        ask_within_cell_sd(s, ask_effects_sum_of_squares(s));
         return;
       case 2:
-        ask_within_cell_sd(s, range_sum_of_squares(s));
+        ask_within_cell_sd(s, ask_range_sum_of_squares(s));
         return;
       default:
         ask_effect_ratio(s);

@@ -7,7 +7,8 @@
 #include "dialogue/core/fields.h"
 #include "dialogue/core/question.h"
 #include "dialogue/dialogue.h"
-#include "power/power.h"
+#include "dialogue/power_tables.h"
+#include "power/f_test.h"
 
 namespace quorvan {
 namespace {
@@ -89,18 +90,16 @@ void ask_noncentrality_coefficient(RoundSettings& s) {
 
 }  // namespace
 
-void ask_paired_t(RoundSettings& s) {
+void ask_paired_t(RoundSettings& s, const WorkLimits& limits) {
   ask_expected_difference(s);
   s.numerator_df = 1;
   s.groups = 2;
   ask_sd_of_difference(s);
-  const double d = s.expected_difference;
-  const double sigma = s.sd;
-  s.noncentrality_per_unit = (d / sigma) * (d / sigma);
-  f_test_power_table(s);
+  s.noncentrality_per_unit = paired_noncentrality(s.expected_difference, s.sd);
+  f_test_power_table(s, limits);
 }
 
-void ask_generic_f(RoundSettings& s) {
+void ask_generic_f(RoundSettings& s, const WorkLimits& limits) {
   ask_numerator_df(s);
   write_both({" The denominator degrees of freedom are calculated as",
               "   the linear function  C1 * N - C0  of the sample size, N."});
@@ -108,7 +107,7 @@ void ask_generic_f(RoundSettings& s) {
   ask_c0(s);
   write_both({" The noncentrality parameter is calculated as  C * N."});
   ask_noncentrality_coefficient(s);
-  f_test_power_table(s);
+  f_test_power_table(s, limits);
 }
 
 }  // namespace quorvan

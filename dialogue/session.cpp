@@ -6,7 +6,6 @@
 #include "dialogue/core/question.h"
 #include "dialogue/dialogue.h"
 #include "distributions/routine_failure.h"
-#include "power/power.h"
 
 namespace quorvan {
 namespace {
@@ -81,33 +80,33 @@ void start_session(int argc, char** argv) {
 
 // One round: the menu, the common questions, then the mode's dialogue and
 // table, which ends with the continue question.
-void run_round(RoundSettings& settings) {
+void run_round(RoundSettings& settings, const WorkLimits& limits) {
   write_both(MODE_MENU);
   ask_common_settings(settings);
   switch (settings.mode) {
     case 1:
     case 2:
     case 3:
-      ask_factorial_design(settings);
+      ask_factorial_design(settings, limits);
       break;
     case 4:
-      ask_paired_t(settings);
+      ask_paired_t(settings, limits);
       break;
     case 5:
-      ask_generic_f(settings);
+      ask_generic_f(settings, limits);
       break;
     case 6:
-      correlation_power_table(settings);
+      ask_correlation_test(settings, limits);
       break;
     default:
-      proportions_power_table(settings);
+      ask_proportions_test(settings, limits);
       break;
   }
 }
 
 }  // namespace
 
-int run_session(int argc, char** argv) {
+int run_session(int argc, char** argv, const WorkLimits& limits) {
   install_interrupt_handlers();
   int status = 0;
   try {
@@ -115,7 +114,7 @@ int run_session(int argc, char** argv) {
     start_session(argc, argv);
     while (true) {
       try {
-        run_round(settings);
+        run_round(settings, limits);
       } catch (const RoutineFailure& failure) {
         end_with_code(failure.code());  // "Return code N", status N
       }

@@ -29,7 +29,7 @@
 #include "dialogue/core/answers.h"
 #include "dialogue/core/console.h"
 #include "dialogue/dialogue.h"
-#include "power/table_rows.h"
+#include "power/plan.h"
 
 namespace {
 
@@ -74,10 +74,6 @@ void set_up_once() {
     ::rmdir(scratch_root.c_str());
   });
   quorvan::set_transcript_creator(create_in_run_directory);
-  quorvan::set_sample_size_ceiling(FUZZ_SAMPLE_SIZE_CEILING);
-  // A huge df1 makes the search for a starting size slow, and a huge
-  // noncentrality at one denominator degree of freedom makes a row slow.
-  quorvan::set_f_test_work_bounds({1000, 10});
 }
 
 std::string read_fd(int fd) {
@@ -190,7 +186,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quorvan::set_line_source(quorvan::make_string_source(std::string(reinterpret_cast<const char*>(data), size)));
   char program[] = "quorvan";
   char* argv[] = {program, nullptr};
-  const int status = quorvan::run_session(1, argv);
+  // A huge df1 makes the search for a starting size slow, and a huge
+  // noncentrality at one denominator degree of freedom makes a row slow.
+  const quorvan::WorkLimits limits{FUZZ_SAMPLE_SIZE_CEILING, 1000, 10};
+  const int status = quorvan::run_session(1, argv, limits);
 
   require(status == 0 || status == 1 || RETURN_CODES.count(status) != 0, "unexpected exit status");
   const std::string console = read_fd(STDOUT_FILENO);

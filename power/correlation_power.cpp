@@ -5,7 +5,7 @@
 #include "distributions/correlation.h"
 #include "distributions/incomplete_beta.h"
 #include "distributions/normal.h"
-#include "power/table_rows.h"
+#include "power/plan.h"
 
 namespace quorvan {
 
@@ -27,6 +27,80 @@ bool correlation_target_beyond_reach(double level, double target, double rho) {
   const double ratio = deviate / std::atanh(std::fabs(rho));
   const double least_pairs = ratio * ratio + 3;  // infinite for a vanishing ρ
   return least_pairs > SAFETY_FACTOR * LARGEST_SAMPLE_SIZE;
+}
+
+}  // namespace quorvan
+
+namespace quorvan {
+namespace {
+
+double power_at(const CorrelationDesign& design, std::int32_t pairs, TableObserver& observer) {
+  observer.computing(pairs);
+  return correlation_power(design.level, pairs, design.rho);
+}
+
+TableOutcome range_table(const CorrelationDesign& design, const SizeRange& range, TableObserver& observer,
+                         std::int32_t ceiling) {
+  observer.table_starts();
+  walk_sample_sizes(range, ceiling, [&](std::int32_t pairs) {
+    observer.row({pairs, power_at(design, pairs, observer), std::nullopt});
+    return true;
+  });
+  return {TableEnd::complete};
+}
+
+// The bisection of (lo, hi], where the power at hi reaches the target and the
+// power at lo does not: the smallest size found to reach it, and its power.
+PowerRow bisect(const CorrelationDesign& design, double target, std::int32_t lo, std::int32_t hi, double power_hi,
+                TableObserver& observer) {
+  do {
+    const std::int32_t mid = (lo + hi) / 2;  // hi ≤ 2^30: no overflow
+    const double power_mid = power_at(design, mid, observer);
+    if (power_mid < target) {
+      lo = mid;
+    } else {
+      hi = mid;
+      power_hi = power_mid;
+    }
+  } while (hi - lo > 1);
+  return {hi, power_hi, std::nullopt};
+}
+
+TableOutcome target_table(const CorrelationDesign& design, double target, TableObserver& observer,
+                          std::int32_t ceiling) {
+  const double power3 = power_at(design, 3, observer);
+  const double power4 = power_at(design, 4, observer);
+  if (power3 <= target && power4 <= target && correlation_target_beyond_reach(design.level, target, design.rho)) {
+    return {TableEnd::out_of_reach};  // instead of a search that could not end
+  }
+  observer.table_starts();
+  observer.row({3, power3, std::nullopt});
+  if (power3 > target) return {TableEnd::reached, 3};
+  observer.row({4, power4, std::nullopt});
+  if (power4 > target) return {TableEnd::reached, 4};
+
+  std::int32_t pairs = 4;
+  double power = power4;
+  do {
+    if (pairs > ceiling / 2) return {TableEnd::out_of_reach};  // doubling would pass the largest size
+    pairs *= 2;
+    power = power_at(design, pairs, observer);
+    observer.row({pairs, power, std::nullopt});
+  } while (!(power >= target));
+
+  const PowerRow last = bisect(design, target, pairs / 2, pairs, power, observer);
+  observer.row(last);
+  return {TableEnd::reached, last.size};
+}
+
+}  // namespace
+
+TableOutcome correlation_table(const CorrelationDesign& design, const Plan& plan, TableObserver& observer,
+                               const WorkLimits& limits) {
+  if (const auto* range = std::get_if<SizeRange>(&plan)) {
+    return range_table(design, *range, observer, limits.largest_size);
+  }
+  return target_table(design, std::get<PowerTarget>(plan).power, observer, limits.largest_size);
 }
 
 }  // namespace quorvan

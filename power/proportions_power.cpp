@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "distributions/normal.h"
-#include "power/table_rows.h"
+#include "power/plan.h"
 
 namespace quorvan {
 namespace {
@@ -66,6 +66,36 @@ std::optional<std::int32_t> proportions_first_size(const ProportionsDesign& desi
 
 std::optional<std::int32_t> second_group_size(double ratio, std::int32_t first_size) {
   return rounded_up_size(first_size * ratio);
+}
+
+}  // namespace quorvan
+
+namespace quorvan {
+namespace {
+
+PowerRow proportions_row(const ProportionsDesign& design, std::int32_t first_size) {
+  return {first_size, proportions_power(design, first_size), second_group_size(design.ratio, first_size)};
+}
+
+}  // namespace
+
+TableOutcome proportions_table(const ProportionsDesign& design, const Plan& plan, TableObserver& observer,
+                               const WorkLimits& limits) {
+  if (const auto* range = std::get_if<SizeRange>(&plan)) {
+    observer.table_starts();
+    walk_sample_sizes(*range, limits.largest_size, [&](std::int32_t first_size) {
+      observer.computing(first_size);
+      observer.row(proportions_row(design, first_size));
+      return true;
+    });
+    return {TableEnd::complete};
+  }
+  const std::optional<std::int32_t> first_size = proportions_first_size(design, std::get<PowerTarget>(plan).power);
+  if (!first_size) return {TableEnd::out_of_reach};
+  observer.table_starts();
+  observer.computing(*first_size);
+  observer.row(proportions_row(design, *first_size));
+  return {TableEnd::reached, *first_size};
 }
 
 }  // namespace quorvan

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "power/plan.h"
+
 namespace quorvan {
 
 // One round's alternative and what follows from it. The first group has N1
@@ -45,5 +47,12 @@ std::optional<std::int32_t> proportions_first_size(const ProportionsDesign& desi
 // N2 = r·N1 rounded up, a product within 1e-6 above a whole number taken as
 // that number. Empty when it would pass the largest sample size.
 std::optional<std::int32_t> second_group_size(double ratio, std::int32_t first_size);
+
+// The table of a design, by the first group's size N1; each row also carries N2.
+// - SizeRange: one row per N1 of the range; ends complete.
+// - PowerTarget: one row, at proportions_first_size, ending reached there; or
+//   out_of_reach with no row when that size is empty.
+TableOutcome proportions_table(const ProportionsDesign& design, const Plan& plan, TableObserver& observer,
+                               const WorkLimits& limits = {});
 
 }  // namespace quorvan

@@ -16,8 +16,8 @@
 
 #include "dialogue/core/answers.h"
 #include "power/correlation_power.h"
-#include "power/power.h"
-#include "power/table_rows.h"
+#include "dialogue/dialogue.h"
+#include "power/plan.h"
 #include "support/test_support.h"
 
 namespace quorvan::testing {
@@ -63,11 +63,10 @@ std::string table_output(const std::string& answers, std::int32_t ceiling) {
         const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(out, STDOUT_FILENO);
         set_line_source(make_string_source(answers));
-        set_sample_size_ceiling(ceiling);
         RoundSettings settings;
         settings.mode = 6;
         try {
-          correlation_power_table(settings);
+          ask_correlation_test(settings, WorkLimits{ceiling});
         } catch (const ProgramEnd& end) {
           std::_Exit(end.status);
         }

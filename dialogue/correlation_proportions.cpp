@@ -1,18 +1,33 @@
-// Mode 7: two independent proportions, the second group r times as large as
-// the first: the power over a range of first-group sizes, or the one size at
-// which a power target is reached.
+// The dialogues of the correlation coefficient (mode 6) and of two
+// proportions (mode 7): their questions, then their tables.
+#include <cmath>
 #include <string>
 
 #include "dialogue/core/answers.h"
 #include "dialogue/core/console.h"
 #include "dialogue/core/fields.h"
 #include "dialogue/core/question.h"
-#include "power/power.h"
+#include "dialogue/dialogue.h"
+#include "dialogue/power_tables.h"
+#include "power/correlation_power.h"
 #include "power/proportions_power.h"
-#include "power/table_rows.h"
 
 namespace quorvan {
 namespace {
+
+// ρ: |ρ| < 1, and never 0, also not as a kept default.
+void ask_alternative_correlation(RoundSettings& s) {
+  ask_until({"", " Enter the correlation coefficient",
+             "    at the alternative [" + format_fixed(s.alternative_correlation, 5, 3) + "]:  "},
+            [&] {
+              const auto [ok, x] = read_number();
+              if (!ok || std::fabs(x) >= 1) return false;
+              if (x != 0) s.alternative_correlation = x;
+              if (s.alternative_correlation == 0) return false;
+              echo(format_general(s.alternative_correlation));
+              return true;
+            });
+}
 
 // One proportion: 0 < p < 1, never 0, also not as a kept default. With
 // `copied` false the prompt stays on the console (the echo still goes to the
@@ -55,38 +70,26 @@ void ask_size_ratio(RoundSettings& s) {
             false);
 }
 
-void write_group_heading() {
-  write_both({"", "", "      GROUP      GROUP", "        1          2      POWER", ""});
-}
-
-// N1, N2 and the power. An N2 beyond the largest sample size shows as
-// asterisks, as any number too wide for its field does.
-void write_group_row(const ProportionsDesign& design, std::int32_t first_size) {
-  const std::optional<std::int32_t> second_size = second_group_size(design.ratio, first_size);
-  const std::string second_field = second_size ? format_integer(*second_size, 11) : std::string(11, '*');
-  write_both({" " + format_integer(first_size, 9) + second_field + "   " +
-              format_fixed(proportions_power(design, first_size), 8, 5)});
-}
-
 }  // namespace
 
-void proportions_power_table(RoundSettings& settings) {
+void ask_correlation_test(RoundSettings& settings, const WorkLimits& limits) {
+  ask_alternative_correlation(settings);
+  const CorrelationDesign design{settings.level, settings.alternative_correlation};
+  // A power at a large sample size can take long: show progress at a terminal.
+  write_power_table(RowLayout::one_size, true, [&](TableObserver& observer) {
+    return correlation_table(design, round_plan(settings), observer, limits);
+  });
+  ask_continue();
+}
+
+void ask_proportions_test(RoundSettings& settings, const WorkLimits& limits) {
   ask_proportions(settings);
   ask_size_ratio(settings);
   const ProportionsDesign design = make_proportions_design(settings.level, settings.first_proportion,
                                                            settings.second_proportion, settings.size_ratio);
-  if (settings.required_power >= 1) {
-    write_group_heading();
-    walk_sample_sizes(settings.start_size, settings.largest_size, settings.increment, [&](std::int32_t first_size) {
-      write_group_row(design, first_size);
-      return true;
-    });
-  } else if (const auto first_size = proportions_first_size(design, settings.required_power)) {
-    write_group_heading();
-    write_group_row(design, *first_size);
-  } else {
-    write_size_out_of_reach();
-  }
+  write_power_table(RowLayout::two_groups, false, [&](TableObserver& observer) {
+    return proportions_table(design, round_plan(settings), observer, limits);
+  });
   ask_continue();
 }
 

@@ -1,0 +1,79 @@
+#include "dialogue/power_tables.h"
+
+#include <string>
+
+#include "dialogue/core/console.h"
+#include "dialogue/core/progress.h"
+#include "dialogue/core/question.h"
+#include "dialogue/table_records.h"
+#include "power/f_test.h"
+
+namespace quorvan {
+namespace {
+
+class DialogueTable : public TableObserver {
+ public:
+  DialogueTable(RowLayout layout, bool show_progress) : layout_(layout), show_progress_(show_progress) {}
+
+  void table_starts() override { write_both(layout_ == RowLayout::two_groups ? group_heading() : column_heading()); }
+
+  void row(const PowerRow& row) override {
+    progress_.clear();
+    write_both({layout_ == RowLayout::two_groups ? group_row(row) : power_row(row)});
+  }
+
+  void computing(std::int32_t size) override {
+    if (show_progress_) progress_.show("Computing the power at a sample size of " + std::to_string(size));
+  }
+
+  void finish(const TableOutcome& outcome) {
+    progress_.clear();
+    const Records ending = ending_records(outcome.end);
+    if (!ending.empty()) write_both(ending);
+  }
+
+ private:
+  RowLayout layout_;
+  bool show_progress_;
+  ProgressLine progress_;
+};
+
+FTestDesign round_design(const RoundSettings& s) {
+  const double lambda = s.noncentrality_per_unit;
+  switch (s.mode) {
+    case 1:
+      return one_way_design(s.level, s.groups, lambda);
+    case 2:
+      return two_way_design(s.level, s.factor_a_levels, s.factor_b_levels, s.interactions, lambda);
+    case 3:
+      return blocks_design(s.level, s.groups, lambda);
+    case 4:
+      return paired_design(s.level, lambda);
+    default:
+      return generic_f_design(s.level, s.numerator_df, s.c1, s.c0, lambda);
+  }
+}
+
+}  // namespace
+
+Plan round_plan(const RoundSettings& s) {
+  if (s.required_power >= 1) return SizeRange{s.start_size, s.largest_size, s.increment};
+  return PowerTarget{s.required_power};
+}
+
+void write_power_table(RowLayout layout, bool show_progress,
+                       const std::function<TableOutcome(TableObserver&)>& table) {
+  DialogueTable observer(layout, show_progress);
+  observer.finish(table(observer));
+}
+
+void f_test_power_table(RoundSettings& s, const WorkLimits& limits) {
+  const FTestDesign design = round_design(s);
+  s.noncentrality_per_unit = design.noncentrality_per_unit;
+  write_both(f_test_heading(s.level, design.noncentrality_per_unit));
+  write_power_table(RowLayout::one_size, false,
+                    [&](TableObserver& observer) { return f_test_table(design, round_plan(s), observer, limits); });
+  ask_continue();
+}
+
+}  // namespace quorvan

@@ -1,0 +1,35 @@
+// The dialogue's power tables: the engine's tables of a round's answers,
+// written as console and transcript records, each followed by the continue
+// question.
+#pragma once
+
+#include <functional>
+
+#include "dialogue/dialogue.h"
+#include "power/plan.h"
+
+namespace quorvan {
+
+// The plan of a round: a size range when the answer to the power question was
+// a starting size (1 or more), otherwise a power target.
+Plan round_plan(const RoundSettings& settings);
+
+// How the rows of a table look.
+enum class RowLayout {
+  one_size,    // sample size and power
+  two_groups,  // both group sizes and power
+};
+
+// Runs `table` with an observer that writes the column heading, each row as
+// it comes, and the record of the table's ending. With `show_progress`, at a
+// terminal the size being computed is shown on standard error once the table
+// has run for a second, and cleared before anything reaches the console.
+void write_power_table(RowLayout layout, bool show_progress,
+                       const std::function<TableOutcome(TableObserver&)>& table);
+
+// Modes 1 to 5, once the design's questions are answered: the heading, the
+// F-test table and the continue question. In mode 2 the noncentrality per
+// unit becomes that of a cell (b times that of a level of A).
+void f_test_power_table(RoundSettings& settings, const WorkLimits& limits);
+
+}  // namespace quorvan

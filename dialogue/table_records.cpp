@@ -1,0 +1,44 @@
+#include "dialogue/table_records.h"
+
+#include "dialogue/core/fields.h"
+
+namespace quorvan {
+
+Records f_test_heading(double level, double noncentrality_per_unit) {
+  return {"", "", " Level of the test:  " + format_fixed(level, 6, 4),
+          " Non-centrality parameter: " + format_general(noncentrality_per_unit) + " *  sample size"};
+}
+
+Records column_heading() { return {"", "", "     SAMPLE", "      SIZE     POWER", "   (per cell)", ""}; }
+
+Records group_heading() { return {"", "", "      GROUP      GROUP", "        1          2      POWER", ""}; }
+
+std::string power_row(const PowerRow& row) {
+  return " " + format_integer(row.size, 8) + "   " + format_fixed(row.power, 8, 5);
+}
+
+std::string group_row(const PowerRow& row) {
+  const std::string second_field = row.second_size ? format_integer(*row.second_size, 11) : std::string(11, '*');
+  return " " + format_integer(row.size, 9) + second_field + "   " + format_fixed(row.power, 8, 5);
+}
+
+Records out_of_reach_record() {
+  return {" The required power needs a sample size beyond 2147483647; no table is shown."};
+}
+
+Records noncentrality_unusable_record() {
+  return {" The noncentrality parameter cannot be computed from these values; no table is shown."};
+}
+
+Records ending_records(TableEnd end) {
+  switch (end) {
+    case TableEnd::out_of_reach:
+      return out_of_reach_record();
+    case TableEnd::noncentrality_unusable:
+      return noncentrality_unusable_record();
+    default:
+      return {};
+  }
+}
+
+}  // namespace quorvan

@@ -1,0 +1,39 @@
+// QUORVAN's engine: the exact power of a test over a series of sample sizes,
+// and the sample size at which a required power is reached. It reads and
+// writes nothing and keeps no state between calls; every routine may be
+// called from any thread.
+//
+// A computation has three parts:
+// - a design: the test and its alternative, as numbers. F tests (analysis of
+//   variance, randomized blocks, the paired t-test, a generic F) are an
+//   FTestDesign (power/f_test.h); the test of zero correlation a
+//   CorrelationDesign (power/correlation_power.h); two independent
+//   proportions a ProportionsDesign (power/proportions_power.h).
+// - a plan (power/plan.h): a SizeRange gives one row per size; a PowerTarget
+//   searches for the smallest size whose power reaches the target, handing
+//   out the rows of its search.
+// - a TableObserver, which receives the rows one by one as they are computed,
+//   so a long search shows its progress; the table returns how it ended
+//   (complete, reached at a size, out of reach, or an unusable noncentrality).
+//
+// Single powers are available as well: f_test_power, correlation_power and
+// proportions_power.
+//
+// Example: the power of a one-way analysis of variance with 4 groups and an
+// average squared effect over the error variance of 0.0625, at 10 to 50 per group:
+//
+//   const FTestDesign design = one_way_design(0.05, 4, noncentrality_from_effect_ratio(0.0625, 4));
+//   f_test_table(design, SizeRange{10, 50, 10}, observer);
+//
+// Failures: a numerical routine called outside its domain throws
+// RoutineFailure (distributions/routine_failure.h) with its return code. The
+// designs' documented domains keep clear of them, except where a header says
+// otherwise (pairs of 1 or 2 in the correlation test; extreme levels and
+// targets in the F tests' search).
+#pragma once
+
+#include "distributions/routine_failure.h"
+#include "power/correlation_power.h"
+#include "power/f_test.h"
+#include "power/plan.h"
+#include "power/proportions_power.h"

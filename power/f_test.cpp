@@ -1,0 +1,167 @@
+#include "power/f_test.h"
+
+#include <cmath>
+#include <limits>
+
+#include "distributions/incomplete_beta.h"
+#include "distributions/incomplete_gamma.h"
+#include "distributions/noncentral_chi_square.h"
+#include "distributions/noncentral_f.h"
+
+namespace quorvan {
+
+double FTestDesign::denominator_df(double n) const {
+  switch (form) {
+    case DenominatorForm::one_way:
+      return (n - 1) * groups;
+    case DenominatorForm::two_way_with_interactions:
+      return (n - 1) * groups * levels_b;
+    case DenominatorForm::two_way_main_effects:
+      return groups * levels_b * n - groups - levels_b + 1;
+    case DenominatorForm::blocks:
+      return (groups - 1) * (n - 1);
+    case DenominatorForm::generic:
+      break;
+  }
+  return c1 * n - c0;
+}
+
+FTestDesign one_way_design(double level, std::int32_t groups, double noncentrality_per_unit) {
+  FTestDesign design{level, groups - 1.0, noncentrality_per_unit, DenominatorForm::one_way};
+  design.groups = groups;
+  return design;
+}
+
+FTestDesign two_way_design(double level, std::int32_t levels_a, std::int32_t levels_b, bool interactions,
+                           double noncentrality_per_level) {
+  const DenominatorForm form =
+      interactions ? DenominatorForm::two_way_with_interactions : DenominatorForm::two_way_main_effects;
+  FTestDesign design{level, levels_a - 1.0, levels_b * noncentrality_per_level, form};
+  design.groups = levels_a;
+  design.levels_b = levels_b;
+  return design;
+}
+
+FTestDesign blocks_design(double level, std::int32_t treatments, double noncentrality_per_unit) {
+  FTestDesign design{level, treatments - 1.0, noncentrality_per_unit, DenominatorForm::blocks};
+  design.groups = treatments;
+  return design;
+}
+
+FTestDesign paired_design(double level, double noncentrality_per_unit) {
+  FTestDesign design{level, 1, noncentrality_per_unit, DenominatorForm::blocks};
+  design.groups = 2;
+  return design;
+}
+
+FTestDesign generic_f_design(double level, double numerator_df, double c1, double c0, double c) {
+  FTestDesign design{level, numerator_df, c, DenominatorForm::generic};
+  design.c1 = c1;
+  design.c0 = c0;
+  return design;
+}
+
+double effects_sum_of_squares(std::span<const double> effects) {
+  double sum = 0;
+  for (const double effect : effects) sum = sum + effect;
+  const double mean = sum / static_cast<double>(effects.size());
+  double ss = 0;
+  for (const double effect : effects) ss = ss + (effect - mean) * (effect - mean);
+  return ss;
+}
+
+double range_sum_of_squares(std::int32_t groups, double range) {
+  const double k = groups;
+  const double h = range / (k - 1);
+  return ((std::pow(k, 3.0) - k) * h) * h / 12;
+}
+
+double noncentrality_from_sum_of_squares(double sum_of_squares, double sd) { return sum_of_squares / (sd * sd); }
+
+double noncentrality_from_effect_ratio(double effect_ratio, std::int32_t groups) { return effect_ratio * groups; }
+
+double paired_noncentrality(double difference, double sd) { return (difference / sd) * (difference / sd); }
+
+bool noncentrality_usable(const FTestDesign& design) {
+  return std::isfinite(design.noncentrality_per_unit) && design.noncentrality_per_unit > 0;
+}
+
+std::optional<double> f_test_power(const FTestDesign& design, std::int32_t n) {
+  const double df1 = design.numerator_df;
+  const double size = n;
+  const double lambda = size * design.noncentrality_per_unit;
+  const double df2 = design.denominator_df(size);
+  if (df2 < 1) return std::nullopt;
+  const double y = inverse_incomplete_beta(df2 / 2, df1 / 2, design.level);
+  const double f_critical = ((1 - y) / y) * (df2 / df1);
+  return noncentral_f_tail(f_critical, df1, df2, lambda);
+}
+
+namespace {
+
+// 10 raised to log10(n_est) − log10(50) truncated toward zero, at least 1:
+// the step is 1 below an estimate of 500, 10 below 5000, and so on. A zero
+// estimate has log10 = −inf and takes the step 1 like any small one.
+std::int32_t search_increment(double n_est) {
+  const double e = std::trunc(std::log10(n_est) - std::log10(50.0));
+  std::int32_t increment = 1;
+  for (int i = 0; i < e; ++i) increment *= 10;
+  return increment;
+}
+
+// The sizes a power target searches, from the large-sample estimate n_est;
+// empty when n_est is not finite or reaches `ceiling`: no walk of 32-bit sizes
+// can get there, and the conversions below would not hold it.
+std::optional<SizeRange> search_range(const FTestDesign& design, double target, std::int32_t ceiling) {
+  const double df1 = design.numerator_df;
+  const double x = chi_square_quantile(1 - design.level, df1);
+  const double lambda_required = chi_square_noncentrality(x, df1, 1 - target);
+  const double n_est = lambda_required / design.noncentrality_per_unit;
+  if (!(n_est < ceiling)) return std::nullopt;
+
+  const auto i0 = static_cast<std::int32_t>(n_est);
+  const auto m = static_cast<std::int32_t>(0.05 * n_est);
+  std::int32_t start = i0 - 10;
+  if (start < 1) start = 1;
+  if (m > 10) start = i0 - m;  // 5 % below the estimate from 220 on
+  const std::int32_t increment = search_increment(n_est);
+  return SizeRange{start / increment * increment, LARGEST_SAMPLE_SIZE, increment};
+}
+
+bool beyond_work_limits(const FTestDesign& design, const WorkLimits& limits) {
+  return design.numerator_df > limits.numerator_df || design.noncentrality_per_unit > limits.noncentrality_per_unit;
+}
+
+// The rows of `range` until a power passes `target` (never, for an infinite target).
+TableOutcome walk_rows(const FTestDesign& design, const SizeRange& range, double target, TableObserver& observer,
+                       std::int32_t ceiling) {
+  observer.table_starts();
+  TableOutcome outcome{TableEnd::complete};
+  walk_sample_sizes(range, ceiling, [&](std::int32_t n) {
+    observer.computing(n);
+    const std::optional<double> power = f_test_power(design, n);
+    if (!power) return true;  // no row, and not tested against the target
+    observer.row({n, *power, std::nullopt});
+    if (!(*power > target)) return true;
+    outcome = {TableEnd::reached, n};
+    return false;
+  });
+  return outcome;
+}
+
+}  // namespace
+
+TableOutcome f_test_table(const FTestDesign& design, const Plan& plan, TableObserver& observer,
+                          const WorkLimits& limits) {
+  if (!noncentrality_usable(design)) return {TableEnd::noncentrality_unusable};
+  if (beyond_work_limits(design, limits)) return {TableEnd::out_of_reach};
+  if (const auto* range = std::get_if<SizeRange>(&plan)) {
+    return walk_rows(design, *range, std::numeric_limits<double>::infinity(), observer, limits.largest_size);
+  }
+  const double target = std::get<PowerTarget>(plan).power;
+  const std::optional<SizeRange> searched = search_range(design, target, limits.largest_size);
+  if (!searched) return {TableEnd::out_of_reach};
+  return walk_rows(design, *searched, target, observer, limits.largest_size);
+}
+
+}  // namespace quorvan

@@ -1,0 +1,96 @@
+// What every power table shares: the sample sizes it may use, the two kinds of
+// plan (a size range or a power target), the rows it hands out, how it ends,
+// and the limits a caller may put on its work.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <variant>
+
+namespace quorvan {
+
+// Sample sizes are 32-bit signed integers: the largest is 2^31 − 1.
+constexpr std::int32_t LARGEST_SAMPLE_SIZE = 2147483647;
+
+// A table of one row per size: start, start + increment, ... up to the largest
+// size not above `largest`. Requires 1 ≤ increment; start ≤ largest (a start
+// above `largest` gives one row, at start, as the walk's count formula does).
+struct SizeRange {
+  std::int32_t start;
+  std::int32_t largest;
+  std::int32_t increment;
+};
+
+// A search for the smallest sample size whose power reaches `power`
+// (0 < power < 1). Each test searches in its own way; the rows of the search
+// are handed out as it computes them, the last one being the size reached.
+struct PowerTarget {
+  double power;
+};
+
+using Plan = std::variant<SizeRange, PowerTarget>;
+
+// One row of a table, handed out as soon as it is computed.
+struct PowerRow {
+  std::int32_t size;  // N per cell, pairs, or the first group's size N1
+  double power;       // in [0, 1], or NaN where the design gives none (shown as asterisks)
+  // Two proportions only: N2 = r·N1 rounded up; empty when N2 would pass
+  // LARGEST_SAMPLE_SIZE (and for every other test).
+  std::optional<std::int32_t> second_size;
+};
+
+// How a table ended.
+enum class TableEnd {
+  complete,                 // a size range shown whole (or up to the caller's largest size)
+  reached,                  // a power target reached at TableOutcome::reached_size (the last row)
+  out_of_reach,             // a power target that needs more than LARGEST_SAMPLE_SIZE
+  noncentrality_unusable,   // F tests: the noncentrality per unit is not a positive finite number
+};
+
+struct TableOutcome {
+  TableEnd end;
+  std::int32_t reached_size = 0;  // with TableEnd::reached
+};
+
+// What a table tells its caller while it works. A table calls table_starts
+// once before its first row (and not at all when it ends without a table:
+// out of reach before any row, or an unusable noncentrality), then row for
+// each row in order. computing(N) comes before the power at N is computed,
+// for a progress display; it may be called for sizes that never become rows
+// (a search tries sizes it does not show).
+class TableObserver {
+ public:
+  virtual ~TableObserver() = default;
+  virtual void table_starts() = 0;
+  virtual void row(const PowerRow& row) = 0;
+  virtual void computing(std::int32_t /*size*/) {}
+};
+
+// Bounds on a table's work, for callers that must keep every computation
+// short (fuzzing, tests). Users get none: the defaults change nothing.
+struct WorkLimits {
+  // The largest sample size a table computes a power for: a walk stops after
+  // the last size not above it, and a search treats sizes above it as out of reach.
+  std::int32_t largest_size = LARGEST_SAMPLE_SIZE;
+  // F tests: a design whose numerator df or noncentrality per unit passes
+  // these ends as out of reach without computing anything.
+  double numerator_df = std::numeric_limits<double>::infinity();
+  double noncentrality_per_unit = std::numeric_limits<double>::infinity();
+};
+
+// Visits the sizes of `range` in order until `visit` returns false. The count
+// of steps, (largest − start + increment) ÷ increment truncated, and N are
+// kept in 64 bits, so no signed overflow happens near LARGEST_SAMPLE_SIZE;
+// below it the sizes are exactly those of the 32-bit formula. The walk also
+// stops after the last size not above `ceiling`.
+template <typename Visit>
+void walk_sample_sizes(const SizeRange& range, std::int32_t ceiling, Visit visit) {
+  const std::int64_t step = range.increment;
+  std::int64_t count = (static_cast<std::int64_t>(range.largest) - range.start + step) / step;
+  for (std::int64_t size = range.start; count > 0 && size <= ceiling; size += step, --count) {
+    if (!visit(static_cast<std::int32_t>(size))) return;
+  }
+}
+
+}  // namespace quorvan
