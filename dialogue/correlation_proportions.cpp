@@ -75,8 +75,7 @@ void ask_size_ratio(RoundSettings& s) {
 void ask_correlation_test(RoundSettings& settings, const WorkLimits& limits) {
   ask_alternative_correlation(settings);
   const CorrelationDesign design{settings.level, settings.alternative_correlation};
-  // A power at a large sample size can take long: show progress at a terminal.
-  write_power_table(RowLayout::one_size, true, [&](TableObserver& observer) {
+  write_power_table(RowLayout::one_size, [&](TableObserver& observer) {
     return correlation_table(design, round_plan(settings), observer, limits);
   });
   ask_continue();
@@ -87,7 +86,7 @@ void ask_proportions_test(RoundSettings& settings, const WorkLimits& limits) {
   ask_size_ratio(settings);
   const ProportionsDesign design = make_proportions_design(settings.level, settings.first_proportion,
                                                            settings.second_proportion, settings.size_ratio);
-  write_power_table(RowLayout::two_groups, false, [&](TableObserver& observer) {
+  write_power_table(RowLayout::two_groups, [&](TableObserver& observer) {
     return proportions_table(design, round_plan(settings), observer, limits);
   });
   ask_continue();

@@ -13,7 +13,7 @@ namespace {
 
 class DialogueTable : public TableObserver {
  public:
-  DialogueTable(RowLayout layout, bool show_progress) : layout_(layout), show_progress_(show_progress) {}
+  explicit DialogueTable(RowLayout layout) : layout_(layout) {}
 
   void table_starts() override { write_both(layout_ == RowLayout::two_groups ? group_heading() : column_heading()); }
 
@@ -23,7 +23,7 @@ class DialogueTable : public TableObserver {
   }
 
   void computing(std::int32_t size) override {
-    if (show_progress_) progress_.show("Computing the power at a sample size of " + std::to_string(size));
+    progress_.show("Computing the power at a sample size of " + std::to_string(size));
   }
 
   void finish(const TableOutcome& outcome) {
@@ -34,7 +34,6 @@ class DialogueTable : public TableObserver {
 
  private:
   RowLayout layout_;
-  bool show_progress_;
   ProgressLine progress_;
 };
 
@@ -61,9 +60,8 @@ Plan round_plan(const RoundSettings& s) {
   return PowerTarget{s.required_power};
 }
 
-void write_power_table(RowLayout layout, bool show_progress,
-                       const std::function<TableOutcome(TableObserver&)>& table) {
-  DialogueTable observer(layout, show_progress);
+void write_power_table(RowLayout layout, const std::function<TableOutcome(TableObserver&)>& table) {
+  DialogueTable observer(layout);
   observer.finish(table(observer));
 }
 
@@ -71,8 +69,7 @@ void f_test_power_table(RoundSettings& s, const WorkLimits& limits) {
   const FTestDesign design = round_design(s);
   s.noncentrality_per_unit = design.noncentrality_per_unit;
   write_both(f_test_heading(s.level, design.noncentrality_per_unit));
-  write_power_table(RowLayout::one_size, false,
-                    [&](TableObserver& observer) { return f_test_table(design, round_plan(s), observer, limits); });
+  write_power_table(RowLayout::one_size, [&](TableObserver& observer) { return f_test_table(design, round_plan(s), observer, limits); });
   ask_continue();
 }
 

@@ -21,11 +21,10 @@ enum class RowLayout {
 };
 
 // Runs `table` with an observer that writes the column heading, each row as
-// it comes, and the record of the table's ending. With `show_progress`, at a
-// terminal the size being computed is shown on standard error once the table
-// has run for a second, and cleared before anything reaches the console.
-void write_power_table(RowLayout layout, bool show_progress,
-                       const std::function<TableOutcome(TableObserver&)>& table);
+// it comes, and the record of the table's ending. At a terminal, a row that
+// takes more than a second shows the size being computed on standard error,
+// cleared before anything reaches the console.
+void write_power_table(RowLayout layout, const std::function<TableOutcome(TableObserver&)>& table);
 
 // Modes 1 to 5, once the design's questions are answered: the heading, the
 // F-test table and the continue question. In mode 2 the noncentrality per

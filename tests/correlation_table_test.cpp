@@ -4,12 +4,9 @@
 // size, and the progress line that a long search shows at a terminal. The
 // worked tables are in the session fixtures corr_*.
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "power/correlation_power.h"
 #include "dialogue/dialogue.h"
 #include "power/plan.h"
+#include "support/terminal_stderr.h"
 #include "support/test_support.h"
 
 namespace quorvan::testing {
@@ -92,105 +90,53 @@ TEST(CorrelationSearch, DoublingThatWouldPassTheLargestSizeEndsWithOneRecord) {
   EXPECT_NE(table_output(".3\nn\n", 128).find("      84     .80034\n"), std::string::npos);
 }
 
-// Runs the program on `input` with its standard error on the slave side of a
-// pseudo-terminal; returns standard output and what the terminal received.
-struct TerminalRun {
-  std::string out;
-  std::string terminal;
-  int status = -1;
-  double seconds = 0;
-};
-TerminalRun run_with_terminal_stderr(const std::string& input) {
-  TerminalRun run;
-  const std::string dir = make_temp_dir();
-  write_file(dir + "/stdin", input);
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return run;
-  const std::string slave_name = ::ptsname(master);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int in = ::open((dir + "/stdin").c_str(), O_RDONLY);
-    const int out = ::open((dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
-    if (in < 0 || out < 0 || err < 0) ::_exit(250);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::execl(QUORVAN_BINARY, QUORVAN_BINARY, static_cast<char*>(nullptr));
-    ::_exit(251);
-  }
-  // Read the terminal until the program has ended and nothing more is waiting.
-  int wait_status = 0;
-  bool ended = false;
-  while (true) {
-    pollfd ready{master, POLLIN, 0};
-    if (::poll(&ready, 1, 50) > 0 && (ready.revents & POLLIN) != 0) {
-      char buffer[4096];
-      const ssize_t got = ::read(master, buffer, sizeof buffer);
-      if (got > 0) {
-        run.terminal.append(buffer, static_cast<std::size_t>(got));
-        continue;
-      }
-    }
-    if (ended) break;
-    ended = ::waitpid(child, &wait_status, WNOHANG) == child;
-    if (std::chrono::steady_clock::now() - start > std::chrono::minutes(5)) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &wait_status, 0);
-      break;
-    }
-  }
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ::close(master);
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  run.out = read_file(dir + "/stdout");
-  std::remove((dir + "/stdin").c_str());
-  std::remove((dir + "/stdout").c_str());
-  ::rmdir(dir.c_str());
-  return run;
-}
-
 TEST(CorrelationSearch, LongSearchShowsItsProgressOnlyAtATerminal) {
-  // ρ = 0.007 needs about 160000 pairs: a search of a few seconds.
-  const std::string input = "N\n6\n\n\n.007\nn\n";
+  // ρ = 0.005 needs about 314 000 pairs: a search of a few seconds, most of
+  // them in the bisection, which shows no rows.
+  const std::string input = "N\n6\n\n\n.005\nn\n";
   const TerminalRun at_terminal = run_with_terminal_stderr(input);
   ASSERT_EQ(at_terminal.status, 0);
   if (at_terminal.seconds < 1.5) GTEST_SKIP() << "the search took only " << at_terminal.seconds << " s";
 
-  // Each showing rewrites the line in place ("\r" + text); the last one is
-  // blanked out ("\r" + blanks + "\r"), the blanks covering every text shown.
+  // Each showing rewrites the line in place ("\r" + text); each clearing
+  // blanks it out ("\r" + blanks + "\r"), the blanks covering every text
+  // shown since the last clearing. The line ends cleared.
   const std::string& terminal = at_terminal.terminal;
   const std::string text = "Computing the power at a sample size of ";
   ASSERT_GE(terminal.size(), 2U);
   ASSERT_EQ(terminal.front(), '\r');
   ASSERT_EQ(terminal.back(), '\r');
-  std::vector<std::string> pieces;  // between the carriage returns
+  std::size_t longest = 0;  // the longest text shown since the last clearing
+  std::size_t showings = 0;
+  std::string last;
   for (std::size_t start = 1; start < terminal.size();) {
     const std::size_t end = terminal.find('\r', start);
-    pieces.push_back(terminal.substr(start, end - start));
+    const std::string piece = terminal.substr(start, end - start);
     start = end + 1;
-  }
-  ASSERT_GE(pieces.size(), 2U);
-  const std::string blanks = pieces.back();
-  pieces.pop_back();
-  EXPECT_EQ(blanks.find_first_not_of(' '), std::string::npos) << terminal;
-  std::size_t longest = 0;
-  for (const std::string& piece : pieces) {
+    last = piece;
+    if (piece.empty()) continue;  // between a clearing's last "\r" and the next showing
+    if (piece.find_first_not_of(' ') == std::string::npos) {
+      EXPECT_EQ(piece.size(), longest) << "blanks that do not cover the text shown";
+      longest = 0;
+      continue;
+    }
+    ++showings;
     const std::size_t digits_end = piece.find_first_not_of("0123456789", text.size());
     EXPECT_EQ(piece.compare(0, text.size(), text), 0) << piece;
     EXPECT_GT(digits_end, text.size()) << piece;
     EXPECT_EQ(piece.find_first_not_of(' ', digits_end), std::string::npos) << piece;
     longest = std::max(longest, piece.size());
   }
-  EXPECT_EQ(blanks.size(), longest);
+  EXPECT_GT(showings, 0U);
+  EXPECT_EQ(last.find_first_not_of(' '), std::string::npos) << "the line is left shown";
+  EXPECT_EQ(longest, 0U);
 
   // Standard output is the same as with no terminal, and with no terminal
   // standard error stays empty.
   const RunResult piped = run_quorvan(input, make_temp_dir());
   EXPECT_EQ(piped.err, "");
   EXPECT_EQ(piped.out, at_terminal.out);
-  EXPECT_NE(piped.out.find("  131072     .71720\n"), std::string::npos);
+  EXPECT_NE(piped.out.find("  313868     .80208\n"), std::string::npos);
 }
 
 }  // namespace

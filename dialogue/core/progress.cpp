@@ -25,12 +25,62 @@ void write_error_output(const std::string& text) {
 }  // namespace
 
 ProgressLine::ProgressLine(std::chrono::milliseconds delay)
-    : terminal_(::isatty(STDERR_FILENO) == 1), shown_after_(std::chrono::steady_clock::now() + delay) {}
+    : terminal_(::isatty(STDERR_FILENO) == 1),
+      delay_(delay),
+      quiet_until_(std::chrono::steady_clock::now() + delay) {
+  if (terminal_) watcher_ = std::thread([this] { watch(); });
+}
 
-ProgressLine::~ProgressLine() { clear(); }
+ProgressLine::~ProgressLine() {
+  clear();
+  if (!watcher_.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  watcher_.join();
+}
 
 void ProgressLine::show(const std::string& text) {
-  if (!terminal_ || std::chrono::steady_clock::now() < shown_after_) return;
+  if (!terminal_) return;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (std::chrono::steady_clock::now() >= quiet_until_) {
+    pending_.clear();
+    write_line(text);
+    return;
+  }
+  pending_ = text;
+  changed_.notify_all();
+}
+
+void ProgressLine::clear() {
+  if (!terminal_) return;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  erase_line();
+  pending_.clear();
+  quiet_until_ = std::chrono::steady_clock::now() + delay_;
+  changed_.notify_all();
+}
+
+// Waits for the end of each quiet period and shows the text still pending then.
+void ProgressLine::watch() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopping_) {
+    if (pending_.empty()) {
+      changed_.wait(lock);
+      continue;
+    }
+    if (changed_.wait_until(lock, quiet_until_) == std::cv_status::timeout && !pending_.empty() &&
+        std::chrono::steady_clock::now() >= quiet_until_) {
+      write_line(pending_);
+      pending_.clear();
+    }
+  }
+}
+
+// Both with the mutex held.
+void ProgressLine::write_line(const std::string& text) {
   // Blanks over the rest of a longer earlier text.
   const std::size_t padding = shown_length_ > text.size() ? shown_length_ - text.size() : 0;
   write_error_output("\r" + text + std::string(padding, ' '));
@@ -38,7 +88,7 @@ void ProgressLine::show(const std::string& text) {
   columns_shown = static_cast<std::sig_atomic_t>(shown_length_);
 }
 
-void ProgressLine::clear() {
+void ProgressLine::erase_line() {
   if (shown_length_ == 0) return;
   write_error_output("\r" + std::string(shown_length_, ' ') + "\r");
   shown_length_ = 0;

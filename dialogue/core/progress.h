@@ -1,6 +1,7 @@
 // A progress line for long computations: at a terminal, once a computation
-// has run for a while, standard error shows what it is working on, on one
-// line that is rewritten in place and cleared when the computation ends.
+// has run for a while without a result, standard error shows what it is
+// working on, on one line that is rewritten in place and cleared when the
+// result comes.
 //
 // Nothing of it reaches standard output or the transcript, and nothing at all
 // is written when standard error is not a terminal, so piped and recorded
@@ -8,14 +9,18 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace quorvan {
 
 class ProgressLine {
  public:
-  // Starts the clock; `delay` is how long the computation runs before the line appears.
+  // Starts the clock; `delay` is how long a computation runs without a result
+  // before the line appears.
   explicit ProgressLine(std::chrono::milliseconds delay = std::chrono::seconds(1));
   // Clears the line, also when the computation is left by an exception.
   ~ProgressLine();
@@ -23,18 +28,32 @@ class ProgressLine {
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
-  // Once the delay has passed and standard error is a terminal, replaces the
-  // line with `text` ("\r" + text); otherwise does nothing.
+  // Says what is being computed now. At a terminal the line shows `text`
+  // ("\r" + text) once the delay has passed since the clock started or since
+  // the last clear(), at once if it has passed already, otherwise from a
+  // watcher thread when it passes, so that a single long computation shows it
+  // too. Does nothing when standard error is not a terminal.
   void show(const std::string& text);
 
   // Removes a shown line ("\r", blanks over it, "\r"), so that the next
-  // console output starts on a clean line; does nothing when none is shown.
+  // console output starts on a clean line, and restarts the delay: a result
+  // has come.
   void clear();
 
  private:
+  void write_line(const std::string& text);
+  void erase_line();
+  void watch();
+
   bool terminal_;
-  std::chrono::steady_clock::time_point shown_after_;
+  std::chrono::milliseconds delay_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::chrono::steady_clock::time_point quiet_until_;
+  std::string pending_;           // the text to show when the delay passes; empty: none
   std::size_t shown_length_ = 0;  // length of the text now on the line; 0: none
+  bool stopping_ = false;
+  std::thread watcher_;           // only at a terminal
 };
 
 // Removes a progress line left on the terminal by a computation that is being

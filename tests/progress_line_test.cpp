@@ -1,0 +1,27 @@
+// The progress line at a terminal for a single slow row: a paired t-test at
+// level 0.001 with a standard deviation of 0.001 (a noncentrality of 2e6 at
+// one denominator degree of freedom) spends many seconds on its row at N = 2.
+#include <csignal>
+#include <string>
+
+#include "support/terminal_stderr.h"
+#include "support/test_support.h"
+
+namespace quorvan::testing {
+namespace {
+
+TEST(ProgressLine, SlowRowShowsItsSizeAfterASecondAndIsClearedOnInterrupt) {
+  const std::string shown = "\rComputing the power at a sample size of 2";
+  const TerminalRun run = run_with_terminal_stderr("N\n4\n0.001\n\n1\n0.001\nn\n", shown);
+  EXPECT_EQ(run.status, 128 + SIGINT);
+  ASSERT_EQ(run.terminal.rfind(shown, 0), 0U) << run.terminal;
+  // The interrupt blanks the line out before the program ends.
+  const std::size_t text_length = shown.size() - 1;
+  EXPECT_EQ(run.terminal.substr(run.terminal.size() - text_length - 2), "\r" + std::string(text_length, ' ') + "\r");
+  // The row being computed never reached the console.
+  EXPECT_NE(run.out.find("(per cell)\n\n"), std::string::npos);
+  EXPECT_EQ(run.out.find("       2 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvan::testing
