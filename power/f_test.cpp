@@ -7,6 +7,7 @@
 #include "distributions/incomplete_gamma.h"
 #include "distributions/noncentral_chi_square.h"
 #include "distributions/noncentral_f.h"
+#include "power/rows_ahead.h"
 
 namespace quorvan {
 
@@ -132,20 +133,22 @@ bool beyond_work_limits(const FTestDesign& design, const WorkLimits& limits) {
   return design.numerator_df > limits.numerator_df || design.noncentrality_per_unit > limits.noncentrality_per_unit;
 }
 
-// The rows of `range` until a power passes `target` (never, for an infinite target).
+// The rows of `range` until a power passes `target` (never, for an infinite
+// target). The rows ahead are computed on the other cores.
 TableOutcome walk_rows(const FTestDesign& design, const SizeRange& range, double target, TableObserver& observer,
                        std::int32_t ceiling) {
   observer.table_starts();
   TableOutcome outcome{TableEnd::complete};
-  walk_sample_sizes(range, ceiling, [&](std::int32_t n) {
-    observer.computing(n);
-    const std::optional<double> power = f_test_power(design, n);
-    if (!power) return true;  // no row, and not tested against the target
-    observer.row({n, *power, std::nullopt});
-    if (!(*power > target)) return true;
-    outcome = {TableEnd::reached, n};
-    return false;
-  });
+  walk_rows_ahead(
+      range, ceiling, [&](std::int32_t n) { return f_test_power(design, n); },
+      [&](std::int32_t n, std::optional<double> power) {
+        if (!power) return true;  // no row, and not tested against the target
+        observer.row({n, *power, std::nullopt});
+        if (!(*power > target)) return true;
+        outcome = {TableEnd::reached, n};
+        return false;
+      },
+      [&](std::int32_t n) { observer.computing(n); });
   return outcome;
 }
 

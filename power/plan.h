@@ -14,8 +14,8 @@ namespace quorvan {
 constexpr std::int32_t LARGEST_SAMPLE_SIZE = 2147483647;
 
 // A table of one row per size: start, start + increment, ... up to the largest
-// size not above `largest`. Requires 1 ≤ increment; start ≤ largest (a start
-// above `largest` gives one row, at start, as the walk's count formula does).
+// size not above `largest`. Requires 1 ≤ start and 1 ≤ increment; a start
+// above `largest` gives no row.
 struct SizeRange {
   std::int32_t start;
   std::int32_t largest;

@@ -1,0 +1,115 @@
+// Rows computed ahead on other threads come out as a one-thread walk gives
+// them: the same sizes in the same order, the same doubles, the same stop,
+// and a failure at its own size after every earlier row.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "power/f_test.h"
+#include "power/rows_ahead.h"
+
+namespace quorvan {
+namespace {
+
+struct Taken {
+  std::int32_t size;
+  std::optional<double> power;
+  bool operator==(const Taken&) const = default;
+};
+
+std::vector<Taken> one_thread_walk(const SizeRange& range, std::int32_t ceiling, const PowerAt& power_at,
+                                   std::int32_t stop_at) {
+  std::vector<Taken> taken;
+  walk_sample_sizes(range, ceiling, [&](std::int32_t n) {
+    taken.push_back({n, power_at(n)});
+    return n != stop_at;
+  });
+  return taken;
+}
+
+std::vector<Taken> walk_ahead(const SizeRange& range, std::int32_t ceiling, const PowerAt& power_at,
+                              std::int32_t stop_at, std::vector<std::int32_t>* waited = nullptr) {
+  std::vector<Taken> taken;
+  walk_rows_ahead(
+      range, ceiling, power_at,
+      [&](std::int32_t n, std::optional<double> power) {
+        taken.push_back({n, power});
+        return n != stop_at;
+      },
+      [&](std::int32_t n) {
+        if (waited != nullptr) waited->push_back(n);
+      });
+  return taken;
+}
+
+TEST(RowsAhead, SameRowsAsOneThreadOverRangesCeilingsAndStops) {
+  // F-test powers, with no test (empty) where df2 < 1.
+  const FTestDesign design = generic_f_design(0.05, 3, 1, 4, 0.2);
+  const PowerAt power_at = [&](std::int32_t n) { return f_test_power(design, n); };
+  struct Case {
+    SizeRange range;
+    std::int32_t ceiling;
+    std::int32_t stop_at;  // 0: never
+  };
+  const Case cases[] = {
+      {{1, 200, 1}, LARGEST_SAMPLE_SIZE, 0},   // sizes without a test at the start
+      {{2, 2, 1}, LARGEST_SAMPLE_SIZE, 0},     // one row
+      {{10, 9, 1}, LARGEST_SAMPLE_SIZE, 0},    // none
+      {{3, 1000, 7}, 500, 0},                  // the ceiling ends the walk
+      {{5, LARGEST_SAMPLE_SIZE, 1}, LARGEST_SAMPLE_SIZE, 57},  // a search stops early
+      {{2147483600, LARGEST_SAMPLE_SIZE, 10}, LARGEST_SAMPLE_SIZE, 0},  // near the 32-bit end
+  };
+  for (const Case& c : cases) {
+    const PowerAt cheap = c.range.start > 1000000 ? PowerAt([](std::int32_t n) { return std::optional<double>(n); })
+                                                 : power_at;
+    std::vector<std::int32_t> waited;
+    const std::vector<Taken> ahead = walk_ahead(c.range, c.ceiling, cheap, c.stop_at, &waited);
+    EXPECT_EQ(ahead, one_thread_walk(c.range, c.ceiling, cheap, c.stop_at)) << "from " << c.range.start;
+    ASSERT_EQ(waited.size(), ahead.size());
+    for (std::size_t i = 0; i < ahead.size(); ++i) EXPECT_EQ(waited[i], ahead[i].size);
+  }
+}
+
+TEST(RowsAhead, FailureComesAtItsSizeAfterEveryEarlierRow) {
+  const PowerAt failing = [](std::int32_t n) -> std::optional<double> {
+    if (n == 40) throw std::runtime_error("at 40");
+    return n / 100.0;
+  };
+  std::vector<std::int32_t> taken;
+  try {
+    walk_rows_ahead(
+        {1, 100, 1}, LARGEST_SAMPLE_SIZE, failing,
+        [&](std::int32_t n, std::optional<double>) {
+          taken.push_back(n);
+          return true;
+        },
+        [](std::int32_t) {});
+    FAIL() << "no failure";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_STREQ(failure.what(), "at 40");
+  }
+  ASSERT_EQ(taken.size(), 39U);
+  EXPECT_EQ(taken.back(), 39);
+
+  // A failure beyond the row where the walk stops is never seen.
+  EXPECT_NO_THROW(walk_ahead({1, 100, 1}, LARGEST_SAMPLE_SIZE, failing, 39));
+}
+
+TEST(RowsAhead, ComputesOnlyAFewRowsBeyondTheStop) {
+  std::atomic<int> computed{0};
+  const PowerAt counting = [&](std::int32_t n) {
+    ++computed;
+    return std::optional<double>(n);
+  };
+  walk_ahead({1, LARGEST_SAMPLE_SIZE, 1}, LARGEST_SAMPLE_SIZE, counting, 10);
+  EXPECT_GE(computed.load(), 10);
+  EXPECT_LE(computed.load(), 10 + 64);
+}
+
+}  // namespace
+}  // namespace quorvan
