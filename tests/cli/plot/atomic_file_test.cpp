@@ -9,8 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <functional>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -43,6 +44,8 @@ class AtomicFile : public ::testing::Test {
  protected:
   std::string dir = make_temp_dir();
   std::string target = dir + "/plot.svg";
+
+  void TearDown() override { std::filesystem::remove_all(dir); }
 
   // Expects the write to fail with `reason` and exactly `message`, leaving
   // the folder's names as they were.

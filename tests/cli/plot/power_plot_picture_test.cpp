@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,10 @@ struct Drawn {
     EXPECT_EQ(image.width, static_cast<int>(frame.width));
     EXPECT_EQ(image.height, static_cast<int>(frame.height));
   }
+
+  ~Drawn() { std::filesystem::remove_all(dir); }
+  Drawn(const Drawn&) = delete;
+  Drawn& operator=(const Drawn&) = delete;
 
   // The text of the element with this id, as an XML reader gets it back
   // (xmllint ends it with a line end).
