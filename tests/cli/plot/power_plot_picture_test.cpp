@@ -330,6 +330,7 @@ TEST(PowerPlotPicture, UserTextIsEscaped) {
   plot.integer_x = true;
   plot.curves.push_back({"d < 0.5 & \"two-sided\"", {{2, 0.05}, {50, 0.9}}, MarkedPoint{30, 0.5, "<N> = 30 & more"}});
   const Drawn drawn(plot);
+  ASSERT_EQ(drawn.image.width, static_cast<int>(drawn.frame.width));
 
   EXPECT_EQ(drawn.text_of("title"), plot.title);
   EXPECT_EQ(drawn.text_of("x-label"), plot.x_label);
