@@ -59,8 +59,8 @@ struct PlotFrame {
 };
 
 // The frame that render_svg draws `plot` in. The picture widens with the
-// longest legend label. Fails: std::invalid_argument when x_min and x_max are
-// not finite with x_min < x_max.
+// longest legend label. Fails: std::invalid_argument unless x_min < x_max
+// with a finite distance between them.
 PlotFrame plot_frame(const PowerPlot& plot);
 
 // The ticks of an axis over [lo, hi]: every multiple of a step of 1, 2 or 5
@@ -84,8 +84,12 @@ std::string xml_escape(std::string_view text);
 // background, light grey grid lines at the ticks of both axes, tick labels,
 // the title and axis labels, one polyline per curve (coloured from the
 // Okabe–Ito palette, dash patterns cycling from solid, drawn clipped to the
-// plot area), the target line and its label, the marks, and a legend at the
-// right. A curve with fewer than two points appears only in the legend.
+// plot area), the dashed target line, a filled circle at each mark, and a
+// legend at the right. The target's label ("target power 0.8") and each
+// mark's label go at whichever of a few spots beside them hides least of the
+// curves and of the labels placed before. The texts carry ids: title,
+// x-label, y-label, target-label, legend-I and mark-I for curve I (from 0).
+// A curve with fewer than two points appears only in the legend.
 // Fails: std::invalid_argument for a bad x range (see plot_frame), a target
 // power outside [0, 1], or a point or mark that is not finite.
 std::string render_svg(const PowerPlot& plot);
