@@ -5,6 +5,9 @@
 # clang-tidy and the manual page checkers.
 set -euo pipefail
 packages=(g++ cmake libgtest-dev libbenchmark-dev libboost-dev clang libclang-rt-14-dev clang-tidy groff-base mandoc)
+# The plot tests: xmllint checks an SVG picture, rsvg-convert draws it (with
+# the DejaVu fonts) and libpng reads the PNG back.
+packages+=(libxml2-utils librsvg2-bin fonts-dejavu-core libpng-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
