@@ -14,8 +14,6 @@ namespace {
 
 constexpr double STEP = std::numbers::ln2;  // one bracketing step doubles the effect, or its odds
 constexpr double TOLERANCE = 1e-7;          // the final bracket's width on the axis
-constexpr double FEEDBACK = 1e-4;           // the relative move towards no effect that must lose the power
-constexpr int ROUNDS = 8;                   // searches again below a failed feed-back point at most this often
 
 // Positions t on a search axis and the effects x they stand for: t = ln x for
 // an unbounded effect, t = ln(x/(U − x)) for one bounded by U.
@@ -34,13 +32,6 @@ struct Scale {
   }
 
   double position(double effect) const { return position(effect, bound - effect); }
-
-  // The position of the effect a relative FEEDBACK closer to no effect.
-  double closer(double t) const {
-    if (!bounded()) return t + std::log1p(-FEEDBACK);
-    const double x = effect(t);
-    return position(x * (1 - FEEDBACK), remainder(t) + FEEDBACK * x);
-  }
 
   // The highest position searched: NEAREST_APPROACH_TO_END of U below U, and at
   // least 1e-15 below it.
@@ -139,23 +130,13 @@ void narrow(const Margin& margin, Bracket& b) {
 }
 
 // The position of the smallest effect whose power reaches the target
-// (margin(t) ≥ 0), or empty when none on the axis does. The answer reaches
-// the target; the position `scale.closer` of it does not, unless that lies
-// below the axis or ROUNDS searches below such points have not settled it.
+// (margin(t) ≥ 0), or empty when none on the axis does.
 template <typename Margin>
-std::optional<double> first_reaching(const Margin& margin, const Scale& scale, const Axis& axis) {
-  double start = axis.start;
-  double answer = start;
-  for (int round = 0; round < ROUNDS; ++round) {
-    std::optional<Bracket> bracket = bracket_from(margin, axis, start);
-    if (!bracket) return std::nullopt;  // only in the first round: later ones start where the target is met
-    narrow(margin, *bracket);
-    answer = bracket->hi;
-    const double fed_back = scale.closer(answer);
-    if (fed_back < axis.lowest || !reaches(margin(fed_back))) return answer;
-    start = fed_back;
-  }
-  return answer;
+std::optional<double> first_reaching(const Margin& margin, const Axis& axis) {
+  std::optional<Bracket> bracket = bracket_from(margin, axis, axis.start);
+  if (!bracket) return std::nullopt;
+  narrow(margin, *bracket);
+  return bracket->hi;
 }
 
 // A starting position on [lowest, highest]: `guess` moved inside, the lowest
@@ -194,7 +175,7 @@ std::optional<double> detectable_noncentrality(const FTestDesign& design, std::i
     probe.noncentrality_per_unit = scale.effect(t);
     return *f_test_power(probe, n) - power;  // a power exists: df2(n) ≥ 1
   };
-  const std::optional<double> found = first_reaching(margin, scale, axis);
+  const std::optional<double> found = first_reaching(margin, axis);
   if (!found) return std::nullopt;
   return scale.effect(*found);
 }
@@ -209,7 +190,7 @@ std::optional<double> detectable_correlation(double level, std::int32_t pairs, d
   const Axis axis{lowest, highest, start_within(scale.position(guess, 1 - guess), lowest, highest)};
 
   const auto margin = [&](double t) { return correlation_power(level, pairs, scale.effect(t)) - power; };
-  const std::optional<double> found = first_reaching(margin, scale, axis);
+  const std::optional<double> found = first_reaching(margin, axis);
   if (!found) return std::nullopt;
   return scale.effect(*found);
 }
@@ -232,7 +213,7 @@ std::optional<double> detectable_proportion_on_side(double level, double p1, dou
   const auto margin = [&](double t) {
     return proportions_power(make_proportions_design(level, p1, second(t), ratio), first_size) - power;
   };
-  const std::optional<double> found = first_reaching(margin, scale, Axis{lowest, highest, lowest});
+  const std::optional<double> found = first_reaching(margin, Axis{lowest, highest, lowest});
   if (!found) return std::nullopt;
   return second(*found);
 }

@@ -1,36 +1,39 @@
 // The smallest detectable effect (a sensitivity analysis): at a given sample
 // size and required power P, the smallest effect at which a test's exact power
-// reaches P. The powers are those of f_test_power, correlation_power and
-// proportions_power, so a table computed at the answer shows a power of at
-// least P.
+// (f_test_power, correlation_power, proportions_power) reaches P.
 //
-// Method, shared by every test: the effect is searched on an axis t on which
-// doubling it is one step: t = ln x for a noncentrality x, and the log odds
-// t = ln(x/(U − x)) for an effect bounded by U (|ρ| < 1, and the room between
-// p1 and 0 or 1), so that steps and the final tolerance are relative at both
-// ends of the interval. From a starting effect the search steps by doubling
-// (or halving) until one end of a step reaches P and the other does not, then
-// narrows that bracket by regula falsi with the Illinois modification,
-// bisecting whenever the bracket has not halved over two steps, until it is
-// at most 1e-7 wide on t. The answer is the bracket's upper end, whose power
-// is known to reach P; the power at the bracket's lower end is known to fall
-// short. Only these signs are used, so the search stays correct where the
-// computed power is not monotonic to within its own error (about 1e-7 for the
-// noncentral F, 1e-6 for the correlation).
+// Method, shared by every test: the effect x is searched on an axis t on which
+// one step doubles it: t = ln x for a noncentrality, and the log odds
+// t = ln(x/(U − x)) for an effect bounded by U (|ρ| < 1; |p2 − p1| within the
+// room between p1 and 0 or 1), so that steps and the tolerance are relative
+// at both ends of the interval. From a starting effect the search steps up or
+// down by doublings until a step crosses P, then narrows that bracket by
+// regula falsi with the Illinois modification, bisecting whenever the bracket
+// has not halved over two steps, until it is at most 1e-7 wide on t. Its
+// invariant: the power at the lower end falls short of P, at the upper end it
+// reaches P. Only these signs are used, so the search stays valid where the
+// computed power wavers by its own error (about 1e-7 for the noncentral F,
+// 1e-6 for the correlation) or is not monotonic at all.
 //
-// Accuracy: the effect to a relative 1e-7 (ρ and 1 − ρ alike; p2, 1 − p2 and
-// |p2 − p1| alike), beyond the error of the power routines themselves.
-// Feed-back: the power at the answer reaches P, and the power at the effect a
-// relative 1e-4 closer to no effect (λ₁·(1 − 1e-4), |ρ|·(1 − 1e-4), or p2
-// moved 1e-4 of |p2 − p1| towards p1) does not. The search checks the
-// latter itself; where it fails (a stretch in which the power wavers about P
-// by its own rounding) it searches again below that point, at most 8 times,
-// and then returns its last answer, which still reaches P. At the search's
-// lowest effect the second half does not apply (see each routine).
+// Accuracy: the answer is the bracket's upper end, to a relative 1e-7 of the
+// effect (ρ and 1 − ρ alike; |p2 − p1|, p2 and 1 − p2 alike), beyond the error
+// that the power routines' own error causes (in the tests: within 4e-7 of
+// exact references for the F tests and the correlation, 2e-8 for two proportions).
+// Feed-back: the power at the answer reaches P, always. The effect a relative
+// 1e-4 closer to no effect (λ₁·(1 − 1e-4), |ρ|·(1 − 1e-4), or p2 moved by
+// 1e-4 of |p2 − p1| towards p1) lies a thousand times the bracket's width below
+// its lower end, so its power falls short too unless the computed power falls
+// over that stretch, which it did in no case tried (6000 random designs of
+// every kind, levels 0.001 to 1, targets from a hair above the level to
+// within 1e-8 of 1). At the search's lowest effect (see each routine) the
+// second half does not apply.
 //
-// Cost: typically 8 to 15 power evaluations. Each routine makes at most about
-// 1000 (the axes are finite and every step shrinks the bracket by at least a
-// quarter of the tolerance), so no search can hang.
+// Cost, in power evaluations: the F tests and the correlation start from a
+// normal approximation and take 9 to 14 in typical designs (a median of 14
+// and 11 over the random designs above, at most 71); two proportions scan
+// each side from its least distance, some 35 for both sides, each a fraction
+// of a microsecond. The axes are finite and the bracket halves at least every
+// three steps, so no search makes more than about 160.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +50,8 @@ namespace quorvan {
 constexpr double LEAST_SEARCHED_NONCENTRALITY = 1e-6;
 
 // The upper end of the F search: a design that needs a noncentrality n·λ₁
-// beyond this has no answer (the noncentral F grows slow with λ, and such an
-// effect is no longer a question of power).
+// beyond this has no answer (it arises only at extreme levels or targets with
+// a few denominator degrees of freedom).
 constexpr double GREATEST_SEARCHED_NONCENTRALITY = 1e7;
 
 // The bounded searches (|ρ| and p2) come no closer to the end of their
