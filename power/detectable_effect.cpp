@@ -129,14 +129,16 @@ void narrow(const Margin& margin, Bracket& b) {
   }
 }
 
-// The position of the smallest effect whose power reaches the target
-// (margin(t) ≥ 0), or empty when none on the axis does.
-template <typename Margin>
-std::optional<double> first_reaching(const Margin& margin, const Axis& axis) {
-  std::optional<Bracket> bracket = bracket_from(margin, axis, axis.start);
+// The smallest effect whose power reaches the target, or empty when none on
+// the axis does: `effect_at(t)` is the effect at position t, and
+// `margin(effect)` its power less the target.
+template <typename EffectAt, typename Margin>
+std::optional<double> smallest_reaching_effect(const EffectAt& effect_at, const Margin& margin, const Axis& axis) {
+  const auto margin_at = [&](double t) { return margin(effect_at(t)); };
+  std::optional<Bracket> bracket = bracket_from(margin_at, axis, axis.start);
   if (!bracket) return std::nullopt;
-  narrow(margin, *bracket);
-  return bracket->hi;
+  narrow(margin_at, *bracket);
+  return effect_at(bracket->hi);
 }
 
 // A starting position on [lowest, highest]: `guess` moved inside, the lowest
@@ -171,13 +173,11 @@ std::optional<double> detectable_noncentrality(const FTestDesign& design, std::i
   const Axis axis{lowest, highest, start_within(scale.position(guess / size), lowest, highest)};
 
   FTestDesign probe = design;
-  const auto margin = [&](double t) {
-    probe.noncentrality_per_unit = scale.effect(t);
+  const auto margin = [&](double noncentrality_per_unit) {
+    probe.noncentrality_per_unit = noncentrality_per_unit;
     return *f_test_power(probe, n) - power;  // a power exists: df2(n) ≥ 1
   };
-  const std::optional<double> found = first_reaching(margin, axis);
-  if (!found) return std::nullopt;
-  return scale.effect(*found);
+  return smallest_reaching_effect([&](double t) { return scale.effect(t); }, margin, axis);
 }
 
 std::optional<double> detectable_correlation(double level, std::int32_t pairs, double power) {
@@ -189,10 +189,8 @@ std::optional<double> detectable_correlation(double level, std::int32_t pairs, d
   const double highest = scale.top();
   const Axis axis{lowest, highest, start_within(scale.position(guess, 1 - guess), lowest, highest)};
 
-  const auto margin = [&](double t) { return correlation_power(level, pairs, scale.effect(t)) - power; };
-  const std::optional<double> found = first_reaching(margin, axis);
-  if (!found) return std::nullopt;
-  return scale.effect(*found);
+  const auto margin = [&](double rho) { return correlation_power(level, pairs, rho) - power; };
+  return smallest_reaching_effect([&](double t) { return scale.effect(t); }, margin, axis);
 }
 
 namespace {
@@ -208,14 +206,13 @@ std::optional<double> detectable_proportion_on_side(double level, double p1, dou
   const double highest = scale.top();
   if (!(lowest < highest)) return std::nullopt;
 
-  // Below p1 the remainder is p2 itself, exact to its last digit near 0.
-  const auto second = [&](double t) { return above ? p1 + scale.effect(t) : scale.remainder(t); };
-  const auto margin = [&](double t) {
-    return proportions_power(make_proportions_design(level, p1, second(t), ratio), first_size) - power;
+  // Below p1, p2 is the remainder p1 − |p2 − p1| itself, which keeps its
+  // relative precision near 0.
+  const auto second_at = [&](double t) { return above ? p1 + scale.effect(t) : scale.remainder(t); };
+  const auto margin = [&](double second) {
+    return proportions_power(make_proportions_design(level, p1, second, ratio), first_size) - power;
   };
-  const std::optional<double> found = first_reaching(margin, Axis{lowest, highest, lowest});
-  if (!found) return std::nullopt;
-  return second(*found);
+  return smallest_reaching_effect(second_at, margin, Axis{lowest, highest, lowest});
 }
 
 }  // namespace

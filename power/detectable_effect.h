@@ -19,6 +19,11 @@
 // effect (ρ and 1 − ρ alike; |p2 − p1|, p2 and 1 − p2 alike), beyond the error
 // that the power routines' own error causes (in the tests: within 4e-7 of
 // exact references for the F tests and the correlation, 2e-8 for two proportions).
+// Targets within about 1e-4 of 1 inherit a flaw of the noncentral F near 1
+// (distributions/noncentral_f.h): past the noncentrality where its sum stops
+// at the Poisson mode the computed power jumps to 1 (for 4 groups of 45 at
+// level 0.05, from 0.99996 to 1 − 7e-11 at n·λ₁ = 43), so every target in
+// between is met there, below the exact answer (n·λ₁ = 47.8 for 0.99999).
 // Feed-back: the power at the answer reaches P, always. The effect a relative
 // 1e-4 closer to no effect (λ₁·(1 − 1e-4), |ρ|·(1 − 1e-4), or p2 moved by
 // 1e-4 of |p2 − p1| towards p1) lies a thousand times the bracket's width below
@@ -29,7 +34,7 @@
 // second half does not apply.
 //
 // Cost, in power evaluations: the F tests and the correlation start from a
-// normal approximation and take 9 to 14 in typical designs (a median of 14
+// normal approximation and take 8 to 13 in typical designs (a median of 14
 // and 11 over the random designs above, at most 71); two proportions scan
 // each side from its least distance, some 35 for both sides, each a fraction
 // of a microsecond. The axes are finite and the bracket halves at least every
@@ -81,7 +86,7 @@ std::optional<double> detectable_noncentrality(const FTestDesign& design, std::i
 // power is met there (a power at or below the level).
 // Fails: RoutineFailure from correlation_power (code 51 for a level outside [0, 1]).
 // Cost: that of correlation_power, which grows linearly with the pairs
-// (about 30 ms per evaluation at 100 000 pairs).
+// (some 40 ms per evaluation at 100 000 pairs, and 0.25 s for the search).
 std::optional<double> detectable_correlation(double level, std::int32_t pairs, double power);
 
 // The second proportions p2 nearest to p1, one on each side, at which the
@@ -93,8 +98,8 @@ struct DetectableProportions {
 };
 
 // Each side is searched outward from d0 = (r + 1)/(2·r·N1), the distance
-// |p2 − p1| at which N1 is half the continuity correction c: there the
-// effective size is 0 and the power is at its least. Nearer to p1 the
+// |p2 − p1| at which N1 is half the continuity correction c, where the
+// effective size is 0 and the power is that of no difference. Nearer to p1 the
 // correction's effective size (2·N1 − c)²/(4·N1) grows again as the distance
 // shrinks, so the formula's power rises towards p1 without describing the
 // test; that stretch is not searched. Outward from d0 the power need not
@@ -104,7 +109,9 @@ struct DetectableProportions {
 // Domain: 0 < level < 1, 0 < p1 < 1, r > 0, 0 < power < 1.
 // Returns for each side: empty when N1 < 1, when d0 leaves no room on that
 // side, or when no p2 up to NEAREST_APPROACH_TO_END of the end reaches the
-// power; p1 ± d0 itself when the power is met there (a power below about α/2).
+// power; p1 ± d0 itself when the power is met there (a small power, about
+// α/2 when the two groups' variances are alike). A power that is not a
+// number (designs beyond about 1e154, see proportions_power) does not reach.
 // Fails: never (the normal routines have no failure).
 DetectableProportions detectable_second_proportion(double level, double p1, double ratio, std::int32_t first_size,
                                                    double power);
