@@ -17,7 +17,8 @@
 //   (complete, reached at a size, out of reach, or an unusable noncentrality).
 //
 // Single powers are available as well: f_test_power, correlation_power and
-// proportions_power.
+// proportions_power; and the smallest effect a test detects with a given
+// power at a given size (power/detectable_effect.h).
 //
 // Example: the power of a one-way analysis of variance with 4 groups and an
 // average squared effect over the error variance of 0.0625, at 10 to 50 per group:
@@ -34,6 +35,7 @@
 
 #include "distributions/routine_failure.h"
 #include "power/correlation_power.h"
+#include "power/detectable_effect.h"
 #include "power/f_test.h"
 #include "power/plan.h"
 #include "power/proportions_power.h"
