@@ -2,9 +2,10 @@
 # Installs what building and testing QUORVAN needs, from Debian's packages,
 # when it is missing: compiler, CMake, GoogleTest, Google Benchmark, Boost
 # headers (an independent reference for the numerical tests), clang (fuzzing),
-# clang-tidy and the manual page checkers.
+# clang-tidy, the manual page checkers, and the header-only option parser and
+# JSON library of the command line.
 set -euo pipefail
-packages=(g++ cmake libgtest-dev libbenchmark-dev libboost-dev clang libclang-rt-14-dev clang-tidy groff-base mandoc)
+packages=(g++ cmake libgtest-dev libbenchmark-dev libboost-dev clang libclang-rt-14-dev clang-tidy groff-base mandoc libcli11-dev nlohmann-json3-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
