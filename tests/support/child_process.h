@@ -41,8 +41,10 @@ class ChildProcess {
       if (::chdir(workdir.c_str()) != 0) ::_exit(250);
       if (in_child) in_child();
       std::string binary = QUORVAN_BINARY;
-      char* argv[] = {binary.data(), nullptr};
-      ::execv(binary.c_str(), argv);
+      std::vector<char*> argv = {binary.data()};
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      ::execv(binary.c_str(), argv.data());
       ::_exit(251);
     }
     ::close(err[1]);
