@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -242,6 +243,39 @@ TEST(CommandLine, RowsComeAsComputedAndAnInterruptEndsTheWork) {
     EXPECT_EQ(quorvan.output().back(), '\n') << format;
     EXPECT_EQ(quorvan.errors(), "") << format;
   }
+}
+
+// At a terminal, standard error shows the size being computed once the work
+// has gone on for a second; the interrupt clears that line.
+TEST(CommandLine, ProgressAtATerminal) {
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const std::string side = ::ptsname(terminal);
+  const auto error_to_terminal = [&side] {
+    const int fd = ::open(side.c_str(), O_RDWR | O_NOCTTY);
+    ::dup2(fd, STDERR_FILENO);
+  };
+  ChildProcess quorvan(make_temp_dir(), error_to_terminal, -1, -1,
+                       {"--test", "correlation", "--rho", "0.001", "--power", "0.8", "--format", "csv"});
+  ASSERT_TRUE(quorvan.started());
+  std::string shown;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (shown.find("Computing the power at a sample size of") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    char chunk[4096];
+    const ssize_t n = ::read(terminal, chunk, sizeof chunk);
+    if (n > 0) shown.append(chunk, static_cast<std::size_t>(n));
+  }
+  EXPECT_NE(shown.find("\rComputing the power at a sample size of"), std::string::npos) << shown;
+  ::kill(quorvan.pid(), SIGINT);
+  EXPECT_EQ(quorvan.wait_for_exit(5), 130);
+  // Nothing of it reaches standard output.
+  EXPECT_EQ(quorvan.output().find("Computing"), std::string::npos);
+  ::close(terminal);
 }
 
 TEST(CommandLine, WriteErrorEndsWithOneMessageAndStatusOne) {
