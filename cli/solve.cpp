@@ -42,15 +42,16 @@ std::vector<Measure> f_test_measures(const Request& r) {
   }
   const std::optional<double> delta = divided(lambda, cells_per_level(r) * r.groups);
   return {{"lambda1", "noncentrality per unit sample size", lambda},
-          {"delta", "average squared effect divided by the error variance", delta},
+          {"delta", "average squared effect over the error variance", delta},
           {"f", "Cohen's f", square_root(delta)}};
 }
 
-// Six significant digits: the search's tolerance leaves no more to trust in a table.
-std::string six_digits(double value) {
+// Five significant digits, as the dialogue's general fields show: the
+// search's tolerance of 1e-6 leaves them all exact.
+std::string five_digits(double value) {
   std::array<char, 32> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::general, 6);
+                                    std::chars_format::general, 5);
   return {buffer.data(), result.ptr};
 }
 
@@ -63,7 +64,7 @@ void write_as_text(const Request& r, const std::vector<Measure>& measures) {
   write_line("Smallest detectable effect: test " + std::string(test_name(r.test)) + ", N = " +
              std::to_string(*r.solve_size) + ", power " + shortest(r.solve_power) + ", level " + shortest(r.level));
   for (const Measure& m : measures) {
-    const std::string value = m.value ? six_digits(*m.value) : "none";
+    const std::string value = m.value ? five_digits(*m.value) : "none";
     write_line("  " + padded(m.name, 9) + padded(value, 13) + m.meaning);
   }
   for (const Measure& m : measures) {
