@@ -3,8 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
-#include <initializer_list>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 #include "cli/numbers.h"
@@ -446,7 +446,7 @@ std::optional<OptionTexts> read_options(int argc, char** argv) {
   OptionTexts texts;
   texts.test = *test;
   for (const OptionSpec& spec : option_table()) {
-    if (!applies(spec, test) || spec.name == "--test") continue;
+    if (!applies(spec, test)) continue;
     const CLI::Option* option = parser->get_option(std::string(spec.name));
     if (option->count() == 0) continue;
     if (spec.accepts == Accepts::flag) {
@@ -464,18 +464,7 @@ std::optional<OptionTexts> read_options(int argc, char** argv) {
 }
 
 double option_value(const OptionTexts& texts, std::string_view option) {
-  const OptionSpec& spec = option_spec(option, texts.test);
-  const std::string& text = texts.values.at(std::string(option));
-  switch (spec.accepts) {
-    case Accepts::test:
-    case Accepts::format:
-    case Accepts::solve:
-    case Accepts::size_range:
-    case Accepts::flag:
-      throw std::logic_error(std::string(option) + " has no number");
-    default:
-      return checked_value(spec, text);
-  }
+  return checked_value(option_spec(option, texts.test), texts.values.at(std::string(option)));
 }
 
 std::vector<double> option_values(const OptionTexts& texts, std::string_view option) {

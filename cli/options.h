@@ -29,9 +29,10 @@ struct OptionTexts {
 // its value; the values themselves are checked by the readers below.
 std::optional<OptionTexts> read_options(int argc, char** argv);
 
-// The value of `option` (given), checked against what it accepts: a level or
-// power strictly between 0 and 1, a count of at least 2, and so on. Whole
-// numbers come back exactly as doubles. Throws UsageError naming the option.
+// The value of the numeric `option` (given), checked against what it
+// accepts: a level or power strictly between 0 and 1, a count of at least 2,
+// and so on. Whole numbers come back exactly as doubles. Throws UsageError
+// naming the option.
 double option_value(const OptionTexts& texts, std::string_view option);
 
 // The values of a list option (comma-separated), each checked as above.

@@ -148,8 +148,9 @@ void check_effects(const OptionTexts& texts, const Request& r) {
                      std::to_string(r.groups) + " give --range, --delta or --f");
   }
   if (r.values.size() != static_cast<std::size_t>(r.groups)) {
+    const char* each = r.test == Test::twoway ? "level of factor A" : r.test == Test::blocks ? "treatment" : "group";
     throw UsageError("--effects '" + texts.values.at("--effects") + "': expects " + std::to_string(r.groups) +
-                     " numbers, one per group, separated by commas");
+                     " numbers separated by commas, one per " + each);
   }
   if (effects_sum_of_squares(r.values) <= 0) throw UsageError("--effects: the effects are all equal");
 }

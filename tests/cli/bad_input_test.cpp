@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"unknown_short_option", anova_delta({"--power", "0.8", "-p", "0.8"}), "-p: unknown option"},
         BadInput{"unknown_test", {"--test", "chisquare", "--power", "0.8"}, "--test 'chisquare'"},
         BadInput{"no_test", {"--groups", "3", "--delta", "0.1", "--power", "0.8"}, "--test: missing"},
+        BadInput{"test_given_twice", {"--test", "anova", "--test", "correlation", "--rho", "0.3", "--power", "0.8"},
+                 "--test: given more"},
         BadInput{"option_of_another_test", anova_delta({"--power", "0.8", "--rho", "0.3"}),
                  "--rho: not an option of the test anova"},
         BadInput{"design_option_missing", test_with("twoway", {"--levels-a", "3", "--delta", "0.1", "--power",

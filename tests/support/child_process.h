@@ -21,9 +21,10 @@ class ChildProcess {
   // Starts QUORVAN_BINARY in `workdir`. `in_child` runs in the child just
   // before exec (to set a resource limit or a signal disposition). A
   // `stdout_fd` of -1 gives a pipe that output() reads, and a `stdin_fd` of -1
-  // a pipe that type() writes; any other descriptor is used as it is.
+  // a pipe that type() writes; any other descriptor is used as it is. `args`
+  // are the program's arguments.
   explicit ChildProcess(const std::string& workdir, const std::function<void()>& in_child = {},
-                        int stdout_fd = -1, int stdin_fd = -1) {
+                        int stdout_fd = -1, int stdin_fd = -1, std::vector<std::string> args = {}) {
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
     int err[2];
