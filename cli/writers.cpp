@@ -1,5 +1,6 @@
 #include "cli/writers.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "cli/numbers.h"
@@ -20,7 +21,8 @@ class TextWriter : public TableWriter {
   void table_begins(const TableSpec& spec) override {
     // With one value the output is exactly the console's table.
     if (request_.values.size() > 1 && spec.value) {
-      if (tables_++ > 0) write_line("");
+      if (labelled_ > 0) write_line("");
+      ++labelled_;
       write_line("For --" + std::string(effect_option(request_.way)) + " " + shortest(*spec.value) + ":");
     }
     if (const auto* f_test = std::get_if<FTestDesign>(&spec.design)) {
@@ -43,7 +45,7 @@ class TextWriter : public TableWriter {
 
  private:
   const Request& request_;
-  int tables_ = 0;
+  int labelled_ = 0;  // tables introduced so far
 };
 
 std::string optional_text(const std::optional<std::int32_t>& size) {
@@ -51,7 +53,7 @@ std::string optional_text(const std::optional<std::int32_t>& size) {
 }
 
 // NaN (no power, shown as asterisks in the text) is an empty field.
-std::string power_text(double power) { return power == power ? shortest(power) : std::string(); }
+std::string power_text(double power) { return std::isnan(power) ? std::string() : shortest(power); }
 
 class CsvWriter : public TableWriter {
  public:
