@@ -15,9 +15,9 @@ namespace {
 
 void write_tables(const Request& request) {
   const std::unique_ptr<TableWriter> writer = make_table_writer(request);
-  for (const TableSpec& spec : table_specs(request)) {
-    writer->table_begins(spec);
-    writer->table_ends(run_table(spec.design, request.plan, *writer));
+  for (const EffectTable& table : effect_tables(request)) {
+    writer->table_begins(table);
+    writer->table_ends(run_table(table.design, request.plan, *writer));
   }
   writer->tables_done();
 }

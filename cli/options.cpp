@@ -35,7 +35,7 @@ constexpr std::string_view COMMON = "Options";
 constexpr std::string_view DESIGN = "Design (DESIGN)";
 constexpr std::string_view EFFECT = "Effect, one way (EFFECT)";
 
-struct OptionSpec {
+struct OptionEntry {
   std::string_view name;
   std::string_view value_name;
   std::string_view meaning;
@@ -46,9 +46,9 @@ struct OptionSpec {
   std::string_view note = "";
 };
 
-const std::vector<OptionSpec>& option_table() {
+const std::vector<OptionEntry>& option_table() {
   const std::vector<Test> variance = {Test::anova, Test::twoway, Test::blocks};
-  static const std::vector<OptionSpec> table = {
+  static const std::vector<OptionEntry> table = {
       {"--test", "TEST", "the test", Accepts::test, COMMON, {}},
       {"--level", "A", "level of the test", Accepts::fraction, COMMON, {}, false, "default 0.05"},
       {"--power", "P", "power target: the rows of the search for the smallest size that reaches it",
@@ -99,8 +99,8 @@ const std::vector<OptionSpec>& option_table() {
 
 constexpr std::string_view TEST_NAMES = "anova, twoway, blocks, paired, ftest, correlation or proportions";
 
-std::string accepts_text(const OptionSpec& spec) {
-  switch (spec.accepts) {
+std::string accepts_text(const OptionEntry& entry) {
+  switch (entry.accepts) {
     case Accepts::test:
       return "one of " + std::string(TEST_NAMES);
     case Accepts::format:
@@ -132,23 +132,23 @@ std::string accepts_text(const OptionSpec& spec) {
 }
 
 // What the option accepts, with the list form where it has one.
-std::string expected_text(const OptionSpec& spec) {
-  const std::string accepts = accepts_text(spec);
-  return spec.listed ? accepts + ", or several separated by commas" : accepts;
+std::string expected_text(const OptionEntry& entry) {
+  const std::string accepts = accepts_text(entry);
+  return entry.listed ? accepts + ", or several separated by commas" : accepts;
 }
 
-bool applies(const OptionSpec& spec, std::optional<Test> test) {
-  if (spec.tests.empty()) return true;
+bool applies(const OptionEntry& entry, std::optional<Test> test) {
+  if (entry.tests.empty()) return true;
   if (!test) return false;
-  for (const Test t : spec.tests) {
+  for (const Test t : entry.tests) {
     if (t == *test) return true;
   }
   return false;
 }
 
-const OptionSpec& option_spec(std::string_view name, Test test) {
-  for (const OptionSpec& spec : option_table()) {
-    if (spec.name == name && applies(spec, test)) return spec;
+const OptionEntry& option_entry(std::string_view name, Test test) {
+  for (const OptionEntry& entry : option_table()) {
+    if (entry.name == name && applies(entry, test)) return entry;
   }
   throw std::logic_error("no option " + std::string(name));
 }
@@ -156,44 +156,44 @@ const OptionSpec& option_spec(std::string_view name, Test test) {
 // The tests that take the option `name`, as "a, b"; empty when none does.
 std::string tests_taking(std::string_view name) {
   std::string names;
-  for (const OptionSpec& spec : option_table()) {
-    if (spec.name != name) continue;
-    for (const Test test : spec.tests) names += (names.empty() ? "" : ", ") + std::string(test_name(test));
+  for (const OptionEntry& entry : option_table()) {
+    if (entry.name != name) continue;
+    for (const Test test : entry.tests) names += (names.empty() ? "" : ", ") + std::string(test_name(test));
   }
   return names;
 }
 
-[[noreturn]] void reject(const OptionSpec& spec, std::string_view text) {
-  throw UsageError(std::string(spec.name) + " '" + std::string(text) + "': expects " + expected_text(spec));
+[[noreturn]] void reject(const OptionEntry& entry, std::string_view text) {
+  throw UsageError(std::string(entry.name) + " '" + std::string(text) + "': expects " + expected_text(entry));
 }
 
-double whole_in(const OptionSpec& spec, std::string_view text, std::int64_t lowest) {
+double whole_in(const OptionEntry& entry, std::string_view text, std::int64_t lowest) {
   const std::optional<std::int64_t> value = read_whole(text);
-  if (!value || *value < lowest || *value > LARGEST_SAMPLE_SIZE) reject(spec, text);
+  if (!value || *value < lowest || *value > LARGEST_SAMPLE_SIZE) reject(entry, text);
   return static_cast<double>(*value);
 }
 
-// One value of the option `spec`, checked.
-double checked_value(const OptionSpec& spec, std::string_view text) {
-  switch (spec.accepts) {
+// One value of the option `entry`, checked.
+double checked_value(const OptionEntry& entry, std::string_view text) {
+  switch (entry.accepts) {
     case Accepts::count:
-      return whole_in(spec, text, 2);
+      return whole_in(entry, text, 2);
     case Accepts::positive_whole:
-      return whole_in(spec, text, 1);
+      return whole_in(entry, text, 1);
     case Accepts::whole:
-      return whole_in(spec, text, std::numeric_limits<std::int32_t>::min());
+      return whole_in(entry, text, std::numeric_limits<std::int32_t>::min());
     default:
       break;
   }
   const std::optional<double> value = read_real(text);
-  if (!value) reject(spec, text);
+  if (!value) reject(entry, text);
   const double x = *value;
-  const bool accepted = spec.accepts == Accepts::fraction      ? x > 0 && x < 1
-                        : spec.accepts == Accepts::positive    ? x > 0
-                        : spec.accepts == Accepts::nonzero     ? x != 0
-                        : spec.accepts == Accepts::correlation ? x != 0 && x > -1 && x < 1
+  const bool accepted = entry.accepts == Accepts::fraction      ? x > 0 && x < 1
+                        : entry.accepts == Accepts::positive    ? x > 0
+                        : entry.accepts == Accepts::nonzero     ? x != 0
+                        : entry.accepts == Accepts::correlation ? x != 0 && x > -1 && x < 1
                                                                : true;
-  if (!accepted) reject(spec, text);
+  if (!accepted) reject(entry, text);
   return x;
 }
 
@@ -216,11 +216,11 @@ std::string wrapped(const std::string& text) {
   return result + line;
 }
 
-std::string description(const OptionSpec& spec) {
-  std::string text(spec.meaning);
-  if (spec.accepts != Accepts::flag && spec.accepts != Accepts::solve) text += "; " + expected_text(spec);
-  if (spec.listed) text += " (one table each)";
-  if (!spec.note.empty()) text += "; " + std::string(spec.note);
+std::string description(const OptionEntry& entry) {
+  std::string text(entry.meaning);
+  if (entry.accepts != Accepts::flag && entry.accepts != Accepts::solve) text += "; " + expected_text(entry);
+  if (entry.listed) text += " (one table each)";
+  if (!entry.note.empty()) text += "; " + std::string(entry.note);
   return wrapped(text);
 }
 
@@ -348,13 +348,13 @@ std::unique_ptr<CLI::App> make_parser(std::optional<Test> test) {
       ->description("the program's version")
       ->group(std::string(COMMON));
   app->allow_extras();
-  for (const OptionSpec& spec : option_table()) {
-    if (!applies(spec, test)) continue;
-    const std::string name(spec.name);
-    CLI::Option* option = spec.accepts == Accepts::flag ? app->add_flag(name) : app->add_option(name);
-    option->description(description(spec))->group(std::string(spec.group));
-    if (spec.accepts != Accepts::flag) {
-      option->type_name(std::string(spec.value_name))->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  for (const OptionEntry& entry : option_table()) {
+    if (!applies(entry, test)) continue;
+    const std::string name(entry.name);
+    CLI::Option* option = entry.accepts == Accepts::flag ? app->add_flag(name) : app->add_option(name);
+    option->description(description(entry))->group(std::string(entry.group));
+    if (entry.accepts != Accepts::flag) {
+      option->type_name(std::string(entry.value_name))->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }
   }
   return app;
@@ -374,25 +374,25 @@ std::optional<std::string> test_text(int argc, char** argv) {
 void reject_flag_values(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    for (const OptionSpec& spec : option_table()) {
-      if (spec.accepts == Accepts::flag && argument.rfind(std::string(spec.name) + "=", 0) == 0) {
-        throw UsageError(std::string(spec.name) + ": takes no value");
+    for (const OptionEntry& entry : option_table()) {
+      if (entry.accepts == Accepts::flag && argument.rfind(std::string(entry.name) + "=", 0) == 0) {
+        throw UsageError(std::string(entry.name) + ": takes no value");
       }
     }
   }
 }
 
-[[noreturn]] void missing_value(const OptionSpec& spec) {
-  throw UsageError(std::string(spec.name) + ": missing value; expects " + expected_text(spec));
+[[noreturn]] void missing_value(const OptionEntry& entry) {
+  throw UsageError(std::string(entry.name) + ": missing value; expects " + expected_text(entry));
 }
 
-const OptionSpec& test_spec() { return option_spec("--test", Test::anova); }
+const OptionEntry& test_entry() { return option_entry("--test", Test::anova); }
 
 std::optional<Test> test_of(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  if (text->rfind("--", 0) == 0) missing_value(test_spec());
+  if (text->rfind("--", 0) == 0) missing_value(test_entry());
   const std::optional<Test> test = test_named(*text);
-  if (!test) reject(test_spec(), *text);
+  if (!test) reject(test_entry(), *text);
   return test;
 }
 
@@ -412,10 +412,10 @@ void reject_extras(const std::vector<std::string>& extras, Test test) {
 }
 
 // The option named in a parser's message "--name: ...", when it is one of ours.
-const OptionSpec* named_in(const std::string& message, std::optional<Test> test) {
+const OptionEntry* named_in(const std::string& message, std::optional<Test> test) {
   const std::string name = message.substr(0, message.find(':'));
-  for (const OptionSpec& spec : option_table()) {
-    if (spec.name == name && applies(spec, test)) return &spec;
+  for (const OptionEntry& entry : option_table()) {
+    if (entry.name == name && applies(entry, test)) return &entry;
   }
   return nullptr;
 }
@@ -435,55 +435,55 @@ std::optional<OptionTexts> read_options(int argc, char** argv) {
     write_line(std::string("quorvan ") + QUORVAN_VERSION);
     return std::nullopt;
   } catch (const CLI::ArgumentMismatch& error) {
-    const OptionSpec* spec = named_in(error.what(), test);
-    if (spec) missing_value(*spec);
+    const OptionEntry* entry = named_in(error.what(), test);
+    if (entry) missing_value(*entry);
     throw UsageError(error.what());
   } catch (const CLI::ParseError& error) {
     throw UsageError(error.what());
   }
-  if (!test) throw UsageError("--test: missing; expects " + expected_text(test_spec()));
+  if (!test) throw UsageError("--test: missing; expects " + expected_text(test_entry()));
 
   OptionTexts texts;
   texts.test = *test;
-  for (const OptionSpec& spec : option_table()) {
-    if (!applies(spec, test)) continue;
-    const CLI::Option* option = parser->get_option(std::string(spec.name));
+  for (const OptionEntry& entry : option_table()) {
+    if (!applies(entry, test)) continue;
+    const CLI::Option* option = parser->get_option(std::string(entry.name));
     if (option->count() == 0) continue;
-    if (spec.accepts == Accepts::flag) {
+    if (entry.accepts == Accepts::flag) {
       texts.interactions = true;
       continue;
     }
-    if (option->count() > 1) throw UsageError(std::string(spec.name) + ": given more than once");
+    if (option->count() > 1) throw UsageError(std::string(entry.name) + ": given more than once");
     const std::string& value = option->results().front();
     // A value that is the next option means this one has none.
-    if (value.empty() || value.rfind("--", 0) == 0) missing_value(spec);
-    texts.values.emplace(spec.name, value);
+    if (value.empty() || value.rfind("--", 0) == 0) missing_value(entry);
+    texts.values.emplace(entry.name, value);
   }
   reject_extras(parser->remaining(), *test);
   return texts;
 }
 
 double option_value(const OptionTexts& texts, std::string_view option) {
-  return checked_value(option_spec(option, texts.test), texts.values.at(std::string(option)));
+  return checked_value(option_entry(option, texts.test), texts.values.at(std::string(option)));
 }
 
 std::vector<double> option_values(const OptionTexts& texts, std::string_view option) {
-  const OptionSpec& spec = option_spec(option, texts.test);
+  const OptionEntry& entry = option_entry(option, texts.test);
   std::vector<double> values;
   for (const std::string_view item : split(texts.values.at(std::string(option)), ',')) {
-    values.push_back(checked_value(spec, item));
+    values.push_back(checked_value(entry, item));
   }
   return values;
 }
 
 void reject_option(const OptionTexts& texts, std::string_view option, std::string_view text) {
-  reject(option_spec(option, texts.test), text);
+  reject(option_entry(option, texts.test), text);
 }
 
 void require_option(const OptionTexts& texts, std::string_view option, const std::string& needed_by) {
-  const OptionSpec& spec = option_spec(option, texts.test);
+  const OptionEntry& entry = option_entry(option, texts.test);
   const std::string who = needed_by.empty() ? "the test " + std::string(test_name(texts.test)) : needed_by;
-  throw UsageError(std::string(option) + ": missing; " + who + " needs it (" + expected_text(spec) + ")");
+  throw UsageError(std::string(option) + ": missing; " + who + " needs it (" + expected_text(entry) + ")");
 }
 
 std::string help_text(std::optional<Test> test) { return make_parser(test)->help(); }

@@ -52,11 +52,11 @@ FTestDesign f_test_design(const Request& r, double noncentrality) {
   }
 }
 
-std::vector<TableSpec> table_specs(const Request& r) {
+std::vector<EffectTable> effect_tables(const Request& r) {
   if (r.way == EffectWay::effects) return {{std::nullopt, design_of(r, 0)}};
-  std::vector<TableSpec> specs;
-  for (const double value : r.values) specs.push_back({value, design_of(r, value)});
-  return specs;
+  std::vector<EffectTable> tables;
+  for (const double value : r.values) tables.push_back({value, design_of(r, value)});
+  return tables;
 }
 
 TableOutcome run_table(const Design& design, const Plan& plan, TableObserver& observer) {

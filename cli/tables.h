@@ -16,7 +16,7 @@ using Design = std::variant<FTestDesign, CorrelationDesign, ProportionsDesign>;
 
 // One table: the effect value that names it (empty for --effects, whose
 // values make one table) and its design.
-struct TableSpec {
+struct EffectTable {
   std::optional<double> value;
   Design design;
 };
@@ -27,7 +27,7 @@ struct TableSpec {
 FTestDesign f_test_design(const Request& request, double noncentrality);
 
 // The tables of a request for tables, in the order of its values.
-std::vector<TableSpec> table_specs(const Request& request);
+std::vector<EffectTable> effect_tables(const Request& request);
 
 // Computes the table of `design` under `plan`, handing its rows to `observer`.
 TableOutcome run_table(const Design& design, const Plan& plan, TableObserver& observer);

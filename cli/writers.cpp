@@ -18,14 +18,14 @@ class TextWriter : public TableWriter {
  public:
   explicit TextWriter(const Request& r) : request_(r) {}
 
-  void table_begins(const TableSpec& spec) override {
+  void table_begins(const EffectTable& table) override {
     // With one value the output is exactly the console's table.
-    if (request_.values.size() > 1 && spec.value) {
+    if (request_.values.size() > 1 && table.value) {
       if (labelled_ > 0) write_line("");
       ++labelled_;
-      write_line("For --" + std::string(effect_option(request_.way)) + " " + shortest(*spec.value) + ":");
+      write_line("For --" + std::string(effect_option(request_.way)) + " " + shortest(*table.value) + ":");
     }
-    if (const auto* f_test = std::get_if<FTestDesign>(&spec.design)) {
+    if (const auto* f_test = std::get_if<FTestDesign>(&table.design)) {
       write_console(f_test_heading(request_.level, f_test->noncentrality_per_unit));
     }
   }
@@ -61,7 +61,7 @@ class CsvWriter : public TableWriter {
     write_line(std::string(effect_option(r.way)) + (two_groups(r) ? ",n1,n2,power" : ",n,power"));
   }
 
-  void table_begins(const TableSpec& spec) override { value_ = effect_value_text(request_, spec.value); }
+  void table_begins(const EffectTable& table) override { value_ = effect_value_text(request_, table.value); }
 
   void table_starts() override {}
 
@@ -87,14 +87,14 @@ class JsonWriter : public TableWriter {
  public:
   explicit JsonWriter(const Request& r) : request_(r), json_(request_json(r)) { json_["tables"] = nlohmann::ordered_json::array(); }
 
-  void table_begins(const TableSpec& spec) override {
+  void table_begins(const EffectTable& table) override {
     table_ = nlohmann::ordered_json::object();
-    if (spec.value) {
-      table_[effect_option(request_.way)] = *spec.value;
+    if (table.value) {
+      table_[effect_option(request_.way)] = *table.value;
     } else {
       table_[effect_option(request_.way)] = request_.values;
     }
-    if (const auto* f_test = std::get_if<FTestDesign>(&spec.design)) {
+    if (const auto* f_test = std::get_if<FTestDesign>(&table.design)) {
       table_["noncentrality_per_unit"] = f_test->noncentrality_per_unit;
     }
     table_["rows"] = nlohmann::ordered_json::array();

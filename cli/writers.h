@@ -23,8 +23,8 @@ namespace quorvan::cli {
 
 class TableWriter : public TableObserver {
  public:
-  // Before each table, with its spec; then the table's rows; then its outcome.
-  virtual void table_begins(const TableSpec& spec) = 0;
+  // Before each table, with its value and design; then its rows; then its outcome.
+  virtual void table_begins(const EffectTable& table) = 0;
   virtual void table_ends(const TableOutcome& outcome) = 0;
   // After the last table.
   virtual void tables_done() {}
