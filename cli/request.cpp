@@ -175,7 +175,7 @@ void read_effect(const OptionTexts& texts, Request& r) {
   if (given.size() > 1) throw UsageError(alternatives(given) + ": give the effect one way only");
   r.values = option_values(texts, dashed(r.way));
   if (takes_sd(r.way)) {
-    r.sd = required_value(texts, "--sd");
+    r.sd = required_value(texts, "--sd", dashed(r.way));
   } else if (texts.has("--sd")) {
     throw UsageError("--sd: not with " + dashed(r.way) + "; the standard deviation goes with " +
                      (texts.test == Test::paired ? "--difference" : "--effects or --range"));
