@@ -21,9 +21,10 @@ class ChildProcess {
   // Starts QUORVAN_BINARY in `workdir`. `in_child` runs in the child just
   // before exec (to set a resource limit or a signal disposition). A
   // `stdout_fd` of -1 gives a pipe that output() reads, and a `stdin_fd` of -1
-  // a pipe that type() writes; any other descriptor is used as it is.
+  // a pipe that type() writes; any other descriptor is used as it is. `args`
+  // are the program's arguments.
   explicit ChildProcess(const std::string& workdir, const std::function<void()>& in_child = {},
-                        int stdout_fd = -1, int stdin_fd = -1) {
+                        int stdout_fd = -1, int stdin_fd = -1, std::vector<std::string> args = {}) {
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
     int err[2];
@@ -41,8 +42,10 @@ class ChildProcess {
       if (::chdir(workdir.c_str()) != 0) ::_exit(250);
       if (in_child) in_child();
       std::string binary = QUORVAN_BINARY;
-      char* argv[] = {binary.data(), nullptr};
-      ::execv(binary.c_str(), argv);
+      std::vector<char*> argv = {binary.data()};
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      ::execv(binary.c_str(), argv.data());
       ::_exit(251);
     }
     ::close(err[1]);

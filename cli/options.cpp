@@ -1,0 +1,491 @@
+#include "cli/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+#include "cli/numbers.h"
+#include "cli/output.h"
+#include "power/plan.h"
+
+namespace quorvan::cli {
+namespace {
+
+// What an option's value must be.
+enum class Accepts {
+  test,
+  format,
+  solve,
+  size_range,
+  flag,            // no value
+  fraction,        // 0 < x < 1
+  positive,        // x > 0
+  nonzero,         // x ≠ 0
+  effects,         // any numbers, as a list
+  correlation,     // 0 < |x| < 1
+  count,           // a whole number from 2
+  positive_whole,  // a whole number from 1
+  whole,           // any 32-bit whole number
+};
+
+constexpr std::string_view COMMON = "Options";
+constexpr std::string_view DESIGN = "Design (DESIGN)";
+constexpr std::string_view EFFECT = "Effect, one way (EFFECT)";
+
+struct OptionEntry {
+  std::string_view name;
+  std::string_view value_name;
+  std::string_view meaning;
+  Accepts accepts;
+  std::string_view group;
+  std::vector<Test> tests;  // the tests that take it; empty: every test
+  bool listed = false;      // a comma-separated list: one table per value
+  std::string_view note = "";
+};
+
+const std::vector<OptionEntry>& option_table() {
+  const std::vector<Test> variance = {Test::anova, Test::twoway, Test::blocks};
+  static const std::vector<OptionEntry> table = {
+      {"--test", "TEST", "the test", Accepts::test, COMMON, {}},
+      {"--level", "A", "level of the test", Accepts::fraction, COMMON, {}, false, "default 0.05"},
+      {"--power", "P", "power target: the rows of the search for the smallest size that reaches it",
+       Accepts::fraction, COMMON, {}},
+      {"--sizes", "START:LARGEST[:INCREMENT]", "a row per size (the increment is 1 when left out)",
+       Accepts::size_range, COMMON, {}},
+      {"--format", "FORMAT", "output", Accepts::format, COMMON, {}, false, "default text"},
+      {"--solve", "effect", "find the smallest effect that reaches the power of --power at --size",
+       Accepts::solve, COMMON, {}},
+      {"--size", "N", "sample size of --solve: per cell, pairs, or the first group's size",
+       Accepts::positive_whole, COMMON, {}},
+      {"--groups", "K", "number of groups", Accepts::count, DESIGN, {Test::anova}},
+      {"--levels-a", "A", "levels of factor A, whose main effect is tested", Accepts::count, DESIGN, {Test::twoway}},
+      {"--levels-b", "B", "levels of factor B", Accepts::count, DESIGN, {Test::twoway}},
+      {"--interactions", "", "interactions appear in the model and the analysis of variance table",
+       Accepts::flag, DESIGN, {Test::twoway}, false, "main effects only when left out"},
+      {"--treatments", "K", "number of treatments, each block holding all K", Accepts::count, DESIGN,
+       {Test::blocks}},
+      {"--df1", "N", "numerator degrees of freedom", Accepts::positive_whole, DESIGN, {Test::ftest}},
+      {"--c1", "N", "C1 of the denominator degrees of freedom C1*N - C0", Accepts::positive_whole, DESIGN,
+       {Test::ftest}},
+      {"--c0", "N", "C0 of the denominator degrees of freedom C1*N - C0", Accepts::whole, DESIGN, {Test::ftest}},
+      {"--p1", "P", "proportion in group 1", Accepts::fraction, DESIGN, {Test::proportions}},
+      {"--ratio", "R", "ratio of the group sizes, group 2 to group 1", Accepts::positive, DESIGN,
+       {Test::proportions}, false, "default 1"},
+      {"--effects", "E1,...,EK", "the effect of each group (twoway: of each level of A), with --sd",
+       Accepts::effects, EFFECT, variance},
+      {"--range", "R", "range over which the group means are spread evenly, with --sd", Accepts::positive, EFFECT,
+       variance, true},
+      {"--sd", "S", "within-cell standard deviation, with --effects or --range", Accepts::positive, EFFECT,
+       variance},
+      {"--delta", "D", "average squared effect divided by the error variance", Accepts::positive, EFFECT, variance,
+       true},
+      {"--f", "F", "Cohen's f, the square root of D", Accepts::positive, EFFECT, variance, true},
+      {"--difference", "D", "expected mean of the differences, with --sd", Accepts::nonzero, EFFECT,
+       {Test::paired}, true},
+      {"--sd", "S", "standard deviation of the differences, with --difference", Accepts::positive, EFFECT,
+       {Test::paired}},
+      {"--d", "D", "Cohen's d of the differences: their mean over their standard deviation", Accepts::nonzero,
+       EFFECT, {Test::paired}, true},
+      {"--c", "C", "noncentrality per unit sample size: the noncentrality is C*N", Accepts::positive, EFFECT,
+       {Test::ftest}, true},
+      {"--rho", "R", "correlation at the alternative", Accepts::correlation, EFFECT, {Test::correlation}, true},
+      {"--p2", "P", "proportion in group 2, other than P1", Accepts::fraction, EFFECT, {Test::proportions}, true},
+  };
+  return table;
+}
+
+constexpr std::string_view TEST_NAMES = "anova, twoway, blocks, paired, ftest, correlation or proportions";
+
+std::string accepts_text(const OptionEntry& entry) {
+  switch (entry.accepts) {
+    case Accepts::test:
+      return "one of " + std::string(TEST_NAMES);
+    case Accepts::format:
+      return "text, csv or json";
+    case Accepts::solve:
+      return "effect";
+    case Accepts::size_range:
+      return "START:LARGEST[:INCREMENT], whole numbers from 1 to 2147483647, START not above LARGEST";
+    case Accepts::flag:
+      return "no value";
+    case Accepts::fraction:
+      return "a number strictly between 0 and 1";
+    case Accepts::positive:
+      return "a number above 0";
+    case Accepts::nonzero:
+      return "a number other than 0";
+    case Accepts::effects:
+      return "K numbers separated by commas, not all equal (at most 50)";
+    case Accepts::correlation:
+      return "a number strictly between -1 and 1, other than 0";
+    case Accepts::count:
+      return "a whole number from 2 to 2147483647";
+    case Accepts::positive_whole:
+      return "a whole number from 1 to 2147483647";
+    case Accepts::whole:
+      break;
+  }
+  return "a whole number from -2147483648 to 2147483647";
+}
+
+// What the option accepts, with the list form where it has one.
+std::string expected_text(const OptionEntry& entry) {
+  const std::string accepts = accepts_text(entry);
+  return entry.listed ? accepts + ", or several separated by commas" : accepts;
+}
+
+bool applies(const OptionEntry& entry, std::optional<Test> test) {
+  if (entry.tests.empty()) return true;
+  if (!test) return false;
+  for (const Test t : entry.tests) {
+    if (t == *test) return true;
+  }
+  return false;
+}
+
+const OptionEntry& option_entry(std::string_view name, Test test) {
+  for (const OptionEntry& entry : option_table()) {
+    if (entry.name == name && applies(entry, test)) return entry;
+  }
+  throw std::logic_error("no option " + std::string(name));
+}
+
+// The tests that take the option `name`, as "a, b"; empty when none does.
+std::string tests_taking(std::string_view name) {
+  std::string names;
+  for (const OptionEntry& entry : option_table()) {
+    if (entry.name != name) continue;
+    for (const Test test : entry.tests) names += (names.empty() ? "" : ", ") + std::string(test_name(test));
+  }
+  return names;
+}
+
+[[noreturn]] void reject(const OptionEntry& entry, std::string_view text) {
+  throw UsageError(std::string(entry.name) + " '" + std::string(text) + "': expects " + expected_text(entry));
+}
+
+double whole_in(const OptionEntry& entry, std::string_view text, std::int64_t lowest) {
+  const std::optional<std::int64_t> value = read_whole(text);
+  if (!value || *value < lowest || *value > LARGEST_SAMPLE_SIZE) reject(entry, text);
+  return static_cast<double>(*value);
+}
+
+// One value of the option `entry`, checked.
+double checked_value(const OptionEntry& entry, std::string_view text) {
+  switch (entry.accepts) {
+    case Accepts::count:
+      return whole_in(entry, text, 2);
+    case Accepts::positive_whole:
+      return whole_in(entry, text, 1);
+    case Accepts::whole:
+      return whole_in(entry, text, std::numeric_limits<std::int32_t>::min());
+    default:
+      break;
+  }
+  const std::optional<double> value = read_real(text);
+  if (!value) reject(entry, text);
+  const double x = *value;
+  const bool accepted = entry.accepts == Accepts::fraction      ? x > 0 && x < 1
+                        : entry.accepts == Accepts::positive    ? x > 0
+                        : entry.accepts == Accepts::nonzero     ? x != 0
+                        : entry.accepts == Accepts::correlation ? x != 0 && x > -1 && x < 1
+                                                               : true;
+  if (!accepted) reject(entry, text);
+  return x;
+}
+
+// Descriptions are wrapped to fit beside the option column in 80 columns.
+constexpr std::size_t OPTION_COLUMN = 24;
+constexpr std::size_t DESCRIPTION_WIDTH = 78 - OPTION_COLUMN;
+
+std::string wrapped(const std::string& text) {
+  std::istringstream words(text);
+  std::string result;
+  std::string line;
+  std::string word;
+  while (words >> word) {
+    if (!line.empty() && line.size() + 1 + word.size() > DESCRIPTION_WIDTH) {
+      result += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return result + line;
+}
+
+std::string description(const OptionEntry& entry) {
+  std::string text(entry.meaning);
+  if (entry.accepts != Accepts::flag && entry.accepts != Accepts::solve) text += "; " + expected_text(entry);
+  if (entry.listed) text += " (one table each)";
+  if (!entry.note.empty()) text += "; " + std::string(entry.note);
+  return wrapped(text);
+}
+
+struct TestHelp {
+  Test test;
+  std::string_view title;
+  std::string_view notes;
+  std::string_view examples;
+};
+
+const std::vector<TestHelp>& test_helps() {
+  static const std::vector<TestHelp> helps = {
+      {Test::anova, "one-way analysis of variance: K groups of N",
+       "The effect, one way: --effects with --sd, --range with --sd, --delta or --f.\n"
+       "--solve effect gives lambda1 (noncentrality per unit sample size), D =\n"
+       "lambda1/K and f = sqrt(D).",
+       "quorvan --test anova --groups 3 --delta 0.1 --power 0.8\n"
+       "quorvan --test anova --groups 4 --effects 1,-1,0.5,0 --sd 2 --sizes 5:30:5\n"
+       "quorvan --test anova --groups 3 --solve effect --size 20 --power 0.8"},
+      {Test::twoway, "main effect of factor A in an A x B design with N per cell",
+       "The effect of factor A, one way: --effects (A of them) with --sd, --range\n"
+       "with --sd, --delta or --f; lambda1 of a cell is B times that of a level of A.\n"
+       "--solve effect gives lambda1 of a cell, D = lambda1/(B*A) and f = sqrt(D).",
+       "quorvan --test twoway --levels-a 3 --levels-b 2 --delta 0.1 --power 0.8\n"
+       "quorvan --test twoway --levels-a 3 --levels-b 2 --interactions \\\n"
+       "        --range 1 --sd 2 --sizes 10:40:10"},
+      {Test::blocks, "randomized blocks: K treatments in N blocks",
+       "The effect, one way: --effects with --sd, --range with --sd, --delta or --f.\n"
+       "--solve effect gives lambda1, D = lambda1/K and f = sqrt(D).",
+       "quorvan --test blocks --treatments 5 --delta 0.2 --sizes 10:25:4\n"
+       "quorvan --test blocks --treatments 4 --f 0.25,0.4 --power 0.9"},
+      {Test::paired, "two-sided paired t-test with N pairs",
+       "The effect, one way: --difference with --sd, or --d.\n"
+       "--solve effect gives d, the mean difference over its standard deviation.",
+       "quorvan --test paired --difference 1 --sd 2 --power 0.8\n"
+       "quorvan --test paired --d 0.3,0.5 --sizes 10:50:10 --format csv"},
+      {Test::ftest, "any F test: df1, df2 = C1*N - C0 and noncentrality C*N",
+       "--solve effect gives C.", "quorvan --test ftest --df1 2 --c1 3 --c0 -2 --c 0.37 --sizes 10:20:5"},
+      {Test::correlation, "two-sided test of zero correlation with N pairs",
+       "Sizes start at 3 pairs. --solve effect gives |rho|.",
+       "quorvan --test correlation --rho 0.3 --power 0.8\n"
+       "quorvan --test correlation --solve effect --size 50 --power 0.8"},
+      {Test::proportions, "two proportions, normal approximation with continuity correction",
+       "Rows show both group sizes: N1 and N2 = R*N1 rounded up.\n"
+       "--solve effect gives the P2 above P1 and the P2 below P1.",
+       "quorvan --test proportions --p1 0.5 --p2 0.7 --power 0.8\n"
+       "quorvan --test proportions --p1 0.5 --ratio 2 --p2 0.6,0.7 --sizes 20:100:20"},
+  };
+  return helps;
+}
+
+const TestHelp& help_of(Test test) {
+  for (const TestHelp& help : test_helps()) {
+    if (help.test == test) return help;
+  }
+  throw std::logic_error("no help");
+}
+
+std::string indented(std::string_view text) {
+  std::string result = "  ";
+  for (const char c : text) result += c == '\n' ? std::string("\n  ") : std::string(1, c);
+  return result;
+}
+
+const std::string COMMON_NOTES =
+    "The level of the test defaults to 0.05. --power P searches for the smallest\n"
+    "size whose power reaches P and shows the rows of the search, as the dialogue\n"
+    "does; --sizes shows one row per size. A list of values gives one table each.\n"
+    "--solve effect finds the smallest detectable effect by a bracketing search on\n"
+    "the exact power, to a relative tolerance of 1e-6 or better.\n"
+    "Output: text (the dialogue's table lines), csv (a header, then one line per\n"
+    "row with the power in full precision) or json (one object).";
+
+std::string usage_text(std::optional<Test> test) {
+  if (!test) {
+    return "Usage: quorvan --test TEST [DESIGN] EFFECT\n"
+           "         (--power P | --sizes START:LARGEST[:INCREMENT])\n"
+           "         [--level A] [--format text|csv|json]\n"
+           "       quorvan --test TEST [DESIGN] --solve effect --size N --power P\n"
+           "       quorvan --test TEST --help\n"
+           "       quorvan [transcript-name]      (the question-and-answer dialogue)\n";
+  }
+  const bool designed = *test != Test::paired && *test != Test::correlation;
+  const std::string start = "quorvan --test " + std::string(test_name(*test)) + (designed ? " DESIGN" : "");
+  return "Usage: " + start + " EFFECT\n" +
+         "         (--power P | --sizes START:LARGEST[:INCREMENT])\n"
+         "         [--level A] [--format text|csv|json]\n"
+         "       " + start + " --solve effect --size N --power P\n"
+         "         [--level A] [--format text|csv|json]\n";
+}
+
+class HelpFormatter : public CLI::Formatter {
+ public:
+  explicit HelpFormatter(std::optional<Test> test) : test_(test) { column_width(OPTION_COLUMN); }
+  std::string make_usage(const CLI::App* /*app*/, std::string /*name*/) const override { return usage_text(test_); }
+
+ private:
+  std::optional<Test> test_;
+};
+
+std::string general_footer() {
+  std::string tests = "Tests (quorvan --test TEST --help lists the options of each):\n";
+  for (const TestHelp& help : test_helps()) {
+    std::string name(test_name(help.test));
+    name.resize(13, ' ');
+    tests += "  " + name + std::string(help.title) + "\n";
+  }
+  return tests + "\n" + COMMON_NOTES + "\n\nExample:\n" + indented(help_of(Test::anova).examples) + "\n";
+}
+
+std::string test_footer(Test test) {
+  const TestHelp& help = help_of(test);
+  return std::string(help.notes) + "\n\n" + COMMON_NOTES + "\n\nExamples:\n" + indented(help.examples) + "\n";
+}
+
+// The option parser of `test`, or of the common options only.
+std::unique_ptr<CLI::App> make_parser(std::optional<Test> test) {
+  const std::string title = test ? "QUORVAN: " + std::string(help_of(*test).title)
+                                 : "QUORVAN: power and sample size of a statistical test";
+  auto app = std::make_unique<CLI::App>(title, "quorvan");
+  app->formatter(std::make_shared<HelpFormatter>(test));
+  app->footer(test ? test_footer(*test) : general_footer());
+  app->set_help_flag("-h,--help", "this help; with --test TEST, that test's options")->group(std::string(COMMON));
+  app->set_version_flag("--version", std::string("quorvan ") + QUORVAN_VERSION)
+      ->description("the program's version")
+      ->group(std::string(COMMON));
+  app->allow_extras();
+  for (const OptionEntry& entry : option_table()) {
+    if (!applies(entry, test)) continue;
+    const std::string name(entry.name);
+    CLI::Option* option = entry.accepts == Accepts::flag ? app->add_flag(name) : app->add_option(name);
+    option->description(description(entry))->group(std::string(entry.group));
+    if (entry.accepts != Accepts::flag) {
+      option->type_name(std::string(entry.value_name))->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    }
+  }
+  return app;
+}
+
+// The text given to --test, found before the parser of that test is made.
+std::optional<std::string> test_text(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--test" && i + 1 < argc) return std::string(argv[i + 1]);
+    if (argument.rfind("--test=", 0) == 0) return std::string(argument.substr(7));
+  }
+  return std::nullopt;
+}
+
+// A flag takes no value: the parser would read "--interactions=no" as given.
+void reject_flag_values(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    for (const OptionEntry& entry : option_table()) {
+      if (entry.accepts == Accepts::flag && argument.rfind(std::string(entry.name) + "=", 0) == 0) {
+        throw UsageError(std::string(entry.name) + ": takes no value");
+      }
+    }
+  }
+}
+
+[[noreturn]] void missing_value(const OptionEntry& entry) {
+  throw UsageError(std::string(entry.name) + ": missing value; expects " + expected_text(entry));
+}
+
+const OptionEntry& test_entry() { return option_entry("--test", Test::anova); }
+
+std::optional<Test> test_of(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  if (text->rfind("--", 0) == 0) missing_value(test_entry());
+  const std::optional<Test> test = test_named(*text);
+  if (!test) reject(test_entry(), *text);
+  return test;
+}
+
+// The arguments the parser did not take: the first one is refused.
+void reject_extras(const std::vector<std::string>& extras, Test test) {
+  if (extras.empty()) return;
+  const std::string& argument = extras.front();
+  const std::string name = argument.substr(0, argument.find('='));
+  if (name.empty() || name[0] != '-') {
+    throw UsageError("'" + argument + "': unexpected argument; every value follows its option");
+  }
+  const std::string owners = tests_taking(name);
+  if (!owners.empty()) {
+    throw UsageError(name + ": not an option of the test " + test_name(test) + " (it is one of " + owners + ")");
+  }
+  throw UsageError(name + ": unknown option; quorvan --test " + test_name(test) + " --help lists the options");
+}
+
+// The option named in a parser's message "--name: ...", when it is one of ours.
+const OptionEntry* named_in(const std::string& message, std::optional<Test> test) {
+  const std::string name = message.substr(0, message.find(':'));
+  for (const OptionEntry& entry : option_table()) {
+    if (entry.name == name && applies(entry, test)) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<OptionTexts> read_options(int argc, char** argv) {
+  const std::optional<Test> test = test_of(test_text(argc, argv));
+  reject_flag_values(argc, argv);
+  const std::unique_ptr<CLI::App> parser = make_parser(test);
+  try {
+    parser->parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    write_text(help_text(test));
+    return std::nullopt;
+  } catch (const CLI::CallForVersion&) {
+    write_line(std::string("quorvan ") + QUORVAN_VERSION);
+    return std::nullopt;
+  } catch (const CLI::ArgumentMismatch& error) {
+    const OptionEntry* entry = named_in(error.what(), test);
+    if (entry) missing_value(*entry);
+    throw UsageError(error.what());
+  } catch (const CLI::ParseError& error) {
+    throw UsageError(error.what());
+  }
+  if (!test) throw UsageError("--test: missing; expects " + expected_text(test_entry()));
+
+  OptionTexts texts;
+  texts.test = *test;
+  for (const OptionEntry& entry : option_table()) {
+    if (!applies(entry, test)) continue;
+    const CLI::Option* option = parser->get_option(std::string(entry.name));
+    if (option->count() == 0) continue;
+    if (entry.accepts == Accepts::flag) {
+      texts.interactions = true;
+      continue;
+    }
+    if (option->count() > 1) throw UsageError(std::string(entry.name) + ": given more than once");
+    const std::string& value = option->results().front();
+    // A value that is the next option means this one has none.
+    if (value.empty() || value.rfind("--", 0) == 0) missing_value(entry);
+    texts.values.emplace(entry.name, value);
+  }
+  reject_extras(parser->remaining(), *test);
+  return texts;
+}
+
+double option_value(const OptionTexts& texts, std::string_view option) {
+  return checked_value(option_entry(option, texts.test), texts.values.at(std::string(option)));
+}
+
+std::vector<double> option_values(const OptionTexts& texts, std::string_view option) {
+  const OptionEntry& entry = option_entry(option, texts.test);
+  std::vector<double> values;
+  for (const std::string_view item : split(texts.values.at(std::string(option)), ',')) {
+    values.push_back(checked_value(entry, item));
+  }
+  return values;
+}
+
+void reject_option(const OptionTexts& texts, std::string_view option, std::string_view text) {
+  reject(option_entry(option, texts.test), text);
+}
+
+void require_option(const OptionTexts& texts, std::string_view option, const std::string& needed_by) {
+  const OptionEntry& entry = option_entry(option, texts.test);
+  const std::string who = needed_by.empty() ? "the test " + std::string(test_name(texts.test)) : needed_by;
+  throw UsageError(std::string(option) + ": missing; " + who + " needs it (" + expected_text(entry) + ")");
+}
+
+std::string help_text(std::optional<Test> test) { return make_parser(test)->help(); }
+
+}  // namespace quorvan::cli

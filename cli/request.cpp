@@ -1,0 +1,244 @@
+#include "cli/request.h"
+
+#include <array>
+#include <span>
+#include <string>
+
+#include "cli/numbers.h"
+#include "cli/options.h"
+#include "dialogue/dialogue.h"
+#include "power/f_test.h"
+
+namespace quorvan::cli {
+namespace {
+
+constexpr std::array<std::pair<Test, const char*>, 7> TEST_NAMES = {{
+    {Test::anova, "anova"},
+    {Test::twoway, "twoway"},
+    {Test::blocks, "blocks"},
+    {Test::paired, "paired"},
+    {Test::ftest, "ftest"},
+    {Test::correlation, "correlation"},
+    {Test::proportions, "proportions"},
+}};
+
+// The ways a test takes its effect, in the order the help names them.
+std::vector<EffectWay> ways_of(Test test) {
+  switch (test) {
+    case Test::paired:
+      return {EffectWay::difference, EffectWay::d};
+    case Test::ftest:
+      return {EffectWay::c};
+    case Test::correlation:
+      return {EffectWay::rho};
+    case Test::proportions:
+      return {EffectWay::p2};
+    default:
+      return {EffectWay::effects, EffectWay::range, EffectWay::delta, EffectWay::f};
+  }
+}
+
+std::string dashed(EffectWay way) { return std::string("--") + effect_option(way); }
+
+// "--a, --b or --c"
+std::string alternatives(const std::vector<std::string>& options) {
+  std::string text;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == options.size() ? " or " : ", ") + options[i];
+  }
+  return text;
+}
+
+double required_value(const OptionTexts& texts, std::string_view option, const std::string& needed_by = "") {
+  if (!texts.has(option)) require_option(texts, option, needed_by);
+  return option_value(texts, option);
+}
+
+void read_design(const OptionTexts& texts, Request& r) {
+  switch (texts.test) {
+    case Test::anova:
+      r.groups = static_cast<std::int32_t>(required_value(texts, "--groups"));
+      break;
+    case Test::twoway:
+      r.groups = static_cast<std::int32_t>(required_value(texts, "--levels-a"));
+      r.levels_b = static_cast<std::int32_t>(required_value(texts, "--levels-b"));
+      r.interactions = texts.interactions;
+      break;
+    case Test::blocks:
+      r.groups = static_cast<std::int32_t>(required_value(texts, "--treatments"));
+      break;
+    case Test::ftest:
+      r.df1 = required_value(texts, "--df1");
+      r.c1 = required_value(texts, "--c1");
+      r.c0 = required_value(texts, "--c0");
+      break;
+    case Test::proportions:
+      r.p1 = required_value(texts, "--p1");
+      if (texts.has("--ratio")) r.ratio = option_value(texts, "--ratio");
+      break;
+    default:
+      break;
+  }
+}
+
+Format format_of(const OptionTexts& texts) {
+  const std::string& text = texts.values.at("--format");
+  if (text == "text") return Format::text;
+  if (text == "csv") return Format::csv;
+  if (text == "json") return Format::json;
+  reject_option(texts, "--format", text);
+}
+
+// The least size a test can show: the correlation test has none below 3 pairs.
+std::int32_t least_size(Test test) { return test == Test::correlation ? 3 : 1; }
+
+[[noreturn]] void below_least_size(const OptionTexts& texts, const std::string& option, const std::string& text) {
+  throw UsageError(option + " '" + text + "': the test " + test_name(texts.test) + " needs sizes of at least " +
+                   std::to_string(least_size(texts.test)));
+}
+
+SizeRange size_range_of(const OptionTexts& texts) {
+  const std::string& text = texts.values.at("--sizes");
+  const std::vector<std::string_view> parts = split(text, ':');
+  if (parts.size() < 2 || parts.size() > 3) reject_option(texts, "--sizes", text);
+  std::array<std::int64_t, 3> numbers{0, 0, 1};
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::optional<std::int64_t> number = read_whole(parts[i]);
+    if (!number || *number < 1 || *number > LARGEST_SAMPLE_SIZE) reject_option(texts, "--sizes", text);
+    numbers[i] = *number;
+  }
+  if (numbers[0] > numbers[1]) reject_option(texts, "--sizes", text);
+  if (numbers[0] < least_size(texts.test)) below_least_size(texts, "--sizes", text);
+  return SizeRange{static_cast<std::int32_t>(numbers[0]), static_cast<std::int32_t>(numbers[1]),
+                   static_cast<std::int32_t>(numbers[2])};
+}
+
+void read_solve(const OptionTexts& texts, Request& r) {
+  if (texts.values.at("--solve") != "effect") reject_option(texts, "--solve", texts.values.at("--solve"));
+  if (texts.has("--sizes")) throw UsageError("--sizes: not with --solve effect, which takes --size and --power");
+  for (const EffectWay way : ways_of(texts.test)) {
+    if (texts.has(dashed(way))) throw UsageError(dashed(way) + ": not with --solve effect, which finds the effect");
+  }
+  if (texts.has("--sd")) throw UsageError("--sd: not with --solve effect, which finds the effect");
+  r.solve_size = static_cast<std::int32_t>(required_value(texts, "--size", "--solve effect"));
+  r.solve_power = required_value(texts, "--power", "--solve effect");
+  if (*r.solve_size < least_size(texts.test)) below_least_size(texts, "--size", texts.values.at("--size"));
+}
+
+void read_plan(const OptionTexts& texts, Request& r) {
+  if (texts.has("--solve")) {
+    read_solve(texts, r);
+    return;
+  }
+  if (texts.has("--size")) throw UsageError("--size: only with --solve effect; a table takes --power or --sizes");
+  const bool target = texts.has("--power");
+  const bool range = texts.has("--sizes");
+  if (target && range) throw UsageError("--power and --sizes: give one of them, not both");
+  if (!target && !range) throw UsageError("--power or --sizes: missing; give a power target or a size range");
+  if (target) {
+    r.plan = PowerTarget{option_value(texts, "--power")};
+  } else {
+    r.plan = size_range_of(texts);
+  }
+}
+
+void check_effects(const OptionTexts& texts, const Request& r) {
+  if (r.groups > MAX_EFFECTS) {
+    throw UsageError("--effects: at most " + std::to_string(MAX_EFFECTS) + " effects; with " +
+                     std::to_string(r.groups) + " give --range, --delta or --f");
+  }
+  if (r.values.size() != static_cast<std::size_t>(r.groups)) {
+    const char* each = r.test == Test::twoway ? "level of factor A" : r.test == Test::blocks ? "treatment" : "group";
+    throw UsageError("--effects '" + texts.values.at("--effects") + "': expects " + std::to_string(r.groups) +
+                     " numbers separated by commas, one per " + each);
+  }
+  if (effects_sum_of_squares(r.values) <= 0) throw UsageError("--effects: the effects are all equal");
+}
+
+void check_second_proportions(const Request& r) {
+  for (const double p2 : r.values) {
+    if (p2 == r.p1) throw UsageError("--p2 '" + shortest(p2) + "': expects a proportion other than --p1");
+  }
+}
+
+// The one way the effect is given, its values, and --sd where that way needs it.
+void read_effect(const OptionTexts& texts, Request& r) {
+  std::vector<std::string> given;
+  std::vector<std::string> all;
+  for (const EffectWay way : ways_of(texts.test)) {
+    all.push_back(dashed(way));
+    if (!texts.has(dashed(way))) continue;
+    given.push_back(dashed(way));
+    r.way = way;
+  }
+  if (given.empty()) throw UsageError("effect missing: give " + alternatives(all));
+  if (given.size() > 1) throw UsageError(alternatives(given) + ": give the effect one way only");
+  r.values = option_values(texts, dashed(r.way));
+  if (takes_sd(r.way)) {
+    r.sd = required_value(texts, "--sd", dashed(r.way));
+  } else if (texts.has("--sd")) {
+    throw UsageError("--sd: not with " + dashed(r.way) + "; the standard deviation goes with " +
+                     (texts.test == Test::paired ? "--difference" : "--effects or --range"));
+  }
+  if (r.way == EffectWay::effects) check_effects(texts, r);
+  if (r.way == EffectWay::p2) check_second_proportions(r);
+}
+
+}  // namespace
+
+Request request_from(const OptionTexts& texts) {
+  Request r;
+  r.test = texts.test;
+  if (texts.has("--level")) r.level = option_value(texts, "--level");
+  if (texts.has("--format")) r.format = format_of(texts);
+  read_design(texts, r);
+  read_plan(texts, r);
+  if (!r.solve_size) read_effect(texts, r);
+  return r;
+}
+
+const char* test_name(Test test) {
+  for (const auto& [t, name] : TEST_NAMES) {
+    if (t == test) return name;
+  }
+  return "";
+}
+
+std::optional<Test> test_named(std::string_view name) {
+  for (const auto& [test, test_text] : TEST_NAMES) {
+    if (name == test_text) return test;
+  }
+  return std::nullopt;
+}
+
+const char* effect_option(EffectWay way) {
+  switch (way) {
+    case EffectWay::effects:
+      return "effects";
+    case EffectWay::range:
+      return "range";
+    case EffectWay::delta:
+      return "delta";
+    case EffectWay::f:
+      return "f";
+    case EffectWay::difference:
+      return "difference";
+    case EffectWay::d:
+      return "d";
+    case EffectWay::c:
+      return "c";
+    case EffectWay::rho:
+      return "rho";
+    case EffectWay::p2:
+      break;
+  }
+  return "p2";
+}
+
+bool takes_sd(EffectWay way) {
+  return way == EffectWay::effects || way == EffectWay::range || way == EffectWay::difference;
+}
+
+bool is_f_test(Test test) { return test != Test::correlation && test != Test::proportions; }
+
+}  // namespace quorvan::cli

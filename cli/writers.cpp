@@ -1,0 +1,159 @@
+#include "cli/writers.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "cli/numbers.h"
+#include "cli/output.h"
+#include "cli/request_json.h"
+#include "dialogue/core/console.h"
+#include "dialogue/table_records.h"
+
+namespace quorvan::cli {
+namespace {
+
+bool two_groups(const Request& r) { return r.test == Test::proportions; }
+
+class TextWriter : public TableWriter {
+ public:
+  explicit TextWriter(const Request& r) : request_(r) {}
+
+  void table_begins(const EffectTable& table) override {
+    // With one value the output is exactly the console's table.
+    if (request_.values.size() > 1 && table.value) {
+      if (labelled_ > 0) write_line("");
+      ++labelled_;
+      write_line("For --" + std::string(effect_option(request_.way)) + " " + shortest(*table.value) + ":");
+    }
+    if (const auto* f_test = std::get_if<FTestDesign>(&table.design)) {
+      write_console(f_test_heading(request_.level, f_test->noncentrality_per_unit));
+    }
+  }
+
+  void table_starts() override { write_console(two_groups(request_) ? group_heading() : column_heading()); }
+
+  void row(const PowerRow& row) override {
+    clear_progress();
+    write_console({two_groups(request_) ? group_row(row) : power_row(row)});
+  }
+
+  void table_ends(const TableOutcome& outcome) override {
+    clear_progress();
+    const Records ending = ending_records(outcome.end);
+    if (!ending.empty()) write_console(ending);
+  }
+
+ private:
+  const Request& request_;
+  int labelled_ = 0;  // tables introduced so far
+};
+
+std::string optional_text(const std::optional<std::int32_t>& size) {
+  return size ? std::to_string(*size) : std::string();
+}
+
+// NaN (no power, shown as asterisks in the text) is an empty field.
+std::string power_text(double power) { return std::isnan(power) ? std::string() : shortest(power); }
+
+class CsvWriter : public TableWriter {
+ public:
+  explicit CsvWriter(const Request& r) : request_(r) {
+    write_line(std::string(effect_option(r.way)) + (two_groups(r) ? ",n1,n2,power" : ",n,power"));
+  }
+
+  void table_begins(const EffectTable& table) override { value_ = effect_value_text(request_, table.value); }
+
+  void table_starts() override {}
+
+  void row(const PowerRow& row) override {
+    clear_progress();
+    const std::string second = two_groups(request_) ? "," + optional_text(row.second_size) : "";
+    write_line(value_ + "," + std::to_string(row.size) + second + "," + power_text(row.power));
+  }
+
+  void table_ends(const TableOutcome& outcome) override {
+    clear_progress();
+    for (const std::string& record : ending_records(outcome.end)) {
+      write_line("# " + std::string(effect_option(request_.way)) + " " + value_ + ":" + record);
+    }
+  }
+
+ private:
+  const Request& request_;
+  std::string value_;
+};
+
+class JsonWriter : public TableWriter {
+ public:
+  explicit JsonWriter(const Request& r) : request_(r), json_(request_json(r)) { json_["tables"] = nlohmann::ordered_json::array(); }
+
+  void table_begins(const EffectTable& table) override {
+    table_ = nlohmann::ordered_json::object();
+    if (table.value) {
+      table_[effect_option(request_.way)] = *table.value;
+    } else {
+      table_[effect_option(request_.way)] = request_.values;
+    }
+    if (const auto* f_test = std::get_if<FTestDesign>(&table.design)) {
+      table_["noncentrality_per_unit"] = f_test->noncentrality_per_unit;
+    }
+    table_["rows"] = nlohmann::ordered_json::array();
+  }
+
+  void table_starts() override {}
+
+  void row(const PowerRow& row) override {
+    nlohmann::ordered_json entry;
+    if (two_groups(request_)) {
+      entry["n1"] = row.size;
+      entry["n2"] = row.second_size ? nlohmann::ordered_json(*row.second_size) : nlohmann::ordered_json(nullptr);
+    } else {
+      entry["n"] = row.size;
+    }
+    entry["power"] = row.power;  // NaN goes out as null
+    table_["rows"].push_back(entry);
+  }
+
+  void table_ends(const TableOutcome& outcome) override {
+    clear_progress();
+    table_["ending"] = ending_name(outcome.end);
+    if (outcome.end == TableEnd::reached) table_["reached_size"] = outcome.reached_size;
+    json_["tables"].push_back(table_);
+  }
+
+  void tables_done() override { write_text(json_.dump(2)); }
+
+ private:
+  const Request& request_;
+  nlohmann::ordered_json json_;
+  nlohmann::ordered_json table_;
+};
+
+}  // namespace
+
+void TableWriter::computing(std::int32_t size) {
+  progress_.show("Computing the power at a sample size of " + std::to_string(size));
+}
+
+void TableWriter::clear_progress() { progress_.clear(); }
+
+std::unique_ptr<TableWriter> make_table_writer(const Request& request) {
+  switch (request.format) {
+    case Format::csv:
+      return std::make_unique<CsvWriter>(request);
+    case Format::json:
+      return std::make_unique<JsonWriter>(request);
+    case Format::text:
+      break;
+  }
+  return std::make_unique<TextWriter>(request);
+}
+
+std::string effect_value_text(const Request& request, const std::optional<double>& value) {
+  if (value) return shortest(*value);
+  std::string text;
+  for (const double effect : request.values) text += (text.empty() ? "" : ";") + shortest(effect);
+  return text;
+}
+
+}  // namespace quorvan::cli

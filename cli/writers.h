@@ -1,0 +1,48 @@
+// The output of a request's tables, in its format:
+// - text: the lines the console shows for each table (dialogue/table_records.h):
+//   the F tests' heading, the column heading, the rows and the ending's record;
+//   with several values, each table is introduced by a line naming its value;
+// - csv: a header line, then one line per row: the effect value, the size(s)
+//   and the power in its shortest round-trip form (empty where there is none);
+//   an ending without its table (out of reach, unusable noncentrality) is a
+//   comment line starting with '#';
+// - json: one object, written once every table is done: the parameters and,
+//   per value, its rows and its ending.
+// Text and csv rows are written as they are computed. At a terminal a long
+// computation shows the size it is working on on standard error.
+#pragma once
+
+#include <memory>
+
+#include "cli/request.h"
+#include "cli/tables.h"
+#include "dialogue/core/progress.h"
+#include "power/plan.h"
+
+namespace quorvan::cli {
+
+class TableWriter : public TableObserver {
+ public:
+  // Before each table, with its value and design; then its rows; then its outcome.
+  virtual void table_begins(const EffectTable& table) = 0;
+  virtual void table_ends(const TableOutcome& outcome) = 0;
+  // After the last table.
+  virtual void tables_done() {}
+
+  void computing(std::int32_t size) override;
+
+ protected:
+  // Clears the progress line, before anything is written.
+  void clear_progress();
+
+ private:
+  ProgressLine progress_;
+};
+
+std::unique_ptr<TableWriter> make_table_writer(const Request& request);
+
+// The text of an effect value in the csv and text outputs: its shortest form,
+// or for --effects the effects separated by ';'.
+std::string effect_value_text(const Request& request, const std::optional<double>& value);
+
+}  // namespace quorvan::cli
