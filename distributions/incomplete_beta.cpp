@@ -1,35 +1,19 @@
 #include "distributions/incomplete_beta.h"
 
 #include <cmath>
-#include <cstdint>
-#include <limits>
 
-#include "distributions/routine_failure.h"
+#include "distributions/beta_series.h"
 #include "distributions/log_gamma.h"
+#include "distributions/routine_failure.h"
 
 namespace quorvan {
 
 namespace {
 
-constexpr double SERIES_TOLERANCE = 1e-8;  // absolute and relative size of the last term
 constexpr double SEARCH_ACCURACY = 1e-14;  // squared Newton step at which the search stops
 
-// Shapes the routines accept: positive, and finite together (so p + q is too).
-bool usable_shapes(double p, double q) {
-  return p > 0.0 && q > 0.0 && std::isfinite(p + q);
-}
-
-// ln B(p, q) = ln Γ(p) + ln Γ(q) - ln Γ(p + q).
 double log_beta(double p, double q) {
-  return log_gamma(p) + log_gamma(q) - log_gamma(p + q);
-}
-
-// The integer part of a positive value. It is held in 64 bits and saturates,
-// so that shapes beyond the 32-bit range cannot overflow it; a count that large
-// is never run down, since the series converges long before.
-std::int64_t whole_part(double value) {
-  constexpr double LIMIT = 9.2e18;  // just below 2^63
-  return value < LIMIT ? static_cast<std::int64_t>(value) : std::numeric_limits<std::int64_t>::max();
+  return quorvan::log_beta(p, q, log_gamma(q));
 }
 
 double cube(double v) {
@@ -119,67 +103,19 @@ double newton_search(double x, double a, double pp, double qq, double beta) {
 }  // namespace
 
 double incomplete_beta(double x, double p, double q) {
-  if (!usable_shapes(p, q)) {
-    throw RoutineFailure(40);
-  }
-  if (!(x >= 0.0 && x <= 1.0)) {
-    throw RoutineFailure(41);
+  if (const int failure = beta_ratio_failure(x, p, q)) {
+    throw RoutineFailure(failure);
   }
   if (x == 0.0 || x == 1.0) {
     return x;
   }
-
-  double psq = p + q;
-  double cx = 1.0 - x;
-  // Sum the series on the tail where it converges fast; complement at the end.
-  const bool complemented = x * psq > p;
-  double xx, pp, qq;
-  if (complemented) {
-    xx = cx;
-    cx = x;
-    pp = q;
-    qq = p;
-  } else {
-    xx = x;
-    pp = p;
-    qq = q;
-  }
-
-  double term = 1.0;
-  double ai = 1.0;
-  double sum = 1.0;
-  std::int64_t ns = whole_part(cx * psq + qq);  // terms before the reduction changes
-  double rx = xx / cx;
-  double temp = qq - ai;
-  if (ns == 0) {
-    rx = xx;
-  }
-  for (;;) {
-    term = term * temp * rx / (pp + ai);
-    sum = sum + term;
-    temp = std::fabs(term);
-    if (temp <= SERIES_TOLERANCE && temp <= SERIES_TOLERANCE * sum) {
-      break;
-    }
-    ai = ai + 1.0;
-    ns = ns - 1;
-    if (ns >= 0) {
-      temp = qq - ai;
-      if (ns == 0) {
-        rx = xx;
-      }
-    } else {
-      temp = psq;
-      psq = psq + 1.0;
-    }
-  }
-
-  const double ratio = sum * std::exp(pp * std::log(xx) + (qq - 1.0) * std::log(cx) - log_beta(p, q)) / pp;
-  return complemented ? 1.0 - ratio : ratio;
+  const BetaSeries series = start_beta_series(x, p, q);
+  return finish_beta_series(series, sum_beta_series(series), std::log(series.xx), std::log(series.cx),
+                            log_beta(p, q));
 }
 
 double inverse_incomplete_beta(double p, double q, double alpha) {
-  if (!usable_shapes(p, q)) {
+  if (!usable_beta_shapes(p, q)) {
     throw RoutineFailure(50);
   }
   if (!(alpha >= 0.0 && alpha <= 1.0)) {

@@ -1,7 +1,9 @@
 #include "distributions/noncentral_chi_square.h"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <span>
 
 #include "distributions/routine_failure.h"
 #include "distributions/incomplete_gamma.h"
@@ -23,8 +25,12 @@ double noncentral_chi_square(double x, double df, double lambda) {
   if (!poisson_start_fits(h)) {
     return x == std::numeric_limits<double>::infinity() ? 1.0 : 0.0;
   }
+  // One term at a time: the gamma ratios are not computed side by side.
   return sum_poisson_mixture(
-      h, 0.0, [&](double k) { return incomplete_gamma(x / 2.0, df / 2.0 + k); },
+      h, 0.0, 1,
+      [&](std::span<const double> k, std::span<MixtureProbability> out) {
+        for (std::size_t j = 0; j < k.size(); ++j) out[j] = {incomplete_gamma(x / 2.0, df / 2.0 + k[j]), 0};
+      },
       [](double result, double t) { return result + t; });
 }
 
