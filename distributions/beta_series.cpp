@@ -250,7 +250,11 @@ double sum_beta_series(const BetaSeries& series) {
 
 void sum_beta_series(std::span<const BetaSeries> series, std::span<double> sums, VectorUnits units) {
   // One or two series are bound by the latency of a term, which wider vectors
-  // do not shorten.
+  // do not shorten; one runs fastest without a vector's bookkeeping.
+  if (series.size() == 1) {
+    run_lanes<double, 1>(series.data(), 1, sums.data());
+    return;
+  }
 #if defined(__x86_64__) || defined(__i386__)
   if (series.size() > width<Sse2Vector>() && use_avx(units)) {
     run_all_avx(series.data(), series.size(), sums.data());
