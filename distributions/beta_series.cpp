@@ -123,6 +123,10 @@ __attribute__((always_inline)) inline void run_lanes(const BetaSeries* series, s
     load_lane(lanes, lane, lane < count ? series + lane : nullptr);
     set_element(lane_bit[lane / width<Vec>()], lane % width<Vec>(), static_cast<double>(1u << lane));
   }
+  double most_ns = 0.0;  // no lane has first factors left once this many terms are taken
+  for (std::size_t lane = 0; lane < count; ++lane) {
+    most_ns = std::max(most_ns, static_cast<double>(series[lane].ns));
+  }
   const unsigned all = (1u << lanes_in_all) - 1u;
   unsigned ended = all & ~((1u << count) - 1u);  // the lanes without a series
   const Vec zero{};
@@ -154,12 +158,20 @@ __attribute__((always_inline)) inline void run_lanes(const BetaSeries* series, s
     }
     ai = ai + 1.0;
     taken = taken + 1.0;
-    for (int g = 0; g < G; ++g) {
-      // ns - taken ≥ 0: the first factors still hold; the factor turns to xx at 0.
-      const auto counting = taken <= lanes.ns[g];
-      lanes.temp[g] = counting ? lanes.qq[g] - ai : lanes.psq[g];
-      lanes.psq[g] = counting ? lanes.psq[g] : lanes.psq[g] + 1.0;
-      lanes.rx[g] = taken == lanes.ns[g] ? lanes.xx[g] : lanes.rx[g];
+    if (taken <= most_ns) {
+      for (int g = 0; g < G; ++g) {
+        // ns - taken ≥ 0: the first factors still hold; the factor turns to xx at 0.
+        const auto counting = taken <= lanes.ns[g];
+        lanes.temp[g] = counting ? lanes.qq[g] - ai : lanes.psq[g];
+        lanes.psq[g] = counting ? lanes.psq[g] : lanes.psq[g] + 1.0;
+        lanes.rx[g] = taken == lanes.ns[g] ? lanes.xx[g] : lanes.rx[g];
+      }
+    } else {
+      // Every lane is past its first factors: the choices above all go one way.
+      for (int g = 0; g < G; ++g) {
+        lanes.temp[g] = lanes.psq[g];
+        lanes.psq[g] = lanes.psq[g] + 1.0;
+      }
     }
   }
   for (std::size_t lane = 0; lane < count; ++lane) {

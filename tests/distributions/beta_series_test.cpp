@@ -100,5 +100,41 @@ TEST(InverseIncompleteBeta, MatchesThePlainSearchBitForBit) {
   }
 }
 
+// A batch of inverses, as the rows of an F-test table ask for them (p from the
+// denominator degrees of freedom, q = df1/2, alpha the level), with searches
+// of different lengths, and rows that fail or need no search among them: each
+// is the one-at-a-time inverse to the last bit, or its return code.
+TEST(InverseIncompleteBeta, BatchMatchesThePlainSearchesBitForBit) {
+  std::vector<double> p;
+  std::vector<double> q;
+  for (double df2 = 1.0; df2 <= 4000.0; df2 = df2 * 1.7 + 1.0) {
+    for (const double df1 : {1.0, 3.0, 20.0}) {
+      p.push_back(df2 / 2.0);
+      q.push_back(df1 / 2.0);
+    }
+  }
+  p.insert(p.begin() + 5, 0.0);  // code 50 in the midst of the batch
+  q.insert(q.begin() + 5, 1.5);
+  for (const VectorUnits units : {VectorUnits::baseline, VectorUnits::widest}) {
+    for (const double alpha : {0.0, 0.001, 0.05, 0.9, 1.0}) {
+      std::vector<BetaQuantile> out(p.size());
+      inverse_incomplete_beta(p, q, alpha, out, units);
+      for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == 0.0) {
+          EXPECT_EQ(out[i].failure, 50);
+          continue;
+        }
+        EXPECT_EQ(out[i].failure, 0);
+        EXPECT_TRUE(same_bits(out[i].x, plain::inverse_incomplete_beta(p[i], q[i], alpha)))
+            << p[i] << " " << q[i] << " " << alpha;
+      }
+    }
+  }
+  std::vector<BetaQuantile> out(2);
+  inverse_incomplete_beta(std::vector<double>{2.0, 2.0}, std::vector<double>{3.0, 3.0}, 1.5, out);
+  EXPECT_EQ(out[0].failure, 51);
+  EXPECT_EQ(out[1].failure, 51);
+}
+
 }  // namespace
 }  // namespace quorvan
