@@ -11,6 +11,9 @@
 // Newton steps each take one) is one dependent chain and runs as fast as before.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "distributions/incomplete_beta.h"
 #include "distributions/incomplete_gamma.h"
 #include "distributions/noncentral_chi_square.h"
@@ -112,6 +115,36 @@ void critical_value_of_a_large_table_row(benchmark::State& state, bool plain) {
 }
 BENCHMARK_CAPTURE(critical_value_of_a_large_table_row, plain, true);
 BENCHMARK_CAPTURE(critical_value_of_a_large_table_row, fast, false);
+
+// The 1000 rows of the one-way analysis of variance table with 4 groups
+// (df1 = 3, df2 = 4(N - 1), noncentrality 0.25·N, N = 2..1001) in this
+// process: each row's critical value and power, one row after another as the
+// table computes them, or with all the critical values from one batch of
+// inverses. The critical values take most of the time, and only the batch
+// runs their series side by side.
+void f_table_rows(benchmark::State& state, bool batched) {
+  constexpr double DF1 = 3.0;
+  std::vector<double> p;
+  std::vector<double> q;
+  for (int n = 2; n <= 1001; ++n) {
+    p.push_back(4.0 * (n - 1) / 2.0);
+    q.push_back(DF1 / 2.0);
+  }
+  std::vector<quorvan::BetaQuantile> y(p.size());
+  for (auto _ : state) {
+    if (batched) quorvan::inverse_incomplete_beta(p, q, 0.05, y);
+    double total = 0.0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      const double df2 = 2.0 * p[i];
+      const double yi = batched ? y[i].x : quorvan::inverse_incomplete_beta(p[i], q[i], 0.05);
+      const double f = ((1.0 - yi) / yi) * (df2 / DF1);
+      total = total + quorvan::noncentral_f_tail(f, DF1, df2, 0.25 * static_cast<double>(i + 2));
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK_CAPTURE(f_table_rows, one_at_a_time, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(f_table_rows, batched_critical_values, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -92,7 +92,8 @@ __attribute__((always_inline)) inline void load_lane(Lanes<Vec, G>& lanes, std::
                                                      const BetaSeries* series) {
   const std::size_t g = lane / width<Vec>();
   const std::size_t i = lane % width<Vec>();
-  const BetaSeries none{0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0, false};
+  // No series: terms 0 from the start (pp = 1 keeps pp + ai away from 0).
+  const BetaSeries none{.xx = 0.0, .cx = 0.0, .pp = 1.0, .qq = 1.0, .psq = 0.0, .rx = 0.0, .ns = 0, .complemented = false};
   const BetaSeries& s = series == nullptr ? none : *series;
   set_element(lanes.term[g], i, series == nullptr ? 0.0 : 1.0);
   set_element(lanes.sum[g], i, element(lanes.term[g], i));
