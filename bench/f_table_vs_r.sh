@@ -9,7 +9,8 @@
 #     pf(critical, 3, 4(N - 1), 0.25·N, lower.tail = FALSE).
 # Each is timed several times (elapsed time) and the best run is kept, which
 # is the least disturbed by other work on the machine. Prints both and the
-# ratio QUORVAN/R (below 1: QUORVAN is faster).
+# ratio QUORVAN/R (below 1: QUORVAN is faster), and for scale the time of an
+# empty process (/bin/true), which the whole-process figure includes.
 #
 #   bench/f_table_vs_r.sh [quorvan-binary] [runs]
 #
@@ -41,14 +42,21 @@ if [ "$rows" -ne 1000 ]; then
   exit 1
 fi
 
-best_us=
-for _ in $(seq "$runs"); do
-  start=$EPOCHREALTIME
-  printf '%s' "$answers" | "$quorvan" >/dev/null
-  end=$EPOCHREALTIME
-  us=$(( (${end/./} - ${start/./}) ))
-  if [ -z "$best_us" ] || [ "$us" -lt "$best_us" ]; then best_us=$us; fi
-done
+# The best elapsed time in microseconds of `runs` runs of the command given.
+best_of_runs() {
+  local best= start end us
+  for _ in $(seq "$runs"); do
+    start=$EPOCHREALTIME
+    "$@" >/dev/null
+    end=$EPOCHREALTIME
+    us=$(( ${end/./} - ${start/./} ))
+    if [ -z "$best" ] || [ "$us" -lt "$best" ]; then best=$us; fi
+  done
+  echo "$best"
+}
+run_table() { printf '%s' "$answers" | "$quorvan"; }
+best_us=$(best_of_runs run_table)
+empty_us=$(best_of_runs /bin/true)
 
 r_best_us=$(Rscript --vanilla -e '
 n <- 2:1001; df1 <- 3; df2 <- 4 * (n - 1); ncp <- 0.0625 * 4 * n
@@ -66,9 +74,10 @@ for (run in 1:'"$runs"') {
 }
 cat(round(best * 1e6), "\n")')
 
-awk -v q="$best_us" -v r="$r_best_us" -v runs="$runs" 'BEGIN {
+awk -v q="$best_us" -v r="$r_best_us" -v e="$empty_us" -v runs="$runs" 'BEGIN {
   printf "1000-row F-test table (one-way ANOVA, 4 groups, N = 2..1001), best of %d runs\n", runs
   printf "  QUORVAN, whole process:            %8.2f ms\n", q / 1000
   printf "  R, qf + pf(ncp) loop in-process:   %8.2f ms\n", r / 1000
   printf "  ratio QUORVAN / R:                 %8.2f\n", q / r
+  printf "  (an empty process, /bin/true:      %8.2f ms)\n", e / 1000
 }'
