@@ -25,11 +25,9 @@
 #include <span>
 #include <vector>
 
-namespace quorvan {
+#include "distributions/vector_units.h"
 
-// Which vector instructions run the recurrences: the widest the processor has,
-// or the SSE2 of every x86-64 processor (for the tests of that path).
-enum class VectorUnits { widest, baseline };
+namespace quorvan {
 
 class CorrelationDensities {
  public:

@@ -1,35 +1,22 @@
 #include "distributions/incomplete_beta.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <limits>
+#include <cstddef>
+#include <vector>
 
-#include "distributions/routine_failure.h"
+#include "distributions/beta_series.h"
 #include "distributions/log_gamma.h"
+#include "distributions/routine_failure.h"
 
 namespace quorvan {
 
 namespace {
 
-constexpr double SERIES_TOLERANCE = 1e-8;  // absolute and relative size of the last term
 constexpr double SEARCH_ACCURACY = 1e-14;  // squared Newton step at which the search stops
 
-// Shapes the routines accept: positive, and finite together (so p + q is too).
-bool usable_shapes(double p, double q) {
-  return p > 0.0 && q > 0.0 && std::isfinite(p + q);
-}
-
-// ln B(p, q) = ln Γ(p) + ln Γ(q) - ln Γ(p + q).
 double log_beta(double p, double q) {
-  return log_gamma(p) + log_gamma(q) - log_gamma(p + q);
-}
-
-// The integer part of a positive value. It is held in 64 bits and saturates,
-// so that shapes beyond the 32-bit range cannot overflow it; a count that large
-// is never run down, since the series converges long before.
-std::int64_t whole_part(double value) {
-  constexpr double LIMIT = 9.2e18;  // just below 2^63
-  return value < LIMIT ? static_cast<std::int64_t>(value) : std::numeric_limits<std::int64_t>::max();
+  return quorvan::log_beta(p, q, log_gamma(q));
 }
 
 double cube(double v) {
@@ -66,40 +53,43 @@ double starting_value(double a, double pp, double qq, double beta) {
   return 1.0 - 2.0 / (t + 1.0);
 }
 
-// Modified Newton–Raphson search for I_x(pp, qq) = a from x in (0, 1). A step
-// is cut by thirds while its square is not below `prev` (the squared step at
-// the last change of sign) or it would leave (0, 1).
-double newton_search(double x, double a, double pp, double qq, double beta) {
-  const double r = 1.0 - pp;
-  const double t = 1.0 - qq;
-  double yprev = 0.0;
-  double sq = 1.0;
-  double prev = 1.0;
-  for (;;) {
-    const double error = incomplete_beta(x, pp, qq) - a;
-    double y = error * std::exp(beta + r * std::log(x) + t * std::log(1.0 - x));  // the Newton step
+// Modified Newton–Raphson search for I_x(pp, qq) = a from x in (0, 1), a step
+// at a time: the caller computes the ratio I_x(pp, qq) at x and hands it to
+// step(). A step is cut by thirds while its square is not below `prev` (the
+// squared step at the last change of sign) or it would leave (0, 1).
+class NewtonSearch {
+ public:
+  NewtonSearch(double x, double a, double pp, double qq, double beta)
+      : x_(x), a_(a), beta_(beta), r_(1.0 - pp), t_(1.0 - qq) {}
+
+  double x() const { return x_; }
+
+  // Takes I_x(pp, qq) at x(); true when the search has ended, at x().
+  bool step(double ratio) {
+    const double error = ratio - a_;
+    double y = error * std::exp(beta_ + r_ * std::log(x_) + t_ * std::log(1.0 - x_));  // the Newton step
     // The density at x underflowed, so the step is not finite. Unless x is the
     // root, step across the whole interval towards it and let the step control
     // below cut that by thirds.
     if (!std::isfinite(y)) {
       if (error == 0.0) {
-        return x;
+        return true;
       }
       y = error > 0.0 ? 1.0 : -1.0;
     }
-    if (y * yprev <= 0.0) {
-      prev = sq;
+    if (y * yprev_ <= 0.0) {
+      prev_ = sq_;
     }
     double g = 1.0;
-    double tx = x;
+    double tx = x_;
     for (;;) {
       const double adj = g * y;
-      sq = adj * adj;
-      if (sq < prev) {
-        tx = x - adj;
+      sq_ = adj * adj;
+      if (sq_ < prev_) {
+        tx = x_ - adj;
         if (tx >= 0.0 && tx <= 1.0) {
-          if (prev <= SEARCH_ACCURACY || y * y <= SEARCH_ACCURACY) {
-            return x;
+          if (prev_ <= SEARCH_ACCURACY || y * y <= SEARCH_ACCURACY) {
+            return true;
           }
           if (tx != 0.0 && tx != 1.0) {
             break;
@@ -108,103 +98,133 @@ double newton_search(double x, double a, double pp, double qq, double beta) {
       }
       g = g / 3.0;
     }
-    if (tx == x) {
-      return x;
+    if (tx == x_) {
+      return true;
     }
-    x = tx;
-    yprev = y;
+    x_ = tx;
+    yprev_ = y;
+    return false;
   }
+
+ private:
+  double x_;
+  double a_;
+  double beta_;
+  double r_;
+  double t_;
+  double yprev_ = 0.0;
+  double sq_ = 1.0;
+  double prev_ = 1.0;
+};
+
+// The inverse of I_x(p, q) = alpha for usable shapes and 0 < alpha < 1, worked
+// on the lower tail a = min(alpha, 1 - alpha) of Beta(pp, qq).
+class InverseSearch {
+ public:
+  InverseSearch(double p, double q, double alpha)
+      : complemented_(alpha > 0.5),
+        pp_(complemented_ ? q : p),
+        qq_(complemented_ ? p : q),
+        beta_(log_beta(p, q)),
+        search_(clamped_start(complemented_ ? 1.0 - alpha : alpha, pp_, qq_, beta_),
+                complemented_ ? 1.0 - alpha : alpha, pp_, qq_, beta_) {}
+
+  // The series of the ratio that the next step needs. ln B(pp, qq) is the
+  // ln B(p, q) of the search: the sums and logarithms of Γ commute exactly.
+  BetaSeries series() const { return start_beta_series(search_.x(), pp_, qq_); }
+
+  // Takes the sum of series(); true when the search has ended.
+  bool step(const BetaSeries& series, double sum) {
+    return search_.step(finish_beta_series(series, sum, std::log(series.xx), std::log(series.cx), beta_));
+  }
+
+  double root() const { return complemented_ ? 1.0 - search_.x() : search_.x(); }
+
+ private:
+  static double clamped_start(double a, double pp, double qq, double beta) {
+    return std::clamp(starting_value(a, pp, qq, beta), 0.0001, 0.9999);
+  }
+
+  bool complemented_;
+  double pp_;
+  double qq_;
+  double beta_;
+  NewtonSearch search_;
+};
+
+// The return code of the inverse at these arguments: 50 for unusable shapes
+// (tested first), 51 for alpha outside [0, 1] or NaN, 0 otherwise.
+int inverse_failure(double p, double q, double alpha) {
+  if (!usable_beta_shapes(p, q)) {
+    return 50;
+  }
+  return alpha >= 0.0 && alpha <= 1.0 ? 0 : 51;
 }
 
 }  // namespace
 
 double incomplete_beta(double x, double p, double q) {
-  if (!usable_shapes(p, q)) {
-    throw RoutineFailure(40);
-  }
-  if (!(x >= 0.0 && x <= 1.0)) {
-    throw RoutineFailure(41);
+  if (const int failure = beta_ratio_failure(x, p, q)) {
+    throw RoutineFailure(failure);
   }
   if (x == 0.0 || x == 1.0) {
     return x;
   }
-
-  double psq = p + q;
-  double cx = 1.0 - x;
-  // Sum the series on the tail where it converges fast; complement at the end.
-  const bool complemented = x * psq > p;
-  double xx, pp, qq;
-  if (complemented) {
-    xx = cx;
-    cx = x;
-    pp = q;
-    qq = p;
-  } else {
-    xx = x;
-    pp = p;
-    qq = q;
-  }
-
-  double term = 1.0;
-  double ai = 1.0;
-  double sum = 1.0;
-  std::int64_t ns = whole_part(cx * psq + qq);  // terms before the reduction changes
-  double rx = xx / cx;
-  double temp = qq - ai;
-  if (ns == 0) {
-    rx = xx;
-  }
-  for (;;) {
-    term = term * temp * rx / (pp + ai);
-    sum = sum + term;
-    temp = std::fabs(term);
-    if (temp <= SERIES_TOLERANCE && temp <= SERIES_TOLERANCE * sum) {
-      break;
-    }
-    ai = ai + 1.0;
-    ns = ns - 1;
-    if (ns >= 0) {
-      temp = qq - ai;
-      if (ns == 0) {
-        rx = xx;
-      }
-    } else {
-      temp = psq;
-      psq = psq + 1.0;
-    }
-  }
-
-  const double ratio = sum * std::exp(pp * std::log(xx) + (qq - 1.0) * std::log(cx) - log_beta(p, q)) / pp;
-  return complemented ? 1.0 - ratio : ratio;
+  const BetaSeries series = start_beta_series(x, p, q);
+  return finish_beta_series(series, sum_beta_series(series), std::log(series.xx), std::log(series.cx),
+                            log_beta(p, q));
 }
 
 double inverse_incomplete_beta(double p, double q, double alpha) {
-  if (!usable_shapes(p, q)) {
-    throw RoutineFailure(50);
-  }
-  if (!(alpha >= 0.0 && alpha <= 1.0)) {
-    throw RoutineFailure(51);
+  if (const int failure = inverse_failure(p, q, alpha)) {
+    throw RoutineFailure(failure);
   }
   if (alpha == 0.0 || alpha == 1.0) {
     return alpha;
   }
-
-  const double beta = log_beta(p, q);
-  // Work on the lower tail a ≤ 0.5; complement at the end.
-  const bool complemented = alpha > 0.5;
-  const double a = complemented ? 1.0 - alpha : alpha;
-  const double pp = complemented ? q : p;
-  const double qq = complemented ? p : q;
-
-  double x = starting_value(a, pp, qq, beta);
-  if (x < 0.0001) {
-    x = 0.0001;
+  InverseSearch search(p, q, alpha);
+  for (;;) {
+    const BetaSeries series = search.series();
+    if (search.step(series, sum_beta_series(series))) {
+      return search.root();
+    }
   }
-  if (x > 0.9999) {
-    x = 0.9999;
+}
+
+void inverse_incomplete_beta(std::span<const double> p, std::span<const double> q, double alpha,
+                             std::span<BetaQuantile> out, VectorUnits units) {
+  std::vector<InverseSearch> searches;
+  std::vector<std::size_t> row_of;  // the row each search belongs to
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const int failure = inverse_failure(p[i], q[i], alpha);
+    out[i] = {alpha, failure};
+    if (failure == 0 && alpha != 0.0 && alpha != 1.0) {
+      searches.emplace_back(p[i], q[i], alpha);
+      row_of.push_back(i);
+    }
   }
-  x = newton_search(x, a, pp, qq, beta);
-  return complemented ? 1.0 - x : x;
+  // Every search still running takes one Newton step per round; their series
+  // run side by side.
+  std::vector<std::size_t> running(searches.size());
+  for (std::size_t j = 0; j < running.size(); ++j) running[j] = j;
+  std::vector<BetaSeries> series;
+  std::vector<double> sums;
+  while (!running.empty()) {
+    series.clear();
+    for (const std::size_t j : running) series.push_back(searches[j].series());
+    sums.resize(series.size());
+    sum_beta_series(series, sums, units);
+    std::size_t still = 0;
+    for (std::size_t k = 0; k < running.size(); ++k) {
+      const std::size_t j = running[k];
+      if (searches[j].step(series[k], sums[k])) {
+        out[row_of[j]].x = searches[j].root();
+      } else {
+        running[still++] = j;
+      }
+    }
+    running.resize(still);
+  }
 }
 
 double critical_correlation(double alpha, double n) {

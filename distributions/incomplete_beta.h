@@ -2,6 +2,10 @@
 // correlation coefficient.
 #pragma once
 
+#include <span>
+
+#include "distributions/vector_units.h"
+
 namespace quorvan {
 
 // I_x(p, q) = P(X ≤ x) for X ~ Beta(p, q).
@@ -36,6 +40,25 @@ double incomplete_beta(double x, double p, double q);
 //   number or p + q overflows (tested first), with code 51 when alpha is outside
 //   [0, 1] or NaN.
 double inverse_incomplete_beta(double p, double q, double alpha);
+
+// One inverse of a batch: x, or the return code with which it failed (0 when
+// x holds).
+struct BetaQuantile {
+  double x;
+  int failure;
+};
+
+// The inverses of many ratios at one alpha: out[i] is
+// inverse_incomplete_beta(p[i], q[i], alpha) to the last bit, or its return
+// code (50, 51) where that would fail; p, q and out have the same size. For
+// the critical values of many rows of a table (one per denominator degrees
+// of freedom), which are independent: their Newton searches advance together,
+// one step per round, and each round's beta series run side by side in vector
+// lanes (see beta_series.h). One series is a dependent chain whose latency no
+// layout shortens, so a single inverse takes as long as it ever did; sixteen
+// together take about twice as long as one.
+void inverse_incomplete_beta(std::span<const double> p, std::span<const double> q, double alpha,
+                             std::span<BetaQuantile> out, VectorUnits units = VectorUnits::widest);
 
 // The critical |r| of the two-sided level-alpha test of zero correlation with
 // n degrees of freedom (sample size - 2): √(F / (n + F)), where F is the upper

@@ -24,9 +24,13 @@ namespace quorvan {
 double noncentral_chi_square(double x, double df, double lambda);
 
 // The noncentrality lambda at which noncentral_chi_square(x, df, lambda) = p.
-// Method: a bracket [lo, hi] from [0, 80] moved up in steps of 80 until the
-//   probability at hi is below p, then at most 30 bisection steps, stopping
-//   once (hi - lo)/hi < 1e-6; the last midpoint is returned.
+// Method: a bracket [lo, hi] on the grid of multiples of 80: hi the first one
+//   where the probability is below p, lo the last one before it where the
+//   probability is above p (or 0), as if [0, 80] were moved up one step at a
+//   time; then at most 30 bisection steps, stopping once (hi - lo)/hi < 1e-6;
+//   the last midpoint is returned. The first grid point below p is found by
+//   doubling, then halving (some 2·log2(hi/80) probabilities, not hi/80): the
+//   same bracket wherever the computed probabilities do not rise along the grid.
 // Accuracy: relative 1e-6 of the bracket, within that of noncentral_chi_square.
 //   Where p is not below the probability at every lambda (x = 0, p ≥ 1) all 30
 //   steps run and the result is 80/2^30.

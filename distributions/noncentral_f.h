@@ -1,6 +1,8 @@
 // The upper tail of the noncentral F distribution: the power of an F test.
 #pragma once
 
+#include "distributions/vector_units.h"
+
 namespace quorvan {
 
 // P(F' > f) for F' noncentral F with df1 and df2 degrees of freedom and
@@ -8,6 +10,10 @@ namespace quorvan {
 // Method: 1 minus the Poisson mixture Σ w(k)·I_y(df1/2 + k, df2/2) with
 //   y = df1·f/(df1·f + df2), summed outward from the Poisson mode; a pass ends at
 //   a log-weight below -80 or a term below 1e-10. Not clamped to [0, 1].
+//   The beta ratios of a pass are computed a batch at a time (1, 2, 4, ... up
+//   to 16 terms), their series side by side in vector lanes (see
+//   beta_series.h); the terms are still added one by one in the order above,
+//   so every result is bit for bit that of taking the terms one at a time.
 // Accuracy: about 1e-7 for df2 up to 100. The beta ratios' series remainder
 //   grows with df2 at the usual f (measured: 6e-6 at df2 = 1e4, 6e-5 at 1e5),
 //   and the Poisson weights carry the rounding of k·ln(lambda/2), some
@@ -26,5 +32,9 @@ namespace quorvan {
 //   for lambda → ∞: 1 when y < 1, 0 when y rounds to 1. It is the exact tail to
 //   within 1e-11 whenever df1·f ≤ lambda/100.
 double noncentral_f_tail(double f, double df1, double df2, double lambda);
+
+// The same, with the beta series run in the vector units given (the tests
+// compare VectorUnits::baseline, SSE2, with the widest).
+double noncentral_f_tail(double f, double df1, double df2, double lambda, VectorUnits units);
 
 }  // namespace quorvan

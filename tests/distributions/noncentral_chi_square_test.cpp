@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "distributions/incomplete_gamma.h"
+#include "support/noncentral_plain.h"
 #include "support/test_support.h"
 
 namespace quorvan {
@@ -66,6 +69,54 @@ TEST(ChiSquareNoncentrality, MatchesReferenceRoots) {
 TEST(ChiSquareNoncentrality, UnreachableProbabilitiesRunAllSteps) {
   EXPECT_EQ(chi_square_noncentrality(0.0, 1.0, 0.2), 80.0 / 1073741824.0);
   EXPECT_EQ(chi_square_noncentrality(3.841459, 1.0, 1.5), 80.0 / 1073741824.0);
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(NoncentralChiSquare, MatchesThePlainSumBitForBit) {
+  for (const double df : {0.5, 1.0, 4.0, 100.0, 1e5}) {
+    for (const double lambda : {1e-12, 0.5, 3.0, 80.0, 1000.0}) {
+      for (const double x : {0.0, 0.3 * df, df + lambda, 3.0 * (df + lambda)}) {
+        EXPECT_TRUE(same_bits(noncentral_chi_square(x, df, lambda), plain::noncentral_chi_square(x, df, lambda)))
+            << x << " " << df << " " << lambda;
+      }
+    }
+  }
+}
+
+// The bracket found by doubling and halving is the one of climbing a step at
+// a time: the same bisection, the same double. The target powers put the root
+// on the first grid step and as far up as step 28 (x, df from the chi-square
+// test at level 0.05, as the power-target search has them).
+TEST(ChiSquareNoncentrality, MatchesThePlainClimbBitForBit) {
+  for (const double df : {1.0, 3.0, 10.0, 100.0, 1e4, 1e5}) {
+    const double x = chi_square_quantile(0.95, df);
+    for (const double p : {0.999, 0.9, 0.5, 0.2, 0.05, 0.001, 1e-6}) {
+      EXPECT_TRUE(same_bits(chi_square_noncentrality(x, df, p), plain::chi_square_noncentrality(x, df, p)))
+          << x << " " << df << " " << p;
+    }
+  }
+  // Probabilities no noncentrality reaches: the bracket [0, 80].
+  EXPECT_TRUE(same_bits(chi_square_noncentrality(0.0, 1.0, 0.2), plain::chi_square_noncentrality(0.0, 1.0, 0.2)));
+  EXPECT_TRUE(same_bits(chi_square_noncentrality(3.841459, 1.0, 1.5), plain::chi_square_noncentrality(3.841459, 1.0, 1.5)));
+}
+
+// A target equal to the probability at a grid point is no bracket end: the
+// climb keeps the point below it as the lower end. Here the probability at
+// 160 (or at 80) is taken as the target itself, so the bracket is [80, 240]
+// (or [0, 160]), not [160, 240] (or [80, 160]).
+TEST(ChiSquareNoncentrality, ATieOnTheGridKeepsTheLowerEnd) {
+  const double x = chi_square_quantile(0.95, 200.0);
+  for (const double tie_at : {80.0, 160.0}) {
+    const double p = noncentral_chi_square(x, 200.0, tie_at);
+    ASSERT_GT(noncentral_chi_square(x, 200.0, tie_at - 80.0 + 1e-9), p);
+    ASSERT_LT(noncentral_chi_square(x, 200.0, tie_at + 80.0), p);
+    const double fast = chi_square_noncentrality(x, 200.0, p);
+    EXPECT_TRUE(same_bits(fast, plain::chi_square_noncentrality(x, 200.0, p))) << tie_at;
+    // The root is the tie point itself; bisecting [80, 240] lands on it only
+    // within the relative width, bisecting [160, 240] would start on it.
+    EXPECT_NEAR(fast, tie_at, 1e-6 * tie_at);
+  }
 }
 
 TEST(ChiSquareNoncentralityDeathTest, ReturnCodesInOrder) {

@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
+#include <optional>
+#include <span>
 
+#include "distributions/incomplete_beta.h"
+#include "distributions/poisson_mixture.h"
+#include "support/noncentral_plain.h"
 #include "support/test_support.h"
 
 namespace quorvan {
@@ -80,6 +87,102 @@ TEST(NoncentralFTail, OverflowingFGivesAZeroTail) {
 TEST(NoncentralFTailDeathTest, BadArgumentsEndInTheBetaRatio) {
   EXPECT_RETURN_CODE(noncentral_f_tail(2.0, 3.0, 0.0, 5.0), 40);
   EXPECT_RETURN_CODE(noncentral_f_tail(-1.0, 1.0, 20.0, 5.0), 41);
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The 5 % point of F(df1, df2), as the power table forms it.
+double critical_f(double df1, double df2) {
+  const double y = inverse_incomplete_beta(df2 / 2.0, df1 / 2.0, 0.05);
+  return ((1.0 - y) / y) * (df2 / df1);
+}
+
+// The batched sum against the plain one-term-at-a-time sum, bit for bit, with
+// SSE2 and with the widest vectors: at the 5 % point (passes that end within
+// their first batch once the power nears 1), near the mean (long passes on
+// both sides of the mode), at f = 0 and f = ∞ (every pass ends at its first
+// term), for a Poisson mean below 1 (the downward pass is k = 0 alone) and
+// small ones whose downward pass runs out at k = 0 inside a batch.
+TEST(NoncentralFTail, MatchesThePlainSumBitForBit) {
+  struct Shape {
+    double df1, df2;
+  };
+  const Shape shapes[] = {{1.0, 1.0}, {1.0, 20.0}, {3.0, 12.0}, {3.0, 60.0}, {10.0, 4000.0}, {2.5, 30000.0}};
+  const double lambdas[] = {1e-12, 0.5, 3.0, 7.0, 10.0, 33.0, 100.0, 1000.0, 10000.0};
+  for (const VectorUnits units : {VectorUnits::baseline, VectorUnits::widest}) {
+    for (const Shape& s : shapes) {
+      for (const double lambda : lambdas) {
+        for (const double f : {critical_f(s.df1, s.df2), (s.df1 + lambda) / s.df1, 0.0, INF}) {
+          const double fast = noncentral_f_tail(f, s.df1, s.df2, lambda, units);
+          const double plain = plain::noncentral_f_tail(f, s.df1, s.df2, lambda);
+          EXPECT_TRUE(same_bits(fast, plain)) << "f = " << f << ", df1 = " << s.df1 << ", df2 = " << s.df2
+                                              << ", lambda = " << lambda << ": " << fast << " vs " << plain;
+        }
+      }
+    }
+  }
+}
+
+// A row of the generic F test with a million numerator degrees of freedom:
+// some 1200 terms of some 560 series terms each, run sixteen at a time.
+TEST(NoncentralFTail, MatchesThePlainSumForAMillionNumeratorDegrees) {
+  const double df1 = 1e6;
+  const double df2 = 23510.0;
+  const double f = critical_f(df1, df2);
+  EXPECT_TRUE(same_bits(noncentral_f_tail(f, df1, df2, 23510.0), plain::noncentral_f_tail(f, df1, df2, 23510.0)));
+}
+
+// The Poisson mixture computes a batch's probabilities before it knows where
+// the pass ends. A failure of a term past the end must not be raised, one
+// before it must, as when the terms are taken one at a time. With h = 10 the
+// downward pass asks for k = 9 | 8, 7 | 6, 5, 4, 3 | 2, 1, 0 and the upward
+// pass for 10 | 11, 12 | 13, ...; the probability is 0 (the pass ends) at
+// `end` and fails with code 40 at `failing`.
+TEST(PoissonMixture, RaisesAFailureOnlyWhereTheTermsOneAtATimeReachIt) {
+  struct Case {
+    double end, failing;
+    bool fails;
+  };
+  const Case cases[] = {
+      {6.0, 5.0, false},    // past the end in the same batch
+      {6.0, 7.0, true},     // before the end
+      {1.0, 0.0, false},    // the last downward term, past the end
+      {-1.0, 0.0, true},    // no end below the mode: the failure at k = 0
+      {11.0, 12.0, false},  // upward, past the end in the same batch
+      {12.0, 11.0, true},   // upward, before it
+      {-1.0, 20.0, true},   // upward, in a batch of sixteen
+  };
+  const double h = 10.0;
+  for (const Case& c : cases) {
+    std::optional<int> plain_failure;
+    double plain_sum = 0.0;
+    try {
+      plain_sum = plain::poisson_mixture(h, 0.0, 1.0, [&](double k) {
+        if (k == c.failing) throw RoutineFailure(40);
+        return k == c.end ? 0.0 : 0.5;
+      });
+    } catch (const RoutineFailure& failure) {
+      plain_failure = failure.code();
+    }
+    std::optional<int> fast_failure;
+    double fast_sum = 0.0;
+    try {
+      fast_sum = sum_poisson_mixture(
+          h, 0.0, MOST_MIXTURE_BATCH,
+          [&](std::span<const double> k, std::span<MixtureProbability> out) {
+            for (std::size_t j = 0; j < k.size(); ++j) {
+              out[j] = k[j] == c.failing ? MixtureProbability{NaN, 40}
+                                         : MixtureProbability{k[j] == c.end ? 0.0 : 0.5, 0};
+            }
+          },
+          [](double result, double t) { return result + t; });
+    } catch (const RoutineFailure& failure) {
+      fast_failure = failure.code();
+    }
+    EXPECT_EQ(plain_failure.has_value(), c.fails) << "end " << c.end << ", failing " << c.failing;
+    EXPECT_EQ(fast_failure, plain_failure) << "end " << c.end << ", failing " << c.failing;
+    EXPECT_TRUE(same_bits(fast_sum, plain_sum)) << "end " << c.end << ", failing " << c.failing;
+  }
 }
 
 }  // namespace

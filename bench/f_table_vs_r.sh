@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Times QUORVAN's 1000-row F-test power table against R computing the same
+# rows, in one run on one machine:
+#   - the table as a whole QUORVAN process (start, dialogue, 1000 rows, end):
+#     the one-way analysis of variance with 4 groups, sizes N = 2..1001 per
+#     group, average squared effect 0.0625 (noncentrality 0.25·N), level 0.05;
+#   - R's loop over the same rows inside one R process (its start not counted):
+#     the critical value qf(0.95, 3, 4(N - 1)) and the power
+#     pf(critical, 3, 4(N - 1), 0.25·N, lower.tail = FALSE).
+# Each is timed several times (elapsed time) and the best run is kept, which
+# is the least disturbed by other work on the machine. Prints both and the
+# ratio QUORVAN/R (below 1: QUORVAN is faster), and for scale the time of an
+# empty process (/bin/true), which the whole-process figure includes.
+#
+#   bench/f_table_vs_r.sh [quorvan-binary] [runs]
+#
+# The binary defaults to build/release/quorvan; runs to 10. R (Debian's
+# r-base-core) is installed with apt-get when Rscript is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+quorvan=${1:-build/release/quorvan}
+runs=${2:-10}
+
+if [ ! -x "$quorvan" ]; then
+  echo "no QUORVAN binary at $quorvan (build it, or pass its path)" >&2
+  exit 1
+fi
+if ! command -v Rscript >/dev/null; then
+  echo "installing r-base-core for the comparison..." >&2
+  apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq r-base-core >&2
+fi
+
+# The table through the console dialogue: do not save; mode 1; level .05
+# (blank); sizes 2 to 1001 by 1; 4 groups; method 3 (average squared effect
+# over the error variance) .0625; do not continue.
+answers=$'N\n1\n\n2\n1001\n1\n4\n3\n.0625\nN\n'
+output=$(printf '%s' "$answers" | "$quorvan")
+rows=$(printf '%s\n' "$output" | grep -cE '^ +[0-9]+ +[.0-9]+$' || true)
+if [ "$rows" -ne 1000 ]; then
+  echo "expected 1000 table rows from $quorvan, found $rows" >&2
+  exit 1
+fi
+
+# The best elapsed time in microseconds of `runs` runs of the command given.
+best_of_runs() {
+  local best= start end us
+  for _ in $(seq "$runs"); do
+    start=$EPOCHREALTIME
+    "$@" >/dev/null
+    end=$EPOCHREALTIME
+    us=$(( ${end/./} - ${start/./} ))
+    if [ -z "$best" ] || [ "$us" -lt "$best" ]; then best=$us; fi
+  done
+  echo "$best"
+}
+run_table() { printf '%s' "$answers" | "$quorvan"; }
+best_us=$(best_of_runs run_table)
+empty_us=$(best_of_runs /bin/true)
+
+r_best_us=$(Rscript --vanilla -e '
+n <- 2:1001; df1 <- 3; df2 <- 4 * (n - 1); ncp <- 0.0625 * 4 * n
+rows <- function() {
+  power <- numeric(length(n))
+  for (i in seq_along(n)) {
+    critical <- qf(0.95, df1, df2[i])
+    power[i] <- pf(critical, df1, df2[i], ncp[i], lower.tail = FALSE)
+  }
+  power
+}
+best <- Inf
+for (run in 1:'"$runs"') {
+  start <- Sys.time(); rows(); best <- min(best, as.numeric(Sys.time() - start, units = "secs"))
+}
+cat(round(best * 1e6), "\n")')
+
+awk -v q="$best_us" -v r="$r_best_us" -v e="$empty_us" -v runs="$runs" 'BEGIN {
+  printf "1000-row F-test table (one-way ANOVA, 4 groups, N = 2..1001), best of %d runs\n", runs
+  printf "  QUORVAN, whole process:            %8.2f ms\n", q / 1000
+  printf "  R, qf + pf(ncp) loop in-process:   %8.2f ms\n", r / 1000
+  printf "  ratio QUORVAN / R:                 %8.2f\n", q / r
+  printf "  (an empty process, /bin/true:      %8.2f ms)\n", e / 1000
+}'
