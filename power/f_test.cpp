@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "distributions/incomplete_beta.h"
 #include "distributions/incomplete_gamma.h"
 #include "distributions/noncentral_chi_square.h"
 #include "distributions/noncentral_f.h"
+#include "distributions/routine_failure.h"
 #include "power/rows_ahead.h"
 
 namespace quorvan {
@@ -100,6 +102,46 @@ std::optional<double> f_test_power(const FTestDesign& design, std::int32_t n) {
 
 namespace {
 
+// The powers at several sizes, each the double f_test_power gives: their
+// critical values are found together (the inverses' series run side by side),
+// then each tail on its own. A failure stays in its row.
+void f_test_powers(const FTestDesign& design, std::span<const std::int32_t> sizes, std::span<RowPower> out) {
+  const double df1 = design.numerator_df;
+  std::vector<std::size_t> tested;  // the rows with df2 ≥ 1
+  std::vector<double> half_df2;
+  std::vector<double> half_df1;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const double df2 = design.denominator_df(sizes[i]);
+    out[i] = RowPower{};
+    if (df2 < 1) continue;
+    tested.push_back(i);
+    half_df2.push_back(df2 / 2);
+    half_df1.push_back(df1 / 2);
+  }
+  std::vector<BetaQuantile> critical(tested.size());
+  inverse_incomplete_beta(half_df2, half_df1, design.level, critical);
+  for (std::size_t j = 0; j < tested.size(); ++j) {
+    RowPower& row = out[tested[j]];
+    if (critical[j].failure != 0) {
+      row.failure = std::make_exception_ptr(RoutineFailure(critical[j].failure));
+      continue;
+    }
+    const double size = sizes[tested[j]];
+    const double df2 = design.denominator_df(size);
+    const double y = critical[j].x;
+    const double f_critical = ((1 - y) / y) * (df2 / df1);
+    try {
+      row.power = noncentral_f_tail(f_critical, df1, df2, size * design.noncentrality_per_unit);
+    } catch (...) {
+      row.failure = std::current_exception();
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // 10 raised to log10(n_est) − log10(50) truncated toward zero, at least 1:
 // the step is 1 below an estimate of 500, 10 below 5000, and so on. A zero
 // estimate has log10 = −inf and takes the step 1 like any small one.
@@ -140,7 +182,8 @@ TableOutcome walk_rows(const FTestDesign& design, const SizeRange& range, double
   observer.table_starts();
   TableOutcome outcome{TableEnd::complete};
   walk_rows_ahead(
-      range, ceiling, [&](std::int32_t n) { return f_test_power(design, n); },
+      range, ceiling,
+      [&](std::span<const std::int32_t> sizes, std::span<RowPower> out) { f_test_powers(design, sizes, out); },
       [&](std::int32_t n, std::optional<double> power) {
         if (!power) return true;  // no row, and not tested against the target
         observer.row({n, *power, std::nullopt});

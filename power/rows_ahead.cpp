@@ -1,8 +1,8 @@
 #include "power/rows_ahead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -27,49 +27,54 @@ struct WalkSizes {
 };
 
 struct Slot {
-  std::optional<double> power;
-  std::exception_ptr error;
+  RowPower row;
   bool ready = false;
 };
 
 // The shared state of one walk: which rows are claimed, which are done, and
-// which is taken next. Rows are claimed in order; none is claimed more than
-// `window` rows beyond the next one to take, so the ring of slots never
+// which is taken next. Rows are claimed in order; none is claimed `window` or
+// more rows beyond the next one to take, so the ring of slots never
 // overwrites a row that is still to be taken.
 class RowsAhead {
  public:
-  // Rows before `first` are taken already.
-  RowsAhead(const WalkSizes& sizes, const PowerAt& power_at, std::int64_t window, std::int64_t first)
-      : sizes_(sizes), power_at_(power_at), slots_(static_cast<std::size_t>(window)), next_claim_(first),
-        next_take_(first) {}
+  // Rows before `first` are taken already; `seconds_per_row` is what the
+  // last of them cost.
+  RowsAhead(const WalkSizes& sizes, const PowersAt& powers_at, std::int64_t window, std::int64_t first,
+            double seconds_per_row)
+      : sizes_(sizes),
+        powers_at_(powers_at),
+        slots_(static_cast<std::size_t>(window)),
+        next_claim_(first),
+        next_take_(first),
+        seconds_per_row_(seconds_per_row) {}
 
-  // The helper threads: claim the next row while one is free within the window.
+  // The helper threads: claim the next batch while rows are free within the window.
   void help() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-      changed_.wait(lock, [&] { return stopping_ || claimable(); });
+      changed_.wait(lock, [&] { return stopping_ || claimable() > 0; });
       if (stopping_) return;
-      compute(next_claim_++, lock);
+      compute_batch(lock);
     }
   }
 
-  // The calling thread: waits for row `index` (computing rows itself while any
-  // is free) and hands back its power, or rethrows its exception.
+  // The calling thread: waits for row `index` (computing batches itself while
+  // rows are free) and hands back its power, or rethrows its failure.
   std::optional<double> take(std::int64_t index) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!slot(index).ready) {
-      if (claimable()) {
-        compute(next_claim_++, lock);
+      if (claimable() > 0) {
+        compute_batch(lock);
       } else {
         changed_.wait(lock);
       }
     }
-    Slot done = std::move(slot(index));
+    const RowPower done = std::move(slot(index).row);
     slot(index) = Slot{};
     next_take_ = index + 1;
     changed_.notify_all();
     lock.unlock();
-    if (done.error) std::rethrow_exception(done.error);
+    if (done.failure) std::rethrow_exception(done.failure);
     return done.power;
   }
 
@@ -82,34 +87,49 @@ class RowsAhead {
   }
 
  private:
-  bool claimable() const {
-    return next_claim_ < sizes_.count && next_claim_ < next_take_ + static_cast<std::int64_t>(slots_.size());
+  // How many rows may be claimed now.
+  std::int64_t claimable() const {
+    const std::int64_t end = std::min(sizes_.count, next_take_ + static_cast<std::int64_t>(slots_.size()));
+    return std::max<std::int64_t>(0, end - next_claim_);
+  }
+
+  // The rows that take about a millisecond together.
+  std::int64_t batch_size() const {
+    constexpr double BATCH_SECONDS = 1e-3;
+    const double rows = BATCH_SECONDS / std::max(seconds_per_row_, 1e-9);
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(rows), 1, LARGEST_ROW_BATCH);
   }
 
   Slot& slot(std::int64_t index) { return slots_[static_cast<std::size_t>(index) % slots_.size()]; }
 
-  // Computes row `index` without the lock and stores it.
-  void compute(std::int64_t index, std::unique_lock<std::mutex>& lock) {
+  // Claims the next batch, computes it without the lock, and stores its rows.
+  void compute_batch(std::unique_lock<std::mutex>& lock) {
+    const std::int64_t first = next_claim_;
+    const std::int64_t count = std::min(batch_size(), claimable());
+    next_claim_ += count;
     lock.unlock();
-    Slot done;
-    try {
-      done.power = power_at_(sizes_.at(index));
-    } catch (...) {
-      done.error = std::current_exception();
-    }
-    done.ready = true;
+    std::vector<std::int32_t> sizes(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) sizes[static_cast<std::size_t>(i)] = sizes_.at(first + i);
+    std::vector<RowPower> rows(sizes.size());
+    const auto started = std::chrono::steady_clock::now();
+    powers_at_(sizes, rows);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     lock.lock();
-    slot(index) = std::move(done);
+    seconds_per_row_ = took.count() / static_cast<double>(count);
+    for (std::int64_t i = 0; i < count; ++i) {
+      slot(first + i) = Slot{std::move(rows[static_cast<std::size_t>(i)]), true};
+    }
     changed_.notify_all();
   }
 
   const WalkSizes sizes_;
-  const PowerAt& power_at_;
+  const PowersAt& powers_at_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::int64_t next_claim_;
   std::int64_t next_take_;
+  double seconds_per_row_;
   bool stopping_ = false;
 };
 
@@ -133,18 +153,24 @@ class Helpers {
 
 }  // namespace
 
-void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowerAt& power_at,
+void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersAt& powers_at,
                      const std::function<bool(std::int32_t, std::optional<double>)>& take,
                      const std::function<void(std::int32_t)>& waiting) {
   const WalkSizes sizes(range, ceiling);
   if (sizes.count == 0) return;
   // The first row on this thread alone, so that it comes as soon as it can.
-  waiting(sizes.at(0));
-  if (!take(sizes.at(0), power_at(sizes.at(0)))) return;
+  const std::int32_t first_size = sizes.at(0);
+  waiting(first_size);
+  RowPower first;
+  const auto started = std::chrono::steady_clock::now();
+  powers_at(std::span<const std::int32_t>(&first_size, 1), std::span<RowPower>(&first, 1));
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  if (first.failure) std::rethrow_exception(first.failure);
+  if (!take(first_size, first.power)) return;
 
   const unsigned cores = std::thread::hardware_concurrency();
   const unsigned helper_count = cores > 1 ? cores - 1 : 0;
-  RowsAhead rows(sizes, power_at, 2 * static_cast<std::int64_t>(helper_count + 1), 1);
+  RowsAhead rows(sizes, powers_at, 2 * LARGEST_ROW_BATCH * (helper_count + 1), 1, took.count());
   const Helpers helpers(rows, helper_count);
   for (std::int64_t index = 1; index < sizes.count; ++index) {
     waiting(sizes.at(index));

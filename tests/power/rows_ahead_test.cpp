@@ -1,10 +1,15 @@
-// Rows computed ahead on other threads come out as a one-thread walk gives
-// them: the same sizes in the same order, the same doubles, the same stop,
-// and a failure at its own size after every earlier row.
+// Rows computed ahead on other threads, in batches, come out as a one-thread
+// walk gives them: the same sizes in the same order, the same doubles, the
+// same stop, and a failure at its own size after every earlier row. The F-test
+// table, whose batches find their critical values together, gives the very
+// doubles of one power at a time.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <span>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +20,21 @@
 
 namespace quorvan {
 namespace {
+
+using PowerAt = std::function<std::optional<double>(std::int32_t)>;
+
+// A batch computed one size at a time, failures kept in their rows.
+PowersAt one_at_a_time(const PowerAt& power_at) {
+  return [power_at](std::span<const std::int32_t> sizes, std::span<RowPower> out) {
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      try {
+        out[i] = {power_at(sizes[i]), nullptr};
+      } catch (...) {
+        out[i] = {std::nullopt, std::current_exception()};
+      }
+    }
+  };
+}
 
 struct Taken {
   std::int32_t size;
@@ -36,7 +56,7 @@ std::vector<Taken> walk_ahead(const SizeRange& range, std::int32_t ceiling, cons
                               std::int32_t stop_at, std::vector<std::int32_t>* waited = nullptr) {
   std::vector<Taken> taken;
   walk_rows_ahead(
-      range, ceiling, power_at,
+      range, ceiling, one_at_a_time(power_at),
       [&](std::int32_t n, std::optional<double> power) {
         taken.push_back({n, power});
         return n != stop_at;
@@ -83,7 +103,7 @@ TEST(RowsAhead, FailureComesAtItsSizeAfterEveryEarlierRow) {
   std::vector<std::int32_t> taken;
   try {
     walk_rows_ahead(
-        {1, 100, 1}, LARGEST_SAMPLE_SIZE, failing,
+        {1, 100, 1}, LARGEST_SAMPLE_SIZE, one_at_a_time(failing),
         [&](std::int32_t n, std::optional<double>) {
           taken.push_back(n);
           return true;
@@ -108,7 +128,35 @@ TEST(RowsAhead, ComputesOnlyAFewRowsBeyondTheStop) {
   };
   walk_ahead({1, LARGEST_SAMPLE_SIZE, 1}, LARGEST_SAMPLE_SIZE, counting, 10);
   EXPECT_GE(computed.load(), 10);
-  EXPECT_LE(computed.load(), 10 + 64);
+  EXPECT_LE(computed.load(), 10 + 4 * LARGEST_ROW_BATCH);
+}
+
+class RowRecorder : public TableObserver {
+ public:
+  void table_starts() override {}
+  void row(const PowerRow& row) override { rows.push_back(row); }
+  std::vector<PowerRow> rows;
+};
+
+TEST(RowsAhead, FTestTableRowsAreTheSingleRowPowersBitForBit) {
+  const FTestDesign designs[] = {
+      one_way_design(0.05, 4, noncentrality_from_effect_ratio(0.0625, 4)),
+      two_way_design(0.01, 3, 4, true, 0.3),
+      generic_f_design(0.05, 7, 2, 9, 0.05),  // no test below N = 5
+      paired_design(0.001, paired_noncentrality(0.3, 1)),
+  };
+  for (const FTestDesign& design : designs) {
+    for (const Plan& plan : {Plan(SizeRange{1, 700, 3}), Plan(PowerTarget{0.95})}) {
+      RowRecorder recorder;
+      f_test_table(design, plan, recorder);
+      ASSERT_FALSE(recorder.rows.empty());
+      for (const PowerRow& row : recorder.rows) {
+        const std::optional<double> single = f_test_power(design, row.size);
+        ASSERT_TRUE(single.has_value());
+        EXPECT_EQ(std::memcmp(&row.power, &*single, sizeof(double)), 0) << "N = " << row.size;
+      }
+    }
+  }
 }
 
 }  // namespace
