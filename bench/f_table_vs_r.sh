@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times QUORVAN's 1000-row F-test power table against R computing the same
 # rows, in one run on one machine:
-#   - the table as a whole QUORVAN process (start, dialogue, 1000 rows, end):
+#   - the table as a whole QUORVAN process (start, command line, 1000 rows, end):
 #     the one-way analysis of variance with 4 groups, sizes N = 2..1001 per
 #     group, average squared effect 0.0625 (noncentrality 0.25·N), level 0.05;
 #   - R's loop over the same rows inside one R process (its start not counted):
@@ -31,11 +31,10 @@ if ! command -v Rscript >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq r-base-core >&2
 fi
 
-# The table through the console dialogue: do not save; mode 1; level .05
-# (blank); sizes 2 to 1001 by 1; 4 groups; method 3 (average squared effect
-# over the error variance) .0625; do not continue.
-answers=$'N\n1\n\n2\n1001\n1\n4\n3\n.0625\nN\n'
-output=$(printf '%s' "$answers" | "$quorvan")
+# The table through the command line: the same rows at level 0.05 (the
+# decimal, as R's 0.95 quantile), average squared effect 0.0625 with 4 groups.
+table=(--test anova --groups 4 --delta 0.0625 --sizes 2:1001 --level 0.05)
+output=$("$quorvan" "${table[@]}")
 rows=$(printf '%s\n' "$output" | grep -cE '^ +[0-9]+ +[.0-9]+$' || true)
 if [ "$rows" -ne 1000 ]; then
   echo "expected 1000 table rows from $quorvan, found $rows" >&2
@@ -54,7 +53,7 @@ best_of_runs() {
   done
   echo "$best"
 }
-run_table() { printf '%s' "$answers" | "$quorvan"; }
+run_table() { "$quorvan" "${table[@]}"; }
 best_us=$(best_of_runs run_table)
 empty_us=$(best_of_runs /bin/true)
 

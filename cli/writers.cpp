@@ -32,12 +32,10 @@ class TextWriter : public TableWriter {
 
   void table_starts() override { write_console(two_groups(request_) ? group_heading() : column_heading()); }
 
-  void row(const PowerRow& row) override {
-    clear_progress();
-    write_console({two_groups(request_) ? group_row(row) : power_row(row)});
-  }
+  void row(const PowerRow& row) override { hold(two_groups(request_) ? group_row(row) : power_row(row)); }
 
   void table_ends(const TableOutcome& outcome) override {
+    write_held();
     clear_progress();
     const Records ending = ending_records(outcome.end);
     if (!ending.empty()) write_console(ending);
@@ -66,12 +64,12 @@ class CsvWriter : public TableWriter {
   void table_starts() override {}
 
   void row(const PowerRow& row) override {
-    clear_progress();
     const std::string second = two_groups(request_) ? "," + optional_text(row.second_size) : "";
-    write_line(value_ + "," + std::to_string(row.size) + second + "," + power_text(row.power));
+    hold(" " + value_ + "," + std::to_string(row.size) + second + "," + power_text(row.power));
   }
 
   void table_ends(const TableOutcome& outcome) override {
+    write_held();
     clear_progress();
     for (const std::string& record : ending_records(outcome.end)) {
       write_line("# " + std::string(effect_option(request_.way)) + " " + value_ + ":" + record);
@@ -132,10 +130,18 @@ class JsonWriter : public TableWriter {
 }  // namespace
 
 void TableWriter::computing(std::int32_t size) {
+  write_held();
   progress_.show("Computing the power at a sample size of " + std::to_string(size));
 }
 
 void TableWriter::clear_progress() { progress_.clear(); }
+
+void TableWriter::write_held() {
+  if (held_.empty()) return;
+  clear_progress();
+  write_console(held_);
+  held_.clear();
+}
 
 std::unique_ptr<TableWriter> make_table_writer(const Request& request) {
   switch (request.format) {

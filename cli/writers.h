@@ -13,9 +13,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "cli/request.h"
 #include "cli/tables.h"
+#include "dialogue/core/console.h"
 #include "dialogue/core/progress.h"
 #include "power/plan.h"
 
@@ -29,14 +32,21 @@ class TableWriter : public TableObserver {
   // After the last table.
   virtual void tables_done() {}
 
+  // Writes the rows held so far, then shows the size on the progress line.
   void computing(std::int32_t size) override;
 
  protected:
   // Clears the progress line, before anything is written.
   void clear_progress();
 
+  // Rows that come together (computed ahead) are held as console records and
+  // written together when the table waits again or ends.
+  void hold(std::string record) { held_.push_back(std::move(record)); }
+  void write_held();
+
  private:
   ProgressLine progress_;
+  Records held_;
 };
 
 std::unique_ptr<TableWriter> make_table_writer(const Request& request);

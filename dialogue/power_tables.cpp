@@ -11,6 +11,8 @@
 namespace quorvan {
 namespace {
 
+// Rows that come together (computed ahead) are held until the table waits
+// again and written together, console and transcript alike.
 class DialogueTable : public TableObserver {
  public:
   explicit DialogueTable(RowLayout layout) : layout_(layout) {}
@@ -18,22 +20,31 @@ class DialogueTable : public TableObserver {
   void table_starts() override { write_both(layout_ == RowLayout::two_groups ? group_heading() : column_heading()); }
 
   void row(const PowerRow& row) override {
-    progress_.clear();
-    write_both({layout_ == RowLayout::two_groups ? group_row(row) : power_row(row)});
+    held_.push_back(layout_ == RowLayout::two_groups ? group_row(row) : power_row(row));
   }
 
   void computing(std::int32_t size) override {
+    write_held();
     progress_.show("Computing the power at a sample size of " + std::to_string(size));
   }
 
   void finish(const TableOutcome& outcome) {
+    write_held();
     progress_.clear();
     const Records ending = ending_records(outcome.end);
     if (!ending.empty()) write_both(ending);
   }
 
  private:
+  void write_held() {
+    if (held_.empty()) return;
+    progress_.clear();
+    write_both(held_);
+    held_.clear();
+  }
+
   RowLayout layout_;
+  Records held_;
   ProgressLine progress_;
 };
 

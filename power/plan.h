@@ -56,9 +56,12 @@ struct TableOutcome {
 // What a table tells its caller while it works. A table calls table_starts
 // once before its first row (and not at all when it ends without a table:
 // out of reach before any row, or an unusable noncentrality), then row for
-// each row in order. computing(N) comes before the power at N is computed,
-// for a progress display; it may be called for sizes that never become rows
-// (a search tries sizes it does not show).
+// each row in order. computing(N) comes before the table waits for the power
+// at N, for a progress display; it may come for sizes that never become rows
+// (a search tries sizes it does not show), and does not come for a row
+// computed ahead and ready already. An observer may hold the rows it is given
+// until the next computing() or the table's end and show them together: no
+// row waits longer than that.
 class TableObserver {
  public:
   virtual ~TableObserver() = default;

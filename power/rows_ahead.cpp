@@ -52,10 +52,18 @@ class RowsAhead {
   void help() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-      changed_.wait(lock, [&] { return stopping_ || claimable() > 0; });
+      ++idle_helpers_;
+      room_.wait(lock, [&] { return stopping_ || claimable() > 0; });
+      --idle_helpers_;
       if (stopping_) return;
       compute_batch(lock);
     }
+  }
+
+  // Whether row `index` is computed already.
+  bool ready(std::int64_t index) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return slot(index).ready;
   }
 
   // The calling thread: waits for row `index` (computing batches itself while
@@ -66,13 +74,15 @@ class RowsAhead {
       if (claimable() > 0) {
         compute_batch(lock);
       } else {
-        changed_.wait(lock);
+        taker_waits_ = true;
+        rows_done_.wait(lock);
+        taker_waits_ = false;
       }
     }
     const RowPower done = std::move(slot(index).row);
     slot(index) = Slot{};
     next_take_ = index + 1;
-    changed_.notify_all();
+    if (idle_helpers_ > 0 && claimable() > 0) room_.notify_one();
     lock.unlock();
     if (done.failure) std::rethrow_exception(done.failure);
     return done.power;
@@ -83,7 +93,7 @@ class RowsAhead {
       const std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
   }
 
  private:
@@ -119,14 +129,18 @@ class RowsAhead {
     for (std::int64_t i = 0; i < count; ++i) {
       slot(first + i) = Slot{std::move(rows[static_cast<std::size_t>(i)]), true};
     }
-    changed_.notify_all();
+    if (taker_waits_) rows_done_.notify_one();
+    if (idle_helpers_ > 0 && claimable() > 0) room_.notify_one();
   }
 
   const WalkSizes sizes_;
   const PowersAt& powers_at_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable rows_done_;  // the taking thread waits here for its row
+  std::condition_variable room_;       // idle helpers wait here for rows to claim
+  int idle_helpers_ = 0;
+  bool taker_waits_ = false;
   std::int64_t next_claim_;
   std::int64_t next_take_;
   double seconds_per_row_;
@@ -173,7 +187,7 @@ void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersA
   RowsAhead rows(sizes, powers_at, 2 * LARGEST_ROW_BATCH * (helper_count + 1), 1, took.count());
   const Helpers helpers(rows, helper_count);
   for (std::int64_t index = 1; index < sizes.count; ++index) {
-    waiting(sizes.at(index));
+    if (!rows.ready(index)) waiting(sizes.at(index));
     if (!take(sizes.at(index), rows.take(index))) return;
   }
 }

@@ -30,7 +30,9 @@ constexpr std::int64_t LARGEST_ROW_BATCH = 16;
 // Visits the sizes of `range` not above `ceiling` in order, as
 // walk_sample_sizes does, handing each size and its power to `take` until
 // `take` returns false. `waiting(N)` comes before the walk waits for the power
-// at N (for a progress display).
+// at N, computing it or waiting for another thread (for a progress display,
+// and for a taker that holds rows until then to write rows that came together
+// at once); it does not come for a row that is ready already.
 //
 // The first row is computed at once on the calling thread, alone, so it comes
 // as soon as on one thread. Later rows are claimed in batches by this thread

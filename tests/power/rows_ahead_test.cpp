@@ -90,8 +90,16 @@ TEST(RowsAhead, SameRowsAsOneThreadOverRangesCeilingsAndStops) {
     std::vector<std::int32_t> waited;
     const std::vector<Taken> ahead = walk_ahead(c.range, c.ceiling, cheap, c.stop_at, &waited);
     EXPECT_EQ(ahead, one_thread_walk(c.range, c.ceiling, cheap, c.stop_at)) << "from " << c.range.start;
-    ASSERT_EQ(waited.size(), ahead.size());
-    for (std::size_t i = 0; i < ahead.size(); ++i) EXPECT_EQ(waited[i], ahead[i].size);
+    // The walk waits for its first row, and then only for rows not ready yet:
+    // the sizes waited for are some of those taken, in their order.
+    if (ahead.empty()) continue;
+    ASSERT_FALSE(waited.empty());
+    EXPECT_EQ(waited.front(), ahead.front().size);
+    std::size_t next = 0;
+    for (const std::int32_t size : waited) {
+      while (next < ahead.size() && ahead[next].size != size) ++next;
+      EXPECT_LT(next, ahead.size()) << "waited for " << size << ", never taken or out of order";
+    }
   }
 }
 
