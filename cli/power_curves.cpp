@@ -50,29 +50,35 @@ SizeUnit size_unit(Test test) {
   }
 }
 
-// The effect measure a value of `way` is given in.
-const char* measure_name(EffectWay way) {
+// The effect measure of `way`: a short name for the title, and the axis
+// label of a plot against it (only the measures --plot-against takes).
+struct MeasureNames {
+  const char* title;
+  const char* axis;
+};
+
+MeasureNames measure_names(EffectWay way) {
   switch (way) {
     case EffectWay::effects:
-      return "group effects";
+      return {"effects", ""};
     case EffectWay::range:
-      return "range of the means";
+      return {"range of the means", ""};
     case EffectWay::delta:
-      return "delta (average squared effect / error variance)";
+      return {"delta", "delta (average squared effect / error variance)"};
     case EffectWay::f:
-      return "Cohen's f";
+      return {"Cohen's f", "Cohen's f"};
     case EffectWay::difference:
-      return "mean difference";
+      return {"mean difference", ""};
     case EffectWay::d:
-      return "Cohen's d";
+      return {"Cohen's d", "Cohen's d (mean difference / its standard deviation)"};
     case EffectWay::c:
-      return "C (noncentrality per unit sample size)";
+      return {"C", "C (noncentrality per unit sample size)"};
     case EffectWay::rho:
-      return "correlation rho";
+      return {"rho", "Correlation rho"};
     case EffectWay::p2:
       break;
   }
-  return "proportion in group 2, p2";
+  return {"p2", "Proportion in group 2, p2"};
 }
 
 // The test and its design, as a title names them.
@@ -81,7 +87,7 @@ std::string test_title(const Request& r) {
     case Test::anova:
       return "One-way ANOVA, " + std::to_string(r.groups) + " groups";
     case Test::twoway:
-      return "Factor A of a " + std::to_string(r.groups) + " \u00D7 " + std::to_string(r.levels_b) + " design" +
+      return "Factor A, " + std::to_string(r.groups) + " \u00D7 " + std::to_string(r.levels_b) + " ANOVA" +
              (r.interactions ? " with interactions" : "");
     case Test::blocks:
       return "Randomized blocks, " + std::to_string(r.groups) + " treatments";
@@ -100,7 +106,7 @@ std::string test_title(const Request& r) {
 
 // "Paired t-test, level 0.05, effect: Cohen's d"
 std::string plot_title(const Request& r) {
-  std::string title = test_title(r) + ", level " + shortest(r.level) + ", effect: " + measure_name(r.way);
+  std::string title = test_title(r) + ", level " + shortest(r.level) + ", effect: " + measure_names(r.way).title;
   if (takes_sd(r.way)) title += ", sd " + shortest(r.sd);
   return title;
 }
@@ -165,7 +171,7 @@ PowerPlot effect_plot(const Request& request) {
   const EffectSweep& sweep = *request.plot->sweep;
   PowerPlot plot;
   plot.title = plot_title(request);
-  plot.x_label = measure_name(sweep.measure);
+  plot.x_label = measure_names(sweep.measure).axis;
   plot.x_min = sweep.low;
   plot.x_max = sweep.high;
   const std::vector<double> values = curve_values(sweep.low, sweep.high);
