@@ -360,8 +360,9 @@ std::string usage_text(std::optional<Test> test) {
          "         [--level A] [--format text|csv|json] [--plot FILE.svg [--force]]\n"
          "       " + start + " --solve effect --size N --power P\n"
          "         [--level A] [--format text|csv|json]\n"
-         "       " + start + " --plot-against effect --effect-range LO:HI\n"
-         "         --size N[,N...] --plot FILE.svg [--force] [--level A]\n";
+         "       " + start + " --plot-against effect\n"
+         "         --effect-range LO:HI --size N[,N...] --plot FILE.svg\n"
+         "         [--force] [--level A]\n";
 }
 
 class HelpFormatter : public CLI::Formatter {

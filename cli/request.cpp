@@ -1,5 +1,6 @@
 #include "cli/request.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -274,9 +275,9 @@ void read_sweep(const OptionTexts& texts, Request& r) {
                                                               {"--format", "which writes only the plot"},
                                                               {"--sd", varies}};
   for (const EffectWay way : ways_of(texts.test)) refused.emplace_back(dashed(way), varies);
-  for (const auto& [option, why] : refused) {
-    if (texts.has(option)) throw UsageError(option + ": not with --plot-against, " + why);
-  }
+  const auto given =
+      std::find_if(refused.begin(), refused.end(), [&](const auto& entry) { return texts.has(entry.first); });
+  if (given != refused.end()) throw UsageError(given->first + ": not with --plot-against, " + given->second);
   EffectSweep sweep;
   sweep.measure = swept_measure(texts);
   if (!texts.has("--effect-range")) require_option(texts, "--effect-range", "--plot-against");
