@@ -126,7 +126,8 @@ std::string ending_note(TableEnd end) {
 Curve size_curve(const Request& r, const EffectTable& table, const TableOutcome& outcome, const SizeSpan& span,
                  ProgressLine& progress) {
   Curve curve;
-  curve.label = std::string(effect_option(r.way)) + " = " + effect_value_text(r, table.value) + ending_note(outcome.end);
+  curve.label =
+      std::string(effect_option(r.way)) + " = " + effect_value_text(r, table.value) + ending_note(outcome.end);
   for (const std::int64_t size : curve_sizes(span.first, span.last)) {
     progress.show("Plotting: the power at a sample size of " + std::to_string(size));
     const std::optional<double> power = power_at(table.design, static_cast<std::int32_t>(size));

@@ -304,8 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
                        0.8,
                        {5, 15},
                        [](double f, std::int32_t n) {
-                         return *f_test_power(two_way_design(0.05, 3, 2, false, noncentrality_from_effect_ratio(f * f, 3)),
-                                              n);
+                         const double lambda = noncentrality_from_effect_ratio(f * f, 3);
+                         return *f_test_power(two_way_design(0.05, 3, 2, false, lambda), n);
                        },
                        {"N = 5 per cell", "N = 15 per cell"},
                        "Cohen's f"},
@@ -408,7 +408,8 @@ const Arguments PAIRED = {"--test", "paired"};
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedPlotOptions,
     ::testing::Values(
-        RefusedPlot{"plot_with_solve", anova({"--solve", "effect", "--size", "10", "--power", "0.8", "--plot", "p.svg"}),
+        RefusedPlot{"plot_with_solve",
+                    anova({"--solve", "effect", "--size", "10", "--power", "0.8", "--plot", "p.svg"}),
                     "--plot: not with --solve"},
         RefusedPlot{"plot_path_empty", anova({"--f", "0.25", "--power", "0.8", "--plot="}), "--plot: missing value"},
         RefusedPlot{"force_without_plot", anova({"--f", "0.25", "--power", "0.8", "--force"}), "--force: only with"},

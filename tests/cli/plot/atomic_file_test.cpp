@@ -151,8 +151,9 @@ TEST_F(AtomicFile, UnwritableFolder) {
   if (::geteuid() == 0) GTEST_SKIP() << "running as root, which permission bits do not stop";
   const std::string locked = dir + "/locked";
   ASSERT_EQ(::mkdir(locked.c_str(), 0555), 0);
-  for (const auto& write : {std::function<void()>([&] { check_file_target(locked + "/plot.svg", false); }),
-                            std::function<void()>([&] { write_file_atomically(locked + "/plot.svg", "content", false); })}) {
+  const std::string path = locked + "/plot.svg";
+  for (const auto& write : {std::function<void()>([&] { check_file_target(path, false); }),
+                            std::function<void()>([&] { write_file_atomically(path, "content", false); })}) {
     try {
       write();
       ADD_FAILURE() << "no failure";
