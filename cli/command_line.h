@@ -6,8 +6,9 @@
 // command line that cannot be carried out, with one line on standard error
 // naming the option and what it accepts, and nothing on standard output; a
 // numerical routine's return code N with "Return code N" on standard output,
-// as in the dialogue; 1 when standard output cannot be written; 128 + the
-// signal number when interrupted.
+// as in the dialogue; 1 when standard output or the file of --plot cannot be
+// written (one line on standard error); 128 + the signal number when
+// interrupted.
 #pragma once
 
 namespace quorvan::cli {

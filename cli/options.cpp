@@ -29,11 +29,15 @@ enum class Accepts {
   count,           // a whole number from 2
   positive_whole,  // a whole number from 1
   whole,           // any 32-bit whole number
+  file,            // a file name
+  plot_against,    // the measure along a plot's horizontal axis
+  effect_range,    // LO:HI, checked against the measure plotted
 };
 
 constexpr std::string_view COMMON = "Options";
 constexpr std::string_view DESIGN = "Design (DESIGN)";
 constexpr std::string_view EFFECT = "Effect, one way (EFFECT)";
+constexpr std::string_view PLOT = "Plot (power curves as an SVG picture)";
 
 struct OptionEntry {
   std::string_view name;
@@ -58,8 +62,8 @@ const std::vector<OptionEntry>& option_table() {
       {"--format", "FORMAT", "output", Accepts::format, COMMON, {}, false, "default text"},
       {"--solve", "effect", "find the smallest effect that reaches the power of --power at --size",
        Accepts::solve, COMMON, {}},
-      {"--size", "N", "sample size of --solve: per cell, pairs, or the first group's size",
-       Accepts::positive_whole, COMMON, {}},
+      {"--size", "N", "sample size of --solve, or the sizes of --plot-against separated by commas (one curve "
+       "each): per cell, pairs, or the first group's size", Accepts::positive_whole, COMMON, {}},
       {"--groups", "K", "number of groups", Accepts::count, DESIGN, {Test::anova}},
       {"--levels-a", "A", "levels of factor A, whose main effect is tested", Accepts::count, DESIGN, {Test::twoway}},
       {"--levels-b", "B", "levels of factor B", Accepts::count, DESIGN, {Test::twoway}},
@@ -93,6 +97,14 @@ const std::vector<OptionEntry>& option_table() {
        {Test::ftest}, true},
       {"--rho", "R", "correlation at the alternative", Accepts::correlation, EFFECT, {Test::correlation}, true},
       {"--p2", "P", "proportion in group 2, other than P1", Accepts::fraction, EFFECT, {Test::proportions}, true},
+      {"--plot", "FILE", "write the power curves to FILE as an SVG picture; with --power or --sizes one curve per "
+       "effect value against the sample size, the table still going to standard output", Accepts::file, PLOT, {}},
+      {"--force", "", "replace FILE when it exists", Accepts::flag, PLOT, {}, false,
+       "an existing file is kept when left out"},
+      {"--plot-against", "effect", "plot power against the effect measure over --effect-range instead, one curve "
+       "per --size; nothing goes to standard output", Accepts::plot_against, PLOT, {}},
+      {"--effect-range", "LO:HI", "the span of the effect measure along the plot of --plot-against",
+       Accepts::effect_range, PLOT, {}},
   };
   return table;
 }
@@ -125,6 +137,13 @@ std::string accepts_text(const OptionEntry& entry) {
       return "a whole number from 2 to 2147483647";
     case Accepts::positive_whole:
       return "a whole number from 1 to 2147483647";
+    case Accepts::file:
+      return "a file name";
+    case Accepts::plot_against:
+      return "effect (the measure the test takes as one number: f, d, c, rho or p2), or delta for anova, twoway "
+             "and blocks";
+    case Accepts::effect_range:
+      return "LO:HI, 0 < LO < HI, both values the measure plotted takes";
     case Accepts::whole:
       break;
   }
@@ -173,6 +192,21 @@ double whole_in(const OptionEntry& entry, std::string_view text, std::int64_t lo
   return static_cast<double>(*value);
 }
 
+bool within(const OptionEntry& entry, double x) {
+  switch (entry.accepts) {
+    case Accepts::fraction:
+      return x > 0 && x < 1;
+    case Accepts::positive:
+      return x > 0;
+    case Accepts::nonzero:
+      return x != 0;
+    case Accepts::correlation:
+      return x != 0 && x > -1 && x < 1;
+    default:
+      return true;
+  }
+}
+
 // One value of the option `entry`, checked.
 double checked_value(const OptionEntry& entry, std::string_view text) {
   switch (entry.accepts) {
@@ -186,15 +220,8 @@ double checked_value(const OptionEntry& entry, std::string_view text) {
       break;
   }
   const std::optional<double> value = read_real(text);
-  if (!value) reject(entry, text);
-  const double x = *value;
-  const bool accepted = entry.accepts == Accepts::fraction      ? x > 0 && x < 1
-                        : entry.accepts == Accepts::positive    ? x > 0
-                        : entry.accepts == Accepts::nonzero     ? x != 0
-                        : entry.accepts == Accepts::correlation ? x != 0 && x > -1 && x < 1
-                                                               : true;
-  if (!accepted) reject(entry, text);
-  return x;
+  if (!value || !within(entry, *value)) reject(entry, text);
+  return *value;
 }
 
 // Descriptions are wrapped to fit beside the option column in 80 columns.
@@ -236,36 +263,49 @@ const std::vector<TestHelp>& test_helps() {
       {Test::anova, "one-way analysis of variance: K groups of N",
        "The effect, one way: --effects with --sd, --range with --sd, --delta or --f.\n"
        "--solve effect gives lambda1 (noncentrality per unit sample size), D =\n"
-       "lambda1/K and f = sqrt(D).",
+       "lambda1/K and f = sqrt(D). --plot-against effect plots power against f,\n"
+       "--plot-against delta against D.",
        "quorvan --test anova --groups 3 --delta 0.1 --power 0.8\n"
        "quorvan --test anova --groups 4 --effects 1,-1,0.5,0 --sd 2 --sizes 5:30:5\n"
-       "quorvan --test anova --groups 3 --solve effect --size 20 --power 0.8"},
+       "quorvan --test anova --groups 3 --solve effect --size 20 --power 0.8\n"
+       "quorvan --test anova --groups 4 --f 0.2,0.25,0.4 --power 0.8 --plot n.svg\n"
+       "quorvan --test anova --groups 4 --plot-against effect --effect-range 0.1:0.6 \\\n"
+       "        --size 20,40 --plot f.svg"},
       {Test::twoway, "main effect of factor A in an A x B design with N per cell",
        "The effect of factor A, one way: --effects (A of them) with --sd, --range\n"
        "with --sd, --delta or --f; lambda1 of a cell is B times that of a level of A.\n"
-       "--solve effect gives lambda1 of a cell, D = lambda1/(B*A) and f = sqrt(D).",
+       "--solve effect gives lambda1 of a cell, D = lambda1/(B*A) and f = sqrt(D).\n"
+       "--plot-against effect plots power against f of factor A, --plot-against\n"
+       "delta against D.",
        "quorvan --test twoway --levels-a 3 --levels-b 2 --delta 0.1 --power 0.8\n"
        "quorvan --test twoway --levels-a 3 --levels-b 2 --interactions \\\n"
        "        --range 1 --sd 2 --sizes 10:40:10"},
       {Test::blocks, "randomized blocks: K treatments in N blocks",
        "The effect, one way: --effects with --sd, --range with --sd, --delta or --f.\n"
-       "--solve effect gives lambda1, D = lambda1/K and f = sqrt(D).",
+       "--solve effect gives lambda1, D = lambda1/K and f = sqrt(D).\n"
+       "--plot-against effect plots power against f, --plot-against delta against D.",
        "quorvan --test blocks --treatments 5 --delta 0.2 --sizes 10:25:4\n"
        "quorvan --test blocks --treatments 4 --f 0.25,0.4 --power 0.9"},
       {Test::paired, "two-sided paired t-test with N pairs",
        "The effect, one way: --difference with --sd, or --d.\n"
-       "--solve effect gives d, the mean difference over its standard deviation.",
+       "--solve effect gives d, the mean difference over its standard deviation.\n"
+       "--plot-against effect plots power against d.",
        "quorvan --test paired --difference 1 --sd 2 --power 0.8\n"
-       "quorvan --test paired --d 0.3,0.5 --sizes 10:50:10 --format csv"},
+       "quorvan --test paired --d 0.3,0.5 --sizes 10:50:10 --format csv\n"
+       "quorvan --test paired --plot-against effect --effect-range 0.1:1 \\\n"
+       "        --size 20,40,80 --plot d.svg"},
       {Test::ftest, "any F test: df1, df2 = C1*N - C0 and noncentrality C*N",
-       "--solve effect gives C.", "quorvan --test ftest --df1 2 --c1 3 --c0 -2 --c 0.37 --sizes 10:20:5"},
+       "--solve effect gives C. --plot-against effect plots power against C.",
+       "quorvan --test ftest --df1 2 --c1 3 --c0 -2 --c 0.37 --sizes 10:20:5"},
       {Test::correlation, "two-sided test of zero correlation with N pairs",
-       "Sizes start at 3 pairs. --solve effect gives |rho|.",
+       "Sizes start at 3 pairs. --solve effect gives |rho|. --plot-against effect\n"
+       "plots power against rho, from LO > 0 to HI < 1.",
        "quorvan --test correlation --rho 0.3 --power 0.8\n"
        "quorvan --test correlation --solve effect --size 50 --power 0.8"},
       {Test::proportions, "two proportions, normal approximation with continuity correction",
        "Rows show both group sizes: N1 and N2 = R*N1 rounded up.\n"
-       "--solve effect gives the P2 above P1 and the P2 below P1.",
+       "--solve effect gives the P2 above P1 and the P2 below P1.\n"
+       "--plot-against effect plots power against P2 (P2 = P1 itself is left out).",
        "quorvan --test proportions --p1 0.5 --p2 0.7 --power 0.8\n"
        "quorvan --test proportions --p1 0.5 --ratio 2 --p2 0.6,0.7 --sizes 20:100:20"},
   };
@@ -292,14 +332,24 @@ const std::string COMMON_NOTES =
     "--solve effect finds the smallest detectable effect by a bracketing search on\n"
     "the exact power, to a relative tolerance of 1e-6 or better.\n"
     "Output: text (the dialogue's table lines), csv (a header, then one line per\n"
-    "row with the power in full precision) or json (one object).";
+    "row with the power in full precision) or json (one object).\n"
+    "--plot FILE also draws the power curves in an SVG picture: for a power target\n"
+    "from the smallest size to 1.25 times the largest size reached (at least 5\n"
+    "more), with the target line and each size reached marked; for --sizes over\n"
+    "START to LARGEST. A curve holds the exact power at every size when it spans\n"
+    "at most 400 sizes, otherwise at 400 sizes spread evenly over it.\n"
+    "--plot-against effect plots power against the effect measure at 201 values\n"
+    "from LO to HI, one curve per --size, and writes nothing to standard output.\n"
+    "The file is written whole or not at all, and an existing one only with --force.";
 
 std::string usage_text(std::optional<Test> test) {
   if (!test) {
     return "Usage: quorvan --test TEST [DESIGN] EFFECT\n"
            "         (--power P | --sizes START:LARGEST[:INCREMENT])\n"
-           "         [--level A] [--format text|csv|json]\n"
+           "         [--level A] [--format text|csv|json] [--plot FILE.svg [--force]]\n"
            "       quorvan --test TEST [DESIGN] --solve effect --size N --power P\n"
+           "       quorvan --test TEST [DESIGN] --plot-against effect --effect-range LO:HI\n"
+           "         --size N[,N...] --plot FILE.svg [--force] [--level A]\n"
            "       quorvan --test TEST --help\n"
            "       quorvan [transcript-name]      (the question-and-answer dialogue)\n";
   }
@@ -307,9 +357,12 @@ std::string usage_text(std::optional<Test> test) {
   const std::string start = "quorvan --test " + std::string(test_name(*test)) + (designed ? " DESIGN" : "");
   return "Usage: " + start + " EFFECT\n" +
          "         (--power P | --sizes START:LARGEST[:INCREMENT])\n"
-         "         [--level A] [--format text|csv|json]\n"
+         "         [--level A] [--format text|csv|json] [--plot FILE.svg [--force]]\n"
          "       " + start + " --solve effect --size N --power P\n"
-         "         [--level A] [--format text|csv|json]\n";
+         "         [--level A] [--format text|csv|json]\n"
+         "       " + start + " --plot-against effect\n"
+         "         --effect-range LO:HI --size N[,N...] --plot FILE.svg\n"
+         "         [--force] [--level A]\n";
 }
 
 class HelpFormatter : public CLI::Formatter {
@@ -450,7 +503,7 @@ std::optional<OptionTexts> read_options(int argc, char** argv) {
     const CLI::Option* option = parser->get_option(std::string(entry.name));
     if (option->count() == 0) continue;
     if (entry.accepts == Accepts::flag) {
-      texts.interactions = true;
+      texts.values.emplace(entry.name, "");
       continue;
     }
     if (option->count() > 1) throw UsageError(std::string(entry.name) + ": given more than once");
@@ -474,6 +527,14 @@ std::vector<double> option_values(const OptionTexts& texts, std::string_view opt
     values.push_back(checked_value(entry, item));
   }
   return values;
+}
+
+bool option_accepts(const OptionTexts& texts, std::string_view option, double value) {
+  return within(option_entry(option, texts.test), value);
+}
+
+std::string accepted_values(const OptionTexts& texts, std::string_view option) {
+  return accepts_text(option_entry(option, texts.test));
 }
 
 void reject_option(const OptionTexts& texts, std::string_view option, std::string_view text) {

@@ -13,11 +13,11 @@
 
 namespace quorvan::cli {
 
-// The texts of the options a command line gives, by option name ("--level").
+// The texts of the options a command line gives, by option name ("--level");
+// a flag given (--interactions, --force) has an empty text.
 struct OptionTexts {
   Test test = Test::anova;
   std::map<std::string, std::string, std::less<>> values;
-  bool interactions = false;
 
   bool has(std::string_view option) const { return values.find(option) != values.end(); }
 };
@@ -37,6 +37,11 @@ double option_value(const OptionTexts& texts, std::string_view option);
 
 // The values of a list option (comma-separated), each checked as above.
 std::vector<double> option_values(const OptionTexts& texts, std::string_view option);
+
+// Whether `value` is one that `option` takes (as option_value checks it),
+// for a value given by another option; and what it takes, in words.
+bool option_accepts(const OptionTexts& texts, std::string_view option, double value);
+std::string accepted_values(const OptionTexts& texts, std::string_view option);
 
 // Refuses `text` given to `option`: throws UsageError naming the option and
 // what it accepts.

@@ -1,11 +1,16 @@
 #include "cli/request.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "cli/numbers.h"
 #include "cli/options.h"
+#include "cli/tables.h"
 #include "dialogue/dialogue.h"
 #include "power/f_test.h"
 
@@ -62,7 +67,7 @@ void read_design(const OptionTexts& texts, Request& r) {
     case Test::twoway:
       r.groups = static_cast<std::int32_t>(required_value(texts, "--levels-a"));
       r.levels_b = static_cast<std::int32_t>(required_value(texts, "--levels-b"));
-      r.interactions = texts.interactions;
+      r.interactions = texts.has("--interactions");
       break;
     case Test::blocks:
       r.groups = static_cast<std::int32_t>(required_value(texts, "--treatments"));
@@ -130,7 +135,9 @@ void read_plan(const OptionTexts& texts, Request& r) {
     read_solve(texts, r);
     return;
   }
-  if (texts.has("--size")) throw UsageError("--size: only with --solve effect; a table takes --power or --sizes");
+  if (texts.has("--size")) {
+    throw UsageError("--size: only with --solve effect or --plot-against; a table takes --power or --sizes");
+  }
   const bool target = texts.has("--power");
   const bool range = texts.has("--sizes");
   if (target && range) throw UsageError("--power and --sizes: give one of them, not both");
@@ -184,6 +191,102 @@ void read_effect(const OptionTexts& texts, Request& r) {
   if (r.way == EffectWay::p2) check_second_proportions(r);
 }
 
+// A plot of the tables: not of --solve, and over two sizes at least.
+void read_plot(const OptionTexts& texts, Request& r) {
+  if (texts.has("--effect-range")) throw UsageError("--effect-range: only with --plot-against");
+  if (!texts.has("--plot")) {
+    if (texts.has("--force")) throw UsageError("--force: only with --plot, whose file it replaces");
+    return;
+  }
+  if (r.solve_size) throw UsageError("--plot: not with --solve effect, which computes no power curve");
+  const auto* range = std::get_if<SizeRange>(&r.plan);
+  if (range && range->start == range->largest) {
+    throw UsageError("--sizes '" + texts.values.at("--sizes") + "': a plot needs a range of two sizes or more");
+  }
+  r.plot = PlotRequest{texts.values.at("--plot"), texts.has("--force"), std::nullopt};
+}
+
+// The measure named by --plot-against: the one each test takes as a single
+// number, or D for the designs of analysis of variance.
+EffectWay swept_measure(const OptionTexts& texts) {
+  const std::string& text = texts.values.at("--plot-against");
+  const bool variance = texts.test == Test::anova || texts.test == Test::twoway || texts.test == Test::blocks;
+  if (text == "delta" && variance) return EffectWay::delta;
+  if (text != "effect") reject_option(texts, "--plot-against", text);
+  switch (texts.test) {
+    case Test::paired:
+      return EffectWay::d;
+    case Test::ftest:
+      return EffectWay::c;
+    case Test::correlation:
+      return EffectWay::rho;
+    case Test::proportions:
+      return EffectWay::p2;
+    default:
+      return EffectWay::f;
+  }
+}
+
+// LO:HI of --effect-range, both above 0 and values that the measure's own
+// option takes.
+std::pair<double, double> effect_range_of(const OptionTexts& texts, EffectWay measure) {
+  const std::string& text = texts.values.at("--effect-range");
+  const std::vector<std::string_view> parts = split(text, ':');
+  std::optional<double> low;
+  std::optional<double> high;
+  if (parts.size() == 2) {
+    low = read_real(parts[0]);
+    high = read_real(parts[1]);
+  }
+  const std::string option = dashed(measure);
+  const auto taken = [&](const std::optional<double>& x) { return x && *x > 0 && option_accepts(texts, option, *x); };
+  if (!taken(low) || !taken(high) || *low >= *high) {
+    throw UsageError("--effect-range '" + text + "': expects LO:HI with 0 < LO < HI, each a value of " + option +
+                     " (" + accepted_values(texts, option) + ")");
+  }
+  return {*low, *high};
+}
+
+// The sizes of --plot-against, each one at which the test has a power.
+std::vector<std::int32_t> swept_sizes(const OptionTexts& texts, const Request& r) {
+  if (!texts.has("--size")) require_option(texts, "--size", "--plot-against");
+  std::vector<std::int32_t> sizes;
+  for (const double value : option_values(texts, "--size")) {
+    const auto size = static_cast<std::int32_t>(value);
+    const std::string text = std::to_string(size);
+    if (size < least_size(r.test)) below_least_size(texts, "--size", text);
+    if (is_f_test(r.test) && f_test_design(r, 1).denominator_df(size) < 1) {
+      throw UsageError("--size '" + text + "': the test " + test_name(r.test) +
+                       " has no error degrees of freedom at this size");
+    }
+    sizes.push_back(size);
+  }
+  return sizes;
+}
+
+// --plot-against: power against the effect, which takes neither a plan, an
+// effect nor a format.
+void read_sweep(const OptionTexts& texts, Request& r) {
+  if (!texts.has("--plot")) require_option(texts, "--plot", "--plot-against");
+  const std::string varies = "which varies the effect over --effect-range";
+  std::vector<std::pair<std::string, std::string>> refused = {{"--power", "which takes --size"},
+                                                              {"--sizes", "which takes --size"},
+                                                              {"--solve", "which takes --size"},
+                                                              {"--format", "which writes only the plot"},
+                                                              {"--sd", varies}};
+  for (const EffectWay way : ways_of(texts.test)) refused.emplace_back(dashed(way), varies);
+  const auto given =
+      std::find_if(refused.begin(), refused.end(), [&](const auto& entry) { return texts.has(entry.first); });
+  if (given != refused.end()) throw UsageError(given->first + ": not with --plot-against, " + given->second);
+  EffectSweep sweep;
+  sweep.measure = swept_measure(texts);
+  if (!texts.has("--effect-range")) require_option(texts, "--effect-range", "--plot-against");
+  std::tie(sweep.low, sweep.high) = effect_range_of(texts, sweep.measure);
+  r.way = sweep.measure;
+  sweep.sizes = swept_sizes(texts, r);
+  r.plot = PlotRequest{texts.values.at("--plot"), texts.has("--force"), sweep};
+}
+
 }  // namespace
 
 Request request_from(const OptionTexts& texts) {
@@ -192,8 +295,13 @@ Request request_from(const OptionTexts& texts) {
   if (texts.has("--level")) r.level = option_value(texts, "--level");
   if (texts.has("--format")) r.format = format_of(texts);
   read_design(texts, r);
+  if (texts.has("--plot-against")) {
+    read_sweep(texts, r);
+    return r;
+  }
   read_plan(texts, r);
   if (!r.solve_size) read_effect(texts, r);
+  read_plot(texts, r);
   return r;
 }
 

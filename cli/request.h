@@ -1,7 +1,8 @@
 // What a command line asks for, once every value has been read and checked:
 // the test and its design, the level, and either tables (a plan and the
-// effect, given one way, possibly as a list of values) or the smallest
-// detectable effect at one size.
+// effect, given one way, possibly as a list of values), the smallest
+// detectable effect at one size, or a plot of power against the effect.
+// Tables may be drawn as a plot too.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,24 @@ enum class EffectWay { effects, range, delta, f, difference, d, c, rho, p2 };
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Power against the effect measure `measure` (one of the ways that take a
+// single number: delta, f, d, c, rho, p2) from `low` to `high`, one curve
+// per size.
+struct EffectSweep {
+  EffectWay measure = EffectWay::f;
+  double low = 0;
+  double high = 0;
+  std::vector<std::int32_t> sizes;
+};
+
+// A plot saved as an SVG file at `path`: of the tables against sample size,
+// or with a sweep of power against the effect (and then no tables).
+struct PlotRequest {
+  std::string path;
+  bool force = false;  // replace an existing file
+  std::optional<EffectSweep> sweep;
 };
 
 struct Request {
@@ -53,6 +72,10 @@ struct Request {
   EffectWay way = EffectWay::delta;
   std::vector<double> values;
   double sd = 0;  // with --effects, --range and --difference
+
+  std::optional<PlotRequest> plot;
+
+  bool sweeps_effect() const { return plot && plot->sweep; }
 };
 
 struct OptionTexts;

@@ -1,5 +1,7 @@
 #include "cli/tables.h"
 
+#include <cmath>
+
 namespace quorvan::cli {
 namespace {
 
@@ -24,7 +26,9 @@ double noncentrality_of(const Request& r, double value) {
   }
 }
 
-Design design_of(const Request& r, double value) {
+}  // namespace
+
+Design design_for(const Request& r, double value) {
   switch (r.test) {
     case Test::correlation:
       return CorrelationDesign{r.level, value};
@@ -34,8 +38,6 @@ Design design_of(const Request& r, double value) {
       return f_test_design(r, noncentrality_of(r, value));
   }
 }
-
-}  // namespace
 
 FTestDesign f_test_design(const Request& r, double noncentrality) {
   switch (r.test) {
@@ -53,9 +55,9 @@ FTestDesign f_test_design(const Request& r, double noncentrality) {
 }
 
 std::vector<EffectTable> effect_tables(const Request& r) {
-  if (r.way == EffectWay::effects) return {{std::nullopt, design_of(r, 0)}};
+  if (r.way == EffectWay::effects) return {{std::nullopt, design_for(r, 0)}};
   std::vector<EffectTable> tables;
-  for (const double value : r.values) tables.push_back({value, design_of(r, value)});
+  for (const double value : r.values) tables.push_back({value, design_for(r, value)});
   return tables;
 }
 
@@ -65,6 +67,37 @@ TableOutcome run_table(const Design& design, const Plan& plan, TableObserver& ob
     return correlation_table(*correlation, plan, observer);
   }
   return proportions_table(std::get<ProportionsDesign>(design), plan, observer);
+}
+
+std::optional<double> power_at(const Design& design, std::int32_t size) {
+  std::optional<double> power;
+  if (const auto* f_test = std::get_if<FTestDesign>(&design)) {
+    if (noncentrality_usable(*f_test)) power = f_test_power(*f_test, size);
+  } else if (const auto* correlation = std::get_if<CorrelationDesign>(&design)) {
+    power = correlation_power(correlation->level, size, correlation->rho);
+  } else {
+    power = proportions_power(std::get<ProportionsDesign>(design), size);
+  }
+  if (power && !std::isfinite(*power)) return std::nullopt;
+  return power;
+}
+
+std::int32_t smallest_size(const Design& design) {
+  if (std::holds_alternative<CorrelationDesign>(design)) return 3;
+  const auto* f_test = std::get_if<FTestDesign>(&design);
+  if (f_test == nullptr) return 1;
+  // df2 grows with N in every design: the first N with df2 ≥ 1, by bisection.
+  std::int32_t low = 1;
+  std::int32_t high = LARGEST_SAMPLE_SIZE;
+  while (low < high) {
+    const std::int32_t middle = low + (high - low) / 2;
+    if (f_test->denominator_df(middle) >= 1) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
 }
 
 }  // namespace quorvan::cli

@@ -141,4 +141,10 @@ void write_file_atomically(const std::string& path, const std::string& content, 
   sync_folder(parts.folder);
 }
 
+void check_file_target(const std::string& path, bool overwrite) {
+  const FolderAndName parts = split_path(path);
+  check_target(path, parts, overwrite);
+  if (::access(parts.folder.c_str(), W_OK | X_OK) != 0) fail_with_errno(path, errno);
+}
+
 }  // namespace quorvan

@@ -42,4 +42,10 @@ class FileWriteError : public std::runtime_error {
 // A temporary file can remain only if the process ends during the call.
 void write_file_atomically(const std::string& path, const std::string& content, bool overwrite);
 
+// The checks write_file_atomically makes before it creates anything, and
+// whether the folder may be written to, with the same failures: for a
+// caller that would rather fail before a long computation than after it.
+// The write itself still decides, as the folder may change in between.
+void check_file_target(const std::string& path, bool overwrite);
+
 }  // namespace quorvan

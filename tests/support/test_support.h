@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ std::string make_temp_dir();
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 bool file_exists(const std::string& path);
+
+// The names in folder `dir` (without "." and ".."), which shows any file left behind.
+std::set<std::string> names_in(const std::string& dir);
 
 }  // namespace quorvan::testing
 

@@ -3,7 +3,6 @@
 // message, and no failure leaves a temporary file or a half-written target.
 #include "cli/plot/atomic_file.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -19,19 +19,6 @@
 
 namespace quorvan::testing {
 namespace {
-
-// The names in `dir`, which shows any temporary file left behind.
-std::set<std::string> names_in(const std::string& dir) {
-  std::set<std::string> names;
-  DIR* stream = ::opendir(dir.c_str());
-  if (stream == nullptr) return names;
-  while (const dirent* entry = ::readdir(stream)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  ::closedir(stream);
-  return names;
-}
 
 // Bytes of every value, NULs and line ends among them, over several blocks.
 std::string sample_content(std::size_t size) {
@@ -48,10 +35,20 @@ class AtomicFile : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   // Expects the write to fail with `reason` and exactly `message`, leaving
-  // the folder's names as they were.
+  // the folder's names as they were; and, unless the failure can only show
+  // when the file is put in place, the check up front to fail alike.
   void expect_failure(const std::string& path, bool overwrite, FileWriteError::Reason reason,
-                      const std::string& message) {
+                      const std::string& message, bool seen_up_front = true) {
     const std::set<std::string> before = names_in(dir);
+    if (seen_up_front) {
+      try {
+        check_file_target(path, overwrite);
+        ADD_FAILURE() << "the check up front passes " << path;
+      } catch (const FileWriteError& error) {
+        EXPECT_EQ(error.reason(), reason);
+        EXPECT_EQ(std::string(error.what()), message);
+      }
+    }
     try {
       write_file_atomically(path, "new content", overwrite);
       ADD_FAILURE() << "no failure for " << path;
@@ -96,7 +93,10 @@ TEST_F(AtomicFile, WritesUnderALongName) {
 }
 
 TEST_F(AtomicFile, KeepsAnExistingFileUnlessToldToReplaceIt) {
+  EXPECT_NO_THROW(check_file_target(target, false));
+  EXPECT_TRUE(names_in(dir).empty()) << "the check up front creates nothing";
   write_file(target, "old content");
+  EXPECT_NO_THROW(check_file_target(target, true));
   expect_failure(target, false, FileWriteError::Reason::exists, target + " already exists (use --force to replace it)");
   EXPECT_EQ(read_file(target), "old content");
 
@@ -109,7 +109,9 @@ TEST_F(AtomicFile, KeepsAnExistingFileUnlessToldToReplaceIt) {
 // dangling symbolic link passes the check up front, and link() refuses it.
 TEST_F(AtomicFile, RefusesANameTakenWhenTheFileIsPutInPlace) {
   ASSERT_EQ(::symlink("nowhere", target.c_str()), 0);
-  expect_failure(target, false, FileWriteError::Reason::exists, target + " already exists (use --force to replace it)");
+  EXPECT_NO_THROW(check_file_target(target, false)) << "the link leads nowhere";
+  expect_failure(target, false, FileWriteError::Reason::exists, target + " already exists (use --force to replace it)",
+                 false);
   char link_text[16] = {};
   EXPECT_EQ(::readlink(target.c_str(), link_text, sizeof link_text - 1), 7);
   EXPECT_STREQ(link_text, "nowhere");
@@ -149,11 +151,15 @@ TEST_F(AtomicFile, UnwritableFolder) {
   if (::geteuid() == 0) GTEST_SKIP() << "running as root, which permission bits do not stop";
   const std::string locked = dir + "/locked";
   ASSERT_EQ(::mkdir(locked.c_str(), 0555), 0);
-  try {
-    write_file_atomically(locked + "/plot.svg", "content", false);
-    ADD_FAILURE() << "no failure";
-  } catch (const FileWriteError& error) {
-    EXPECT_EQ(std::string(error.what()), "cannot write " + locked + "/plot.svg: Permission denied");
+  const std::string path = locked + "/plot.svg";
+  for (const auto& write : {std::function<void()>([&] { check_file_target(path, false); }),
+                            std::function<void()>([&] { write_file_atomically(path, "content", false); })}) {
+    try {
+      write();
+      ADD_FAILURE() << "no failure";
+    } catch (const FileWriteError& error) {
+      EXPECT_EQ(std::string(error.what()), "cannot write " + locked + "/plot.svg: Permission denied");
+    }
   }
   EXPECT_TRUE(names_in(locked).empty());
 }

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Regenerates the pictures of the README's "Power curves" section: the
+# command line draws each plot as SVG, and rsvg-convert turns it into a PNG
+# 800 pixels wide under docs/.
+#   scripts/render-examples.sh [QUORVAN]   (default: build/release/quorvan, built when missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+quorvan=${1:-build/release/quorvan}
+if [ ! -x "$quorvan" ]; then
+  scripts/install-dependencies.sh
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build/release -j"$(nproc)" --target quorvan
+fi
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+"$quorvan" --test anova --groups 4 --f 0.2,0.25,0.4 --power 0.8 --plot "$scratch/target-search.svg" >/dev/null
+"$quorvan" --test paired --plot-against effect --effect-range 0.1:1 --size 20,40,80 \
+  --plot "$scratch/power-against-effect.svg"
+
+mkdir -p docs
+for name in target-search power-against-effect; do
+  rsvg-convert --width 800 --output "docs/$name.png" "$scratch/$name.svg"
+  echo "docs/$name.png"
+done
