@@ -17,6 +17,7 @@ TEST(ProgressLine, SlowRowShowsItsSizeAfterASecondAndIsClearedOnInterrupt) {
   ASSERT_EQ(run.terminal.rfind(shown, 0), 0U) << run.terminal;
   // The interrupt blanks the line out before the program ends.
   const std::size_t text_length = shown.size() - 1;
+  ASSERT_GE(run.terminal.size(), shown.size() + text_length + 2) << run.terminal;
   EXPECT_EQ(run.terminal.substr(run.terminal.size() - text_length - 2), "\r" + std::string(text_length, ' ') + "\r");
   // The row being computed never reached the console.
   EXPECT_NE(run.out.find("(per cell)\n\n"), std::string::npos);

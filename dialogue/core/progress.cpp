@@ -83,9 +83,11 @@ void ProgressLine::watch() {
 void ProgressLine::write_line(const std::string& text) {
   // Blanks over the rest of a longer earlier text.
   const std::size_t padding = shown_length_ > text.size() ? shown_length_ - text.size() : 0;
-  write_error_output("\r" + text + std::string(padding, ' '));
+  // The width is published first, so that an interrupt arriving during or
+  // just after the write blanks the whole line out.
   shown_length_ = text.size() + padding;
   columns_shown = static_cast<std::sig_atomic_t>(shown_length_);
+  write_error_output("\r" + text + std::string(padding, ' '));
 }
 
 void ProgressLine::erase_line() {
