@@ -89,15 +89,23 @@ bool noncentrality_usable(const FTestDesign& design) {
   return std::isfinite(design.noncentrality_per_unit) && design.noncentrality_per_unit > 0;
 }
 
-std::optional<double> f_test_power(const FTestDesign& design, std::int32_t n) {
+namespace {
+
+// The power at `size` per cell with df2 = df2(size), from y = I⁻¹(df2/2, df1/2; α).
+double power_beyond_critical_value(const FTestDesign& design, double size, double df2, double y) {
   const double df1 = design.numerator_df;
+  const double f_critical = ((1 - y) / y) * (df2 / df1);
+  return noncentral_f_tail(f_critical, df1, df2, size * design.noncentrality_per_unit);
+}
+
+}  // namespace
+
+std::optional<double> f_test_power(const FTestDesign& design, std::int32_t n) {
   const double size = n;
-  const double lambda = size * design.noncentrality_per_unit;
   const double df2 = design.denominator_df(size);
   if (df2 < 1) return std::nullopt;
-  const double y = inverse_incomplete_beta(df2 / 2, df1 / 2, design.level);
-  const double f_critical = ((1 - y) / y) * (df2 / df1);
-  return noncentral_f_tail(f_critical, df1, df2, lambda);
+  const double y = inverse_incomplete_beta(df2 / 2, design.numerator_df / 2, design.level);
+  return power_beyond_critical_value(design, size, df2, y);
 }
 
 namespace {
@@ -127,11 +135,8 @@ void f_test_powers(const FTestDesign& design, std::span<const std::int32_t> size
       continue;
     }
     const double size = sizes[tested[j]];
-    const double df2 = design.denominator_df(size);
-    const double y = critical[j].x;
-    const double f_critical = ((1 - y) / y) * (df2 / df1);
     try {
-      row.power = noncentral_f_tail(f_critical, df1, df2, size * design.noncentrality_per_unit);
+      row.power = power_beyond_critical_value(design, size, design.denominator_df(size), critical[j].x);
     } catch (...) {
       row.failure = std::current_exception();
     }

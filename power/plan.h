@@ -87,11 +87,20 @@ struct WorkLimits {
 // kept in 64 bits, so no signed overflow happens near LARGEST_SAMPLE_SIZE;
 // below it the sizes are exactly those of the 32-bit formula. The walk also
 // stops after the last size not above `ceiling`.
+//
+// walk_size_count is the number of sizes such a walk visits.
+inline std::int64_t walk_size_count(const SizeRange& range, std::int32_t ceiling) {
+  const std::int64_t step = range.increment;
+  const std::int64_t count = (static_cast<std::int64_t>(range.largest) - range.start + step) / step;
+  const std::int64_t below_ceiling = range.start > ceiling ? 0 : (ceiling - range.start) / step + 1;
+  return count < below_ceiling ? (count > 0 ? count : 0) : below_ceiling;
+}
+
 template <typename Visit>
 void walk_sample_sizes(const SizeRange& range, std::int32_t ceiling, Visit visit) {
   const std::int64_t step = range.increment;
-  std::int64_t count = (static_cast<std::int64_t>(range.largest) - range.start + step) / step;
-  for (std::int64_t size = range.start; count > 0 && size <= ceiling; size += step, --count) {
+  std::int64_t size = range.start;
+  for (std::int64_t count = walk_size_count(range, ceiling); count > 0; size += step, --count) {
     if (!visit(static_cast<std::int32_t>(size))) return;
   }
 }

@@ -17,11 +17,8 @@ struct WalkSizes {
   std::int64_t step;
   std::int64_t count;
 
-  WalkSizes(const SizeRange& range, std::int32_t ceiling) : start(range.start), step(range.increment) {
-    count = (static_cast<std::int64_t>(range.largest) - start + step) / step;
-    const std::int64_t below_ceiling = start > ceiling ? 0 : (ceiling - start) / step + 1;
-    count = std::max<std::int64_t>(0, std::min(count, below_ceiling));
-  }
+  WalkSizes(const SizeRange& range, std::int32_t ceiling)
+      : start(range.start), step(range.increment), count(walk_size_count(range, ceiling)) {}
 
   std::int32_t at(std::int64_t index) const { return static_cast<std::int32_t>(start + index * step); }
 };
