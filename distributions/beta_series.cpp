@@ -30,6 +30,7 @@ std::int64_t whole_part(double value) {
 template <typename Vec, int G>
 struct Lanes {
   Vec term[G], sum[G], temp[G], rx[G], xx[G], pp[G], qq[G], psq[G], ns[G];
+  Vec stopped[G];  // 1 in a lane whose series has ended, else 0
 };
 
 // The lanes of a vector of doubles, or the one lane of a double.
@@ -104,76 +105,74 @@ __attribute__((always_inline)) inline void load_lane(Lanes<Vec, G>& lanes, std::
   set_element(lanes.qq[g], i, s.qq);
   set_element(lanes.psq[g], i, s.psq);
   set_element(lanes.ns[g], i, static_cast<double>(s.ns));
+  set_element(lanes.stopped[g], i, series == nullptr ? 1.0 : 0.0);
 }
 
 // Runs up to G·width series to their ends: sums[j] = the sum of series[j] for
 // j < count. Each lane does what the loop of sum_beta_series does, in the same
-// order. A lane whose series has ended gets the term 0, so that it runs on
-// with terms 0 and its sum unchanged (0 times a finite factor is 0) until
-// every lane has ended. Which lanes have ended is told by a branch, not by the
-// lanes' arithmetic, so that the test stays off the chain of terms: each
-// lane's comparison adds its own power of two to a bit set, and only when that
-// set holds a new lane (once per series) are lanes stopped.
+// order. A lane stops at the end of its series: from the term after that, its
+// sum is no longer changed (a choice between vectors, off the chain of terms)
+// while the other lanes run on. Whether every lane has stopped is a sum across
+// the lanes, which is looked at only every few terms, where the terms of the
+// stopped lanes are set to 0 (so that they never drift into the slow range of
+// subnormal numbers, nor overflow).
 template <typename Vec, int G>
 __attribute__((always_inline)) inline void run_lanes(const BetaSeries* series, std::size_t count,
                                                      double* sums) {
   constexpr std::size_t lanes_in_all = G * width<Vec>();
+  // Terms between two looks at whether every lane has stopped; one series alone
+  // looks at every term, as it has no other lanes to wait for.
+  constexpr int TERMS_PER_LOOK = lanes_in_all == 1 ? 1 : 8;
   Lanes<Vec, G> lanes;
-  Vec lane_bit[G];
   for (std::size_t lane = 0; lane < lanes_in_all; ++lane) {
     load_lane(lanes, lane, lane < count ? series + lane : nullptr);
-    set_element(lane_bit[lane / width<Vec>()], lane % width<Vec>(), static_cast<double>(1u << lane));
   }
   double most_ns = 0.0;  // no lane has first factors left once this many terms are taken
   for (std::size_t lane = 0; lane < count; ++lane) {
     most_ns = std::max(most_ns, static_cast<double>(series[lane].ns));
   }
-  const unsigned all = (1u << lanes_in_all) - 1u;
-  unsigned ended = all & ~((1u << count) - 1u);  // the lanes without a series
   const Vec zero{};
+  const Vec one = zero + 1.0;
   const Vec none = zero - 1.0;  // a bound that no magnitude meets
   double ai = 1.0;              // the index of the next term, as the scalar loop has it
   double taken = 0.0;           // terms taken since the start: ns counts down by this
   for (;;) {
-    Vec reported = zero;
-    for (int g = 0; g < G; ++g) {
-      lanes.term[g] = lanes.term[g] * lanes.temp[g] * lanes.rx[g] / (lanes.pp[g] + ai);
-      lanes.sum[g] = lanes.sum[g] + lanes.term[g];
-      // |term| ≤ 1e-8 and |term| ≤ 1e-8·sum, as one comparison with a bound
-      // that is 1e-8·sum where the first holds. (Comparisons only choose
-      // between vectors here: g++ 12 takes masks combined by AND or OR apart
-      // lane by lane on SSE2.)
-      Vec size;
-      magnitude(lanes.term[g], size);
-      const Vec bound = size <= SERIES_TOLERANCE ? SERIES_TOLERANCE * lanes.sum[g] : none;
-      reported = reported + (size <= bound ? lane_bit[g] : zero);
-    }
-    // Distinct powers of two below 2^16: their sum is exact.
-    const unsigned newly_ended = static_cast<unsigned>(lane_sum(reported)) & ~ended;
-    if (newly_ended != 0) {
-      for (std::size_t lane = 0; lane < lanes_in_all; ++lane) {
-        if (newly_ended & (1u << lane)) set_element(lanes.term[lane / width<Vec>()], lane % width<Vec>(), 0.0);
-      }
-      ended |= newly_ended;
-      if (ended == all) break;
-    }
-    ai = ai + 1.0;
-    taken = taken + 1.0;
-    if (taken <= most_ns) {
+    for (int term_index = 0; term_index < TERMS_PER_LOOK; ++term_index) {
       for (int g = 0; g < G; ++g) {
-        // ns - taken ≥ 0: the first factors still hold; the factor turns to xx at 0.
-        const auto counting = taken <= lanes.ns[g];
-        lanes.temp[g] = counting ? lanes.qq[g] - ai : lanes.psq[g];
-        lanes.psq[g] = counting ? lanes.psq[g] : lanes.psq[g] + 1.0;
-        lanes.rx[g] = taken == lanes.ns[g] ? lanes.xx[g] : lanes.rx[g];
+        lanes.term[g] = lanes.term[g] * lanes.temp[g] * lanes.rx[g] / (lanes.pp[g] + ai);
+        lanes.sum[g] = lanes.stopped[g] == zero ? lanes.sum[g] + lanes.term[g] : lanes.sum[g];
+        // |term| ≤ 1e-8 and |term| ≤ 1e-8·sum, as one comparison with a bound
+        // that is 1e-8·sum where the first holds. (Comparisons only choose
+        // between vectors here: g++ 12 takes masks combined by AND or OR apart
+        // lane by lane on SSE2.)
+        Vec size;
+        magnitude(lanes.term[g], size);
+        const Vec bound = size <= SERIES_TOLERANCE ? SERIES_TOLERANCE * lanes.sum[g] : none;
+        lanes.stopped[g] = size <= bound ? one : lanes.stopped[g];
       }
-    } else {
-      // Every lane is past its first factors: the choices above all go one way.
-      for (int g = 0; g < G; ++g) {
-        lanes.temp[g] = lanes.psq[g];
-        lanes.psq[g] = lanes.psq[g] + 1.0;
+      ai = ai + 1.0;
+      taken = taken + 1.0;
+      if (taken <= most_ns) {
+        for (int g = 0; g < G; ++g) {
+          // ns - taken ≥ 0: the first factors still hold; the factor turns to xx at 0.
+          const auto counting = taken <= lanes.ns[g];
+          lanes.temp[g] = counting ? lanes.qq[g] - ai : lanes.psq[g];
+          lanes.psq[g] = counting ? lanes.psq[g] : lanes.psq[g] + 1.0;
+          lanes.rx[g] = taken == lanes.ns[g] ? lanes.xx[g] : lanes.rx[g];
+        }
+      } else {
+        // Every lane is past its first factors: the choices above all go one way.
+        for (int g = 0; g < G; ++g) {
+          lanes.temp[g] = lanes.psq[g];
+          lanes.psq[g] = lanes.psq[g] + 1.0;
+        }
       }
     }
+    // Counts of 0 and 1 below 2^53: their sum is exact.
+    Vec stopped_lanes = lanes.stopped[0];
+    for (int g = 1; g < G; ++g) stopped_lanes = stopped_lanes + lanes.stopped[g];
+    if (lane_sum(stopped_lanes) == static_cast<double>(lanes_in_all)) break;
+    for (int g = 0; g < G; ++g) lanes.term[g] = lanes.stopped[g] == one ? zero : lanes.term[g];
   }
   for (std::size_t lane = 0; lane < count; ++lane) {
     sums[lane] = element(lanes.sum[lane / width<Vec>()], lane % width<Vec>());
@@ -222,6 +221,15 @@ __attribute__((target("avx"))) void run_all_avx(const BetaSeries* series, std::s
                                                 double* sums) {
   run_all<AvxVector>(series, count, sums);
 }
+
+using Avx512Vector = double __attribute__((vector_size(64)));
+
+// And for AVX-512: eight lanes per vector, where the divider of some
+// processors retires twice the quotients per cycle of AVX.
+__attribute__((target("avx512f"))) void run_all_avx512(const BetaSeries* series, std::size_t count,
+                                                      double* sums) {
+  run_all<Avx512Vector>(series, count, sums);
+}
 #endif
 
 }  // namespace
@@ -269,6 +277,10 @@ void sum_beta_series(std::span<const BetaSeries> series, std::span<double> sums,
     return;
   }
 #if defined(__x86_64__) || defined(__i386__)
+  if (series.size() > MOST_VECTORS * width<AvxVector>() && use_avx512(units)) {
+    run_all_avx512(series.data(), series.size(), sums.data());
+    return;
+  }
   if (series.size() > width<Sse2Vector>() && use_avx(units)) {
     run_all_avx(series.data(), series.size(), sums.data());
     return;

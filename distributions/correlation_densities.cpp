@@ -189,8 +189,7 @@ __attribute__((target("avx"))) void run_chains_avx(const Chains& chains, std::si
 void run_chains_on(VectorUnits units, const Chains& chains, std::size_t begin, std::size_t end,
                    std::int32_t n, const double* table, double* scratch) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (units == VectorUnits::widest && end - begin > LATENCY_BOUND_CHAINS &&
-      __builtin_cpu_supports("avx")) {
+  if (end - begin > LATENCY_BOUND_CHAINS && use_avx(units)) {
     run_chains_avx(chains, begin, end, n, table, scratch);
     return;
   }

@@ -25,7 +25,7 @@ struct RowPower {
 using PowersAt = std::function<void(std::span<const std::int32_t> sizes, std::span<RowPower> out)>;
 
 // The most rows computed together.
-constexpr std::int64_t LARGEST_ROW_BATCH = 16;
+constexpr std::int64_t LARGEST_ROW_BATCH = 32;
 
 // Visits the sizes of `range` not above `ceiling` in order, as
 // walk_sample_sizes does, handing each size and its power to `take` until

@@ -49,13 +49,14 @@ TEST(BetaSeries, OneAtATimeMatchesThePlainRatio) {
   }
 }
 
-// Every batch size up to two full AVX groups and beyond, so that every
-// remainder (lanes without a series, groups of one to four vectors) is run,
-// with series of different lengths and kinds in one vector.
+// Every batch size up to two full groups of the widest vectors and beyond, so
+// that every remainder (lanes without a series, groups of one to four vectors)
+// is run, with series of different lengths and kinds in one vector: lanes stop
+// at different terms and idle while the others run on.
 TEST(BetaSeries, LanesMatchThePlainRatioForEveryBatchSize) {
   const std::vector<Ratio> kinds = ratios_of_every_kind();
-  for (const VectorUnits units : {VectorUnits::baseline, VectorUnits::widest}) {
-    for (std::size_t count = 1; count <= 35; ++count) {
+  for (const VectorUnits units : {VectorUnits::baseline, VectorUnits::avx, VectorUnits::widest}) {
+    for (std::size_t count = 1; count <= 67; ++count) {
       std::vector<Ratio> ratios;
       std::vector<BetaSeries> series;
       for (std::size_t i = 0; i < count; ++i) {
@@ -115,7 +116,7 @@ TEST(InverseIncompleteBeta, BatchMatchesThePlainSearchesBitForBit) {
   }
   p.insert(p.begin() + 5, 0.0);  // code 50 in the midst of the batch
   q.insert(q.begin() + 5, 1.5);
-  for (const VectorUnits units : {VectorUnits::baseline, VectorUnits::widest}) {
+  for (const VectorUnits units : {VectorUnits::baseline, VectorUnits::avx, VectorUnits::widest}) {
     for (const double alpha : {0.0, 0.001, 0.05, 0.9, 1.0}) {
       std::vector<BetaQuantile> out(p.size());
       inverse_incomplete_beta(p, q, alpha, out, units);

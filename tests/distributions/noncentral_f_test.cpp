@@ -98,7 +98,7 @@ double critical_f(double df1, double df2) {
 }
 
 // The batched sum against the plain one-term-at-a-time sum, bit for bit, with
-// SSE2 and with the widest vectors: at the 5 % point (passes that end within
+// SSE2, AVX and the widest vectors: at the 5 % point (passes that end within
 // their first batch once the power nears 1), near the mean (long passes on
 // both sides of the mode), at f = 0 and f = ∞ (every pass ends at its first
 // term), for a Poisson mean below 1 (the downward pass is k = 0 alone) and
@@ -109,7 +109,7 @@ TEST(NoncentralFTail, MatchesThePlainSumBitForBit) {
   };
   const Shape shapes[] = {{1.0, 1.0}, {1.0, 20.0}, {3.0, 12.0}, {3.0, 60.0}, {10.0, 4000.0}, {2.5, 30000.0}};
   const double lambdas[] = {1e-12, 0.5, 3.0, 7.0, 10.0, 33.0, 100.0, 1000.0, 10000.0};
-  for (const VectorUnits units : {VectorUnits::baseline, VectorUnits::widest}) {
+  for (const VectorUnits units : {VectorUnits::baseline, VectorUnits::avx, VectorUnits::widest}) {
     for (const Shape& s : shapes) {
       for (const double lambda : lambdas) {
         for (const double f : {critical_f(s.df1, s.df2), (s.df1 + lambda) / s.df1, 0.0, INF}) {
