@@ -8,6 +8,9 @@
 #include <limits>
 #include <system_error>
 #include <thread>
+#include <vector>
+
+#include "distributions/helper_thread.h"
 
 namespace quorvan {
 namespace {
@@ -293,7 +296,8 @@ void CorrelationDensities::evaluate(std::span<const double> abscissae,
   const auto scratch_of = [&](std::size_t worker) {
     return scratch.empty() ? nullptr : scratch.data() + worker * 2 * BLOCK_STEPS;
   };
-  std::vector<std::thread> helpers;
+  std::vector<HelperThread> helpers;
+  helpers.reserve(workers - 1);
   for (std::size_t worker = 1; worker < workers; ++worker) {
     try {
       helpers.emplace_back([&tasks, scratch = scratch_of(worker)] { tasks.work(scratch); });
@@ -302,7 +306,7 @@ void CorrelationDensities::evaluate(std::span<const double> abscissae,
     }
   }
   tasks.work(scratch_of(0));
-  for (std::thread& helper : helpers) helper.join();
+  helpers.clear();  // joins them
 
   for (std::size_t k = 0; k < chain_of.size(); ++k) densities[chain_of[k]] = chains.last[k];
 }

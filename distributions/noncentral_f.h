@@ -1,6 +1,8 @@
 // The upper tail of the noncentral F distribution: the power of an F test.
 #pragma once
 
+#include <span>
+
 #include "distributions/vector_units.h"
 
 namespace quorvan {
@@ -36,5 +38,31 @@ double noncentral_f_tail(double f, double df1, double df2, double lambda);
 // The same, with the beta series run in the vector units given (the tests
 // compare VectorUnits::baseline, SSE2, with the widest).
 double noncentral_f_tail(double f, double df1, double df2, double lambda, VectorUnits units);
+
+// The arguments of one tail P(F' > f), as for noncentral_f_tail.
+struct NoncentralFTail {
+  double f;
+  double df1;
+  double df2;
+  double lambda;
+};
+
+// One tail of a batch, or the return code with which computing it failed
+// (0 when `value` holds).
+struct TailProbability {
+  double value;
+  int failure;
+};
+
+// Many tails at once: out[i] is noncentral_f_tail(tails[i]...) to the last
+// bit, or the code (40, 41) it would throw; tails and out have the same size.
+// For the rows of a power table, whose tails are independent: each pass of a
+// mixture asks first for one term alone (the one beside the mode), so those
+// first terms of every tail are computed together, their series side by side
+// in vector lanes; the rest of each sum goes on as for one tail. Where the
+// power is near 1 that first term ends each pass, and the whole batch costs
+// little more than one tail.
+void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailProbability> out,
+                        VectorUnits units = VectorUnits::widest);
 
 }  // namespace quorvan

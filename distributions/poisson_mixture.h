@@ -21,6 +21,14 @@ inline bool poisson_start_fits(double h) {
   return h + 0.499999 < 2147483648.0;  // 2^31
 }
 
+// The index at which the summation starts: h + 0.499999 truncated, at least 1.
+// The downward pass takes the indices below it, the upward pass it and those
+// above. Requires poisson_start_fits(h).
+inline std::int32_t poisson_start_index(double h) {
+  const auto m = static_cast<std::int32_t>(h + 0.499999);
+  return m < 1 ? 1 : m;
+}
+
 // The central probability of one term, or the return code with which
 // computing it failed (0 when `value` holds).
 struct MixtureProbability {
@@ -32,8 +40,8 @@ struct MixtureProbability {
 inline constexpr std::size_t MOST_MIXTURE_BATCH = 16;
 
 // Folds the terms t = w(k)·P(k) into `start` with `accumulate`.
-// The start index is m = h + 0.499999 truncated (at least 1); the downward pass
-// takes k = m - 1, ..., 0, the upward pass k = m, m + 1, ... without bound. A
+// With m = poisson_start_index(h), the downward pass takes k = m - 1, ..., 0,
+// the upward pass k = m, m + 1, ... without bound. A
 // pass ends at the first k whose ln w(k) is below -80 (that term unused) or
 // whose term is below 1e-10 (that term used).
 //
@@ -55,10 +63,7 @@ double sum_poisson_mixture(double h, double start, std::size_t widest_batch, Pro
   constexpr double SMALLEST_LOG_WEIGHT = -80.0;  // e^-80 is about 1.8e-35
   constexpr double SMALLEST_TERM = 1e-10;
 
-  std::int32_t m = static_cast<std::int32_t>(h + 0.499999);
-  if (m < 1) {
-    m = 1;
-  }
+  const std::int32_t m = poisson_start_index(h);
   const double log_h = std::log(h);
   const std::size_t widest = std::clamp<std::size_t>(widest_batch, 1, MOST_MIXTURE_BATCH);
   double result = start;

@@ -91,11 +91,17 @@ bool noncentrality_usable(const FTestDesign& design) {
 
 namespace {
 
-// The power at `size` per cell with df2 = df2(size), from y = I⁻¹(df2/2, df1/2; α).
-double power_beyond_critical_value(const FTestDesign& design, double size, double df2, double y) {
+// The tail whose probability is the power at `size` per cell with
+// df2 = df2(size), from y = I⁻¹(df2/2, df1/2; α).
+NoncentralFTail tail_beyond_critical_value(const FTestDesign& design, double size, double df2, double y) {
   const double df1 = design.numerator_df;
   const double f_critical = ((1 - y) / y) * (df2 / df1);
-  return noncentral_f_tail(f_critical, df1, df2, size * design.noncentrality_per_unit);
+  return {f_critical, df1, df2, size * design.noncentrality_per_unit};
+}
+
+double power_beyond_critical_value(const FTestDesign& design, double size, double df2, double y) {
+  const NoncentralFTail tail = tail_beyond_critical_value(design, size, df2, y);
+  return noncentral_f_tail(tail.f, tail.df1, tail.df2, tail.lambda);
 }
 
 }  // namespace
@@ -112,7 +118,7 @@ namespace {
 
 // The powers at several sizes, each the double f_test_power gives: their
 // critical values are found together (the inverses' series run side by side),
-// then each tail on its own. A failure stays in its row.
+// then their tails. A failure stays in its row.
 void f_test_powers(const FTestDesign& design, std::span<const std::int32_t> sizes, std::span<RowPower> out) {
   const double df1 = design.numerator_df;
   std::vector<std::size_t> tested;  // the rows with df2 ≥ 1
@@ -128,17 +134,25 @@ void f_test_powers(const FTestDesign& design, std::span<const std::int32_t> size
   }
   std::vector<BetaQuantile> critical(tested.size());
   inverse_incomplete_beta(half_df2, half_df1, design.level, critical);
+  std::vector<std::size_t> with_tail;  // the rows with a critical value
+  std::vector<NoncentralFTail> tails;
   for (std::size_t j = 0; j < tested.size(); ++j) {
-    RowPower& row = out[tested[j]];
     if (critical[j].failure != 0) {
-      row.failure = std::make_exception_ptr(RoutineFailure(critical[j].failure));
+      out[tested[j]].failure = std::make_exception_ptr(RoutineFailure(critical[j].failure));
       continue;
     }
     const double size = sizes[tested[j]];
-    try {
-      row.power = power_beyond_critical_value(design, size, design.denominator_df(size), critical[j].x);
-    } catch (...) {
-      row.failure = std::current_exception();
+    with_tail.push_back(tested[j]);
+    tails.push_back(tail_beyond_critical_value(design, size, design.denominator_df(size), critical[j].x));
+  }
+  std::vector<TailProbability> powers(tails.size());
+  noncentral_f_tails(tails, powers);
+  for (std::size_t t = 0; t < tails.size(); ++t) {
+    RowPower& row = out[with_tail[t]];
+    if (powers[t].failure != 0) {
+      row.failure = std::make_exception_ptr(RoutineFailure(powers[t].failure));
+    } else {
+      row.power = powers[t].value;
     }
   }
 }

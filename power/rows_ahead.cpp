@@ -4,8 +4,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "distributions/helper_thread.h"
 
 namespace quorvan {
 namespace {
@@ -144,22 +147,30 @@ class RowsAhead {
   bool stopping_ = false;
 };
 
-// Ends the helpers however the walk is left.
+// Ends the helpers however the walk is left. Where the system has fewer
+// threads to give, fewer help: this thread takes every batch left to it.
 class Helpers {
  public:
   Helpers(RowsAhead& rows, unsigned count) : rows_(rows) {
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([&] { rows_.help(); });
+    threads_.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+      try {
+        threads_.emplace_back([&] { rows_.help(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
   }
   ~Helpers() {
     rows_.stop();
-    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();  // joins them
   }
   Helpers(const Helpers&) = delete;
   Helpers& operator=(const Helpers&) = delete;
 
  private:
   RowsAhead& rows_;
-  std::vector<std::thread> threads_;
+  std::vector<HelperThread> threads_;
 };
 
 }  // namespace
@@ -177,7 +188,7 @@ void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersA
   powers_at(std::span<const std::int32_t>(&first_size, 1), std::span<RowPower>(&first, 1));
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   if (first.failure) std::rethrow_exception(first.failure);
-  if (!take(first_size, first.power)) return;
+  if (!take(first_size, first.power) || sizes.count == 1) return;
 
   const unsigned cores = std::thread::hardware_concurrency();
   const unsigned helper_count = cores > 1 ? cores - 1 : 0;

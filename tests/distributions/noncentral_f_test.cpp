@@ -8,9 +8,12 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "distributions/incomplete_beta.h"
 #include "distributions/poisson_mixture.h"
+#include "distributions/routine_failure.h"
 #include "support/noncentral_plain.h"
 #include "support/test_support.h"
 
@@ -118,6 +121,44 @@ TEST(NoncentralFTail, MatchesThePlainSumBitForBit) {
           EXPECT_TRUE(same_bits(fast, plain)) << "f = " << f << ", df1 = " << s.df1 << ", df2 = " << s.df2
                                               << ", lambda = " << lambda << ": " << fast << " vs " << plain;
         }
+      }
+    }
+  }
+}
+
+// Tails of every kind in one batch, as the rows of a table ask for them: each
+// is the plain one-at-a-time sum to the last bit, or the code that sum fails
+// with, whatever its neighbours are. Among them: passes that end at their
+// first (batched) term, long ones, the central tail, a NaN and an unbounded
+// noncentrality, and failures of the first term below and at the mode.
+TEST(NoncentralFTails, BatchMatchesThePlainSumsBitForBit) {
+  struct Shape {
+    double df1, df2;
+  };
+  const Shape shapes[] = {{1.0, 20.0}, {3.0, 12.0}, {3.0, 3996.0}, {10.0, 4000.0}, {2.5, 30000.0}};
+  std::vector<NoncentralFTail> tails;
+  for (const Shape& s : shapes) {
+    for (const double lambda : {0.0, 1e-12, 0.5, 7.0, 33.0, 250.0, 10000.0, NaN, 5e9}) {
+      for (const double f : {critical_f(s.df1, s.df2), (s.df1 + lambda) / s.df1, 0.0, INF}) {
+        tails.push_back({f, s.df1, s.df2, lambda});
+      }
+    }
+  }
+  tails.insert(tails.begin() + 3, {2.0, 3.0, 0.0, 5.0});  // code 40: no denominator degrees
+  tails.push_back({-1.0, 1.0, 20.0, 5.0});                // code 41: y below 0
+  for (const VectorUnits units : {VectorUnits::baseline, VectorUnits::widest}) {
+    std::vector<TailProbability> out(tails.size());
+    noncentral_f_tails(tails, out, units);
+    for (std::size_t i = 0; i < tails.size(); ++i) {
+      const NoncentralFTail& t = tails[i];
+      std::string where = "f = " + std::to_string(t.f) + ", df1 = " + std::to_string(t.df1) +
+                          ", df2 = " + std::to_string(t.df2) + ", lambda = " + std::to_string(t.lambda);
+      try {
+        const double plain = plain::noncentral_f_tail(t.f, t.df1, t.df2, t.lambda);
+        EXPECT_EQ(out[i].failure, 0) << where;
+        EXPECT_TRUE(same_bits(out[i].value, plain)) << where << ": " << out[i].value << " vs " << plain;
+      } catch (const RoutineFailure& failure) {
+        EXPECT_EQ(out[i].failure, failure.code()) << where;
       }
     }
   }

@@ -1,0 +1,44 @@
+// A helper thread runs its work before it is joined, and, once running, may
+// use every core its creator may: it is held to other cores only at its start.
+#include "distributions/helper_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#if defined(__linux__) && defined(__GLIBC__)
+#include <pthread.h>
+#include <sched.h>
+#endif
+
+namespace quorvan {
+namespace {
+
+TEST(HelperThread, RunsItsWorkBeforeItIsJoined) {
+  std::atomic<int> runs{0};
+  {
+    std::vector<HelperThread> helpers;
+    for (int i = 0; i < 3; ++i) helpers.emplace_back([&] { ++runs; });
+  }
+  EXPECT_EQ(runs.load(), 3);
+}
+
+#if defined(__linux__) && defined(__GLIBC__)
+TEST(HelperThread, MayUseEveryCoreOfItsCreator) {
+  cpu_set_t creator;
+  ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof creator, &creator), 0);
+  cpu_set_t helper;
+  CPU_ZERO(&helper);
+  int here = -1;
+  { const HelperThread thread([&] {
+      pthread_getaffinity_np(pthread_self(), sizeof helper, &helper);
+      here = sched_getcpu();
+    }); }
+  EXPECT_TRUE(CPU_EQUAL(&helper, &creator));
+  EXPECT_TRUE(here >= 0 && CPU_ISSET(here, &creator));
+}
+#endif
+
+}  // namespace
+}  // namespace quorvan
