@@ -13,6 +13,13 @@
 namespace quorvan {
 namespace {
 
+// A hint to the processor that this thread waits in a loop.
+void pause_briefly() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // The sizes of a walk by their index: start + index·increment, for
 // index < count, in 64 bits as in walk_sample_sizes.
 struct WalkSizes {
@@ -25,6 +32,29 @@ struct WalkSizes {
 
   std::int32_t at(std::int64_t index) const { return static_cast<std::int32_t>(start + index * step); }
 };
+
+// Waits until `ready()` holds, `lock` held again on return: first by looking
+// again every microsecond or so, for up to a few hundred microseconds, then by
+// sleeping on `wake` until notified, counted in `sleepers` meanwhile. The rows
+// of a cheap table come every few tens of microseconds, and a thread that
+// sleeps may be woken long after it is notified (on some systems the core it
+// waits on goes idle, and wakes slowly), so the wait for them is spent awake.
+template <typename Ready>
+void wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, int& sleepers, Ready ready) {
+  constexpr auto AWAKE = std::chrono::microseconds(300);
+  const auto give_up = std::chrono::steady_clock::now() + AWAKE;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= give_up) {
+      ++sleepers;
+      wake.wait(lock, ready);
+      --sleepers;
+      return;
+    }
+    lock.unlock();
+    for (int i = 0; i < 32; ++i) pause_briefly();
+    lock.lock();
+  }
+}
 
 struct Slot {
   RowPower row;
@@ -52,9 +82,7 @@ class RowsAhead {
   void help() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-      ++idle_helpers_;
-      room_.wait(lock, [&] { return stopping_ || claimable() > 0; });
-      --idle_helpers_;
+      wait_until(lock, room_, sleeping_helpers_, [&] { return stopping_ || claimable() > 0; });
       if (stopping_) return;
       compute_batch(lock);
     }
@@ -74,15 +102,13 @@ class RowsAhead {
       if (claimable() > 0) {
         compute_batch(lock);
       } else {
-        taker_waits_ = true;
-        rows_done_.wait(lock);
-        taker_waits_ = false;
+        wait_until(lock, rows_done_, sleeping_takers_, [&] { return slot(index).ready || claimable() > 0; });
       }
     }
     const RowPower done = std::move(slot(index).row);
     slot(index) = Slot{};
     next_take_ = index + 1;
-    if (idle_helpers_ > 0 && claimable() > 0) room_.notify_one();
+    if (sleeping_helpers_ > 0 && claimable() > 0) room_.notify_one();
     lock.unlock();
     if (done.failure) std::rethrow_exception(done.failure);
     return done.power;
@@ -129,18 +155,18 @@ class RowsAhead {
     for (std::int64_t i = 0; i < count; ++i) {
       slot(first + i) = Slot{std::move(rows[static_cast<std::size_t>(i)]), true};
     }
-    if (taker_waits_) rows_done_.notify_one();
-    if (idle_helpers_ > 0 && claimable() > 0) room_.notify_one();
+    if (sleeping_takers_ > 0) rows_done_.notify_one();
+    if (sleeping_helpers_ > 0 && claimable() > 0) room_.notify_one();
   }
 
   const WalkSizes sizes_;
   const PowersAt& powers_at_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
-  std::condition_variable rows_done_;  // the taking thread waits here for its row
-  std::condition_variable room_;       // idle helpers wait here for rows to claim
-  int idle_helpers_ = 0;
-  bool taker_waits_ = false;
+  std::condition_variable rows_done_;  // the taking thread sleeps here for its row
+  std::condition_variable room_;       // idle helpers sleep here for rows to claim
+  int sleeping_helpers_ = 0;
+  int sleeping_takers_ = 0;
   std::int64_t next_claim_;
   std::int64_t next_take_;
   double seconds_per_row_;
