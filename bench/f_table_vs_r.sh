@@ -41,23 +41,15 @@ if [ "$rows" -ne 1000 ]; then
   exit 1
 fi
 
-# The best elapsed time in microseconds of `runs` runs of the command given.
-best_of_runs() {
-  local best= start end us
-  for _ in $(seq "$runs"); do
-    start=$EPOCHREALTIME
-    "$@" >/dev/null
-    end=$EPOCHREALTIME
-    us=$(( ${end/./} - ${start/./} ))
-    if [ -z "$best" ] || [ "$us" -lt "$best" ]; then best=$us; fi
-  done
-  echo "$best"
-}
-run_table() { "$quorvan" "${table[@]}"; }
-best_us=$(best_of_runs run_table)
-empty_us=$(best_of_runs /bin/true)
-
-r_best_us=$(Rscript --vanilla -e '
+# The whole process is timed by a lean launcher (bench/tools/process_time.cpp,
+# built here): from its start to its end, without the time a shell takes to
+# fork itself.
+launcher_dir=$(mktemp -d)
+trap 'rm -rf "$launcher_dir"' EXIT
+c++ -O2 -o "$launcher_dir/process_time" bench/tools/process_time.cpp
+best_of_runs() { "$launcher_dir/process_time" "$runs" "$@"; }
+r_loop() {
+  Rscript --vanilla -e '
 n <- 2:1001; df1 <- 3; df2 <- 4 * (n - 1); ncp <- 0.0625 * 4 * n
 rows <- function() {
   power <- numeric(length(n))
@@ -71,7 +63,17 @@ best <- Inf
 for (run in 1:'"$runs"') {
   start <- Sys.time(); rows(); best <- min(best, as.numeric(Sys.time() - start, units = "secs"))
 }
-cat(round(best * 1e6), "\n")')
+cat(round(best * 1e6), "\n")'
+}
+
+# Two rounds of each, taken in turn, so that both meet the machine in the
+# same states; the best of all runs of each is kept.
+least() { if [ "$1" -lt "$2" ]; then echo "$1"; else echo "$2"; fi; }
+best_us=$(best_of_runs "$quorvan" "${table[@]}")
+r_best_us=$(r_loop)
+best_us=$(least "$best_us" "$(best_of_runs "$quorvan" "${table[@]}")")
+r_best_us=$(least "$r_best_us" "$(r_loop)")
+empty_us=$(best_of_runs /bin/true)
 
 awk -v q="$best_us" -v r="$r_best_us" -v e="$empty_us" -v runs="$runs" 'BEGIN {
   printf "1000-row F-test table (one-way ANOVA, 4 groups, N = 2..1001), best of %d runs\n", runs

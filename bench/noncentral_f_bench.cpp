@@ -6,7 +6,7 @@
 //
 // The summation takes terms on both sides of the Poisson mode until they are
 // negligible, some tens of times √(λ/2) of them; the fast tail runs the beta
-// series of up to sixteen terms side by side in vector lanes, which gains
+// series of up to 32 terms side by side in vector lanes, which gains
 // where the passes are long. A single beta ratio (and so the inverse, whose
 // Newton steps each take one) is one dependent chain and runs as fast as before.
 #include <benchmark/benchmark.h>

@@ -55,8 +55,8 @@ struct BetaQuantile {
 // of freedom), which are independent: their Newton searches advance together,
 // one step per round, and each round's beta series run side by side in vector
 // lanes (see beta_series.h). One series is a dependent chain whose latency no
-// layout shortens, so a single inverse takes as long as it ever did; sixteen
-// together take about twice as long as one.
+// layout shortens, so a single inverse takes as long as it ever did, while
+// a few dozen together take only a few times as long.
 void inverse_incomplete_beta(std::span<const double> p, std::span<const double> q, double alpha,
                              std::span<BetaQuantile> out, VectorUnits units = VectorUnits::widest);
 

@@ -13,7 +13,7 @@ namespace quorvan {
 //   y = df1·f/(df1·f + df2), summed outward from the Poisson mode; a pass ends at
 //   a log-weight below -80 or a term below 1e-10. Not clamped to [0, 1].
 //   The beta ratios of a pass are computed a batch at a time (1, 2, 4, ... up
-//   to 16 terms), their series side by side in vector lanes (see
+//   to 32 terms), their series side by side in vector lanes (see
 //   beta_series.h); the terms are still added one by one in the order above,
 //   so every result is bit for bit that of taking the terms one at a time.
 // Accuracy: about 1e-7 for df2 up to 100. The beta ratios' series remainder

@@ -37,7 +37,7 @@ struct MixtureProbability {
 };
 
 // The most probabilities asked for at once.
-inline constexpr std::size_t MOST_MIXTURE_BATCH = 16;
+inline constexpr std::size_t MOST_MIXTURE_BATCH = 32;
 
 // Folds the terms t = w(k)·P(k) into `start` with `accumulate`.
 // With m = poisson_start_index(h), the downward pass takes k = m - 1, ..., 0,

@@ -165,7 +165,7 @@ TEST(NoncentralFTails, BatchMatchesThePlainSumsBitForBit) {
 }
 
 // A row of the generic F test with a million numerator degrees of freedom:
-// some 1200 terms of some 560 series terms each, run sixteen at a time.
+// some 1200 terms of some 560 series terms each, run up to 32 at a time.
 TEST(NoncentralFTail, MatchesThePlainSumForAMillionNumeratorDegrees) {
   const double df1 = 1e6;
   const double df2 = 23510.0;
@@ -191,7 +191,7 @@ TEST(PoissonMixture, RaisesAFailureOnlyWhereTheTermsOneAtATimeReachIt) {
       {-1.0, 0.0, true},    // no end below the mode: the failure at k = 0
       {11.0, 12.0, false},  // upward, past the end in the same batch
       {12.0, 11.0, true},   // upward, before it
-      {-1.0, 20.0, true},   // upward, in a batch of sixteen
+      {-1.0, 20.0, true},   // upward, in the batch of eight (17 to 24)
   };
   const double h = 10.0;
   for (const Case& c : cases) {
