@@ -77,34 +77,6 @@ class TermRatios {
   double log_one_minus_y_;
 };
 
-// The ratios of a mixture whose first terms, the one each pass asks for alone
-// before any other (k = m - 1 and k = m), are known already.
-class RatiosAfterFirstTerms {
- public:
-  struct Known {
-    double k;
-    MixtureProbability ratio;
-  };
-
-  RatiosAfterFirstTerms(const TermRatios& ratios, Known below_mode, Known at_mode)
-      : ratios_(ratios), below_mode_(below_mode), at_mode_(at_mode) {}
-
-  void operator()(std::span<const double> k, std::span<MixtureProbability> out) const {
-    if (k.size() == 1 && k[0] == below_mode_.k) {
-      out[0] = below_mode_.ratio;
-    } else if (k.size() == 1 && k[0] == at_mode_.k) {
-      out[0] = at_mode_.ratio;
-    } else {
-      ratios_(k, out);
-    }
-  }
-
- private:
-  const TermRatios& ratios_;
-  Known below_mode_;
-  Known at_mode_;
-};
-
 // How a tail is found: at once (a NaN, or the limit of a mode beyond the term
 // index), as a central tail (no noncentrality), or as a Poisson mixture with
 // beta ratios at y and Poisson mean h.
@@ -167,54 +139,101 @@ double noncentral_f_tail(double f, double df1, double df2, double lambda, Vector
   return tail_from_plan(tail, plan_tail(tail), units);
 }
 
+namespace {
+
+// A tail of a batch whose mixture is being summed: its passes, downward then
+// upward, advance a batch of terms per round.
+struct RunningTail {
+  std::size_t tail;  // its place in the batch
+  TermRatios ratios;
+  MixturePass pass;
+  bool upward;
+  double h;
+  double result;
+  MixtureProbability ratio[MOST_MIXTURE_BATCH];  // of the pass's current batch
+  std::span<const double> k;                     // the current batch's indices
+
+  // Asks the pass for its next batch, turning to the upward pass when the
+  // downward one has ended; false when both have.
+  bool next_batch() {
+    for (;;) {
+      k = pass.next_batch();
+      if (!k.empty()) return true;
+      if (upward) return false;
+      turn_upward();
+    }
+  }
+
+  void turn_upward() {
+    pass = upward_pass(h, MOST_MIXTURE_BATCH);
+    upward = true;
+  }
+};
+
+}  // namespace
+
 void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailProbability> out, VectorUnits units) {
-  std::vector<TailPlan> plans;
-  std::vector<TermRatios> ratios;        // of each mixture
-  std::vector<std::size_t> mixture_of;   // the mixture of each tail, or none
-  constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-  plans.reserve(tails.size());
-  for (const NoncentralFTail& tail : tails) {
-    plans.push_back(plan_tail(tail));
-    const bool mixture = plans.back().kind == TailPlan::Kind::mixture;
-    mixture_of.push_back(mixture ? ratios.size() : NONE);
-    if (mixture) ratios.push_back(ratios_of(tail, plans.back(), units));
-  }
-
-  // The first term of each pass of every mixture, their series side by side.
-  // known[2j] is k = m - 1 of mixture j, known[2j + 1] is k = m.
-  std::vector<RatiosAfterFirstTerms::Known> known(2 * ratios.size());
-  std::vector<BetaSeries> series;
-  std::vector<std::size_t> known_of;  // the known term of each series
+  std::vector<RunningTail> running;
   for (std::size_t i = 0; i < tails.size(); ++i) {
-    const std::size_t j = mixture_of[i];
-    if (j == NONE) continue;
-    const double m = poisson_start_index(plans[i].h);
-    for (const std::size_t which : {2 * j, 2 * j + 1}) {
-      known[which].k = which == 2 * j ? m - 1.0 : m;
-      BetaSeries one;
-      if (ratios[j].needs_series(known[which].k, known[which].ratio, one)) {
-        series.push_back(one);
-        known_of.push_back(which);
+    const TailPlan plan = plan_tail(tails[i]);
+    if (plan.kind != TailPlan::Kind::mixture) {
+      try {
+        out[i] = {tail_from_plan(tails[i], plan, units), 0};
+      } catch (const RoutineFailure& failure) {
+        out[i] = {0.0, failure.code()};
       }
+      continue;
     }
-  }
-  std::vector<double> sums(series.size());
-  sum_beta_series(series, sums, units);
-  for (std::size_t s = 0; s < series.size(); ++s) {
-    RatiosAfterFirstTerms::Known& term = known[known_of[s]];
-    term.ratio.value = ratios[known_of[s] / 2].finish(term.k, series[s], sums[s]);
+    running.push_back({i, ratios_of(tails[i], plan, units), downward_pass(plan.h, MOST_MIXTURE_BATCH), false, plan.h,
+                       1.0, {}, {}});
   }
 
-  for (std::size_t i = 0; i < tails.size(); ++i) {
-    try {
-      const std::size_t j = mixture_of[i];
-      const double value =
-          j == NONE ? tail_from_plan(tails[i], plans[i], units)
-                    : mixture_tail(plans[i].h, RatiosAfterFirstTerms(ratios[j], known[2 * j], known[2 * j + 1]));
-      out[i] = {value, 0};
-    } catch (const RoutineFailure& failure) {
-      out[i] = {0.0, failure.code()};
+  // Each round takes the next batch of every mixture still summed, their
+  // series side by side. The tails stay in place (their batches' indices
+  // live in their passes); `active` lists those still summed.
+  std::vector<std::size_t> active(running.size());
+  for (std::size_t r = 0; r < active.size(); ++r) active[r] = r;
+  std::vector<BetaSeries> series;
+  std::vector<std::pair<std::size_t, std::size_t>> ratio_of;  // the tail and term of each series
+  std::vector<double> sums;
+  const auto finished = [&](RunningTail& tail, TailProbability result) {
+    out[tail.tail] = result;
+    return true;
+  };
+  while (!active.empty()) {
+    series.clear();
+    ratio_of.clear();
+    std::erase_if(active, [&](std::size_t r) {
+      RunningTail& tail = running[r];
+      if (!tail.next_batch()) return finished(tail, {tail.result, 0});
+      for (std::size_t j = 0; j < tail.k.size(); ++j) {
+        BetaSeries one;
+        if (tail.ratios.needs_series(tail.k[j], tail.ratio[j], one)) {
+          series.push_back(one);
+          ratio_of.emplace_back(r, j);
+        }
+      }
+      return false;
+    });
+    sums.resize(series.size());
+    sum_beta_series(series, sums, units);
+    for (std::size_t s = 0; s < series.size(); ++s) {
+      RunningTail& tail = running[ratio_of[s].first];
+      const std::size_t j = ratio_of[s].second;
+      tail.ratio[j].value = tail.ratios.finish(tail.k[j], series[s], sums[s]);
     }
+    std::erase_if(active, [&](std::size_t r) {
+      RunningTail& tail = running[r];
+      try {
+        const std::span<const MixtureProbability> ratios(tail.ratio, tail.k.size());
+        if (!tail.pass.take(ratios, tail.result, [](double result, double t) { return result - t; })) return false;
+      } catch (const RoutineFailure& failure) {
+        return finished(tail, {0.0, failure.code()});
+      }
+      if (tail.upward) return finished(tail, {tail.result, 0});
+      tail.turn_upward();
+      return false;
+    });
   }
 }
 

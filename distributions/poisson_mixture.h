@@ -39,79 +39,120 @@ struct MixtureProbability {
 // The most probabilities asked for at once.
 inline constexpr std::size_t MOST_MIXTURE_BATCH = 32;
 
-// Folds the terms t = w(k)·P(k) into `start` with `accumulate`.
-// With m = poisson_start_index(h), the downward pass takes k = m - 1, ..., 0,
-// the upward pass k = m, m + 1, ... without bound. A
-// pass ends at the first k whose ln w(k) is below -80 (that term unused) or
-// whose term is below 1e-10 (that term used).
+// One pass of the summation of a Poisson mixture Σ w(k)·P(k), taken a batch
+// of indices at a time: the caller asks for the next batch, computes their
+// probabilities P(k) (independent of each other, so side by side), and hands
+// them back; the pass folds their terms in order into the caller's result.
+// Passes of several mixtures can so advance together, a batch each per round.
 //
-// The probabilities are asked for a few indices at a time, in the order the
-// pass takes them: probabilities(k, out) sets out[j] to P(k[j]). A pass asks
-// for 1, 2, 4, ... indices, up to `widest_batch` (at most MOST_MIXTURE_BATCH),
-// so that independent probabilities can be computed side by side; those past
-// the end of the pass are dropped. A failure is raised (as RoutineFailure with
-// its code) when the sum reaches its index, so the result, and the failure if
-// any, are those of taking the terms one at a time: the same doubles added in
-// the same order. With widest_batch = 1 every batch has one index, and
-// `probabilities` may throw its failure itself.
-//
-// Requires h > 0 and poisson_start_fits(h): then ln w(k) is finite and tends
-// to -∞, so the upward pass ends.
+// The pass takes k = first, first + step, ..., at most `terms` of them
+// (HUGE_VAL: no bound), and ends at the first k whose ln w(k) is below -80
+// (that term unused) or whose term is below 1e-10 (that term used). Its
+// batches hold 1, 2, 4, ... indices, up to `widest` (1 to MOST_MIXTURE_BATCH);
+// the indices of a batch past the end of the pass are dropped.
+class MixturePass {
+ public:
+  // h > 0 is the Poisson mean, log_h = ln h.
+  MixturePass(double h, double log_h, double first, double step, double terms, std::size_t widest)
+      : h_(h), log_h_(log_h), k_(first), step_(step), terms_(terms), widest_(widest) {}
+
+  // The indices of the next batch: empty when the pass has ended.
+  std::span<const double> next_batch() {
+    constexpr double SMALLEST_LOG_WEIGHT = -80.0;  // e^-80 is about 1.8e-35
+    count_ = 0;
+    if (ended_) return {};
+    while (count_ < batch_ && !last_batch_) {
+      const double log_weight = k_ * log_h_ - log_gamma(k_ + 1.0) - h_;
+      if (log_weight < SMALLEST_LOG_WEIGHT) {
+        last_batch_ = true;
+        break;
+      }
+      indices_[count_] = k_;
+      log_weights_[count_] = log_weight;
+      ++count_;
+      k_ = k_ + step_;
+      terms_ = terms_ - 1.0;
+      last_batch_ = terms_ == 0.0;
+    }
+    if (count_ == 0) ended_ = true;
+    return std::span<const double>(indices_, count_);
+  }
+
+  // Folds the terms of the last batch into `result` with `accumulate`, in
+  // order, given p[j] = P(k[j]) for its indices; true when the pass has ended.
+  // A failed probability that is reached is raised as RoutineFailure with its
+  // code; one past the end of the pass is not.
+  template <typename Accumulate>
+  bool take(std::span<const MixtureProbability> p, double& result, Accumulate accumulate) {
+    constexpr double SMALLEST_TERM = 1e-10;
+    for (std::size_t j = 0; j < count_; ++j) {
+      if (p[j].failure != 0) {
+        throw RoutineFailure(p[j].failure);
+      }
+      const double t = std::exp(log_weights_[j]) * p[j].value;
+      result = accumulate(result, t);
+      if (t < SMALLEST_TERM) {
+        ended_ = true;
+        return true;
+      }
+    }
+    if (last_batch_) {
+      ended_ = true;
+      return true;
+    }
+    batch_ = std::min(2 * batch_, widest_);
+    return false;
+  }
+
+ private:
+  double h_;
+  double log_h_;
+  double k_;  // the next index
+  double step_;
+  double terms_;  // indices left
+  std::size_t widest_;
+  std::size_t batch_ = 1;
+  bool last_batch_ = false;
+  bool ended_ = false;
+  double indices_[MOST_MIXTURE_BATCH];
+  double log_weights_[MOST_MIXTURE_BATCH];
+  std::size_t count_ = 0;  // indices in the last batch
+};
+
+// The two passes of a mixture with Poisson mean h, outward from
+// m = poisson_start_index(h): the downward pass k = m - 1, ..., 0, then the
+// upward pass k = m, m + 1, ... without bound. Requires h > 0 and
+// poisson_start_fits(h): then ln w(k) is finite and tends to -∞, so the upward
+// pass ends.
+inline MixturePass downward_pass(double h, std::size_t widest) {
+  const std::int32_t m = poisson_start_index(h);
+  return MixturePass(h, std::log(h), m - 1.0, -1.0, m, std::clamp<std::size_t>(widest, 1, MOST_MIXTURE_BATCH));
+}
+
+inline MixturePass upward_pass(double h, std::size_t widest) {
+  const std::int32_t m = poisson_start_index(h);
+  return MixturePass(h, std::log(h), m, 1.0, HUGE_VAL, std::clamp<std::size_t>(widest, 1, MOST_MIXTURE_BATCH));
+}
+
+// Folds the terms t = w(k)·P(k) of both passes, downward then upward, into
+// `start` with `accumulate`: probabilities(k, out) sets out[j] to P(k[j]) for
+// the indices of a batch. A failure is raised when the sum reaches its index,
+// so the result, and the failure if any, are those of taking the terms one at
+// a time: the same doubles added in the same order. With widest_batch = 1
+// every batch has one index, and `probabilities` may throw its failure itself.
 template <typename Probabilities, typename Accumulate>
 double sum_poisson_mixture(double h, double start, std::size_t widest_batch, Probabilities probabilities,
                            Accumulate accumulate) {
-  constexpr double SMALLEST_LOG_WEIGHT = -80.0;  // e^-80 is about 1.8e-35
-  constexpr double SMALLEST_TERM = 1e-10;
-
-  const std::int32_t m = poisson_start_index(h);
-  const double log_h = std::log(h);
-  const std::size_t widest = std::clamp<std::size_t>(widest_batch, 1, MOST_MIXTURE_BATCH);
   double result = start;
-  // Takes the terms k = first, first + step, ..., at most `terms` of them,
-  // until the pass ends.
-  const auto pass = [&](double first, double step, double terms) {
-    double k = first;
-    std::size_t batch = 1;
+  for (MixturePass pass : {downward_pass(h, widest_batch), upward_pass(h, widest_batch)}) {
     for (;;) {
-      double indices[MOST_MIXTURE_BATCH];
-      double log_weights[MOST_MIXTURE_BATCH];
-      std::size_t count = 0;
-      bool last_batch = false;
-      while (count < batch && !last_batch) {
-        const double log_weight = k * log_h - log_gamma(k + 1.0) - h;
-        if (log_weight < SMALLEST_LOG_WEIGHT) {
-          last_batch = true;
-          break;
-        }
-        indices[count] = k;
-        log_weights[count] = log_weight;
-        ++count;
-        k = k + step;
-        terms = terms - 1.0;
-        last_batch = terms == 0.0;
-      }
+      const std::span<const double> k = pass.next_batch();
+      if (k.empty()) break;
       MixtureProbability p[MOST_MIXTURE_BATCH];
-      if (count > 0) {
-        probabilities(std::span<const double>(indices, count), std::span<MixtureProbability>(p, count));
-      }
-      for (std::size_t j = 0; j < count; ++j) {
-        if (p[j].failure != 0) {
-          throw RoutineFailure(p[j].failure);
-        }
-        const double t = std::exp(log_weights[j]) * p[j].value;
-        result = accumulate(result, t);
-        if (t < SMALLEST_TERM) {
-          return;
-        }
-      }
-      if (last_batch) {
-        return;
-      }
-      batch = std::min(2 * batch, widest);
+      probabilities(k, std::span<MixtureProbability>(p, k.size()));
+      if (pass.take(std::span<const MixtureProbability>(p, k.size()), result, accumulate)) break;
     }
-  };
-  pass(m - 1.0, -1.0, m);  // k = m - 1, ..., 0
-  pass(m, 1.0, HUGE_VAL);  // k = m, m + 1, ... without bound
+  }
   return result;
 }
 
