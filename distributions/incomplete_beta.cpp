@@ -64,10 +64,11 @@ class NewtonSearch {
 
   double x() const { return x_; }
 
-  // Takes I_x(pp, qq) at x(); true when the search has ended, at x().
-  bool step(double ratio) {
+  // Takes I_x(pp, qq) at x(), with log_x = ln x and log_one_minus_x =
+  // ln(1 - x); true when the search has ended, at x().
+  bool step(double ratio, double log_x, double log_one_minus_x) {
     const double error = ratio - a_;
-    double y = error * std::exp(beta_ + r_ * std::log(x_) + t_ * std::log(1.0 - x_));  // the Newton step
+    double y = error * std::exp(beta_ + r_ * log_x + t_ * log_one_minus_x);  // the Newton step
     // The density at x underflowed, so the step is not finite. Unless x is the
     // root, step across the whole interval towards it and let the step control
     // below cut that by thirds.
@@ -133,9 +134,14 @@ class InverseSearch {
   // ln B(p, q) of the search: the sums and logarithms of Γ commute exactly.
   BetaSeries series() const { return start_beta_series(search_.x(), pp_, qq_); }
 
-  // Takes the sum of series(); true when the search has ended.
+  // Takes the sum of series(); true when the search has ended. The ratio and
+  // the Newton step need the same two logarithms: x and 1 - x are the
+  // series' xx and cx (cx and xx when it is complemented), the very doubles.
   bool step(const BetaSeries& series, double sum) {
-    return search_.step(finish_beta_series(series, sum, std::log(series.xx), std::log(series.cx), beta_));
+    const double log_xx = std::log(series.xx);
+    const double log_cx = std::log(series.cx);
+    const double ratio = finish_beta_series(series, sum, log_xx, log_cx, beta_);
+    return series.complemented ? search_.step(ratio, log_cx, log_xx) : search_.step(ratio, log_xx, log_cx);
   }
 
   double root() const { return complemented_ ? 1.0 - search_.x() : search_.x(); }
