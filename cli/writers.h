@@ -40,8 +40,11 @@ class TableWriter : public TableObserver {
   void clear_progress();
 
   // Rows that come together (computed ahead) are held as console records and
-  // written together when the table waits again or ends.
-  void hold(std::string record) { held_.push_back(std::move(record)); }
+  // written together (see ROWS_WRITTEN_TOGETHER).
+  void hold(std::string record) {
+    held_.push_back(std::move(record));
+    if (held_.size() >= ROWS_WRITTEN_TOGETHER) write_held();
+  }
   void write_held();
 
  private:

@@ -11,8 +11,8 @@
 namespace quorvan {
 namespace {
 
-// Rows that come together (computed ahead) are held until the table waits
-// again and written together, console and transcript alike.
+// Rows that come together (computed ahead) are held and written together,
+// console and transcript alike (see ROWS_WRITTEN_TOGETHER).
 class DialogueTable : public TableObserver {
  public:
   explicit DialogueTable(RowLayout layout) : layout_(layout) {}
@@ -21,6 +21,7 @@ class DialogueTable : public TableObserver {
 
   void row(const PowerRow& row) override {
     held_.push_back(layout_ == RowLayout::two_groups ? group_row(row) : power_row(row));
+    if (held_.size() >= ROWS_WRITTEN_TOGETHER) write_held();
   }
 
   void computing(std::int32_t size) override {

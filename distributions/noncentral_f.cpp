@@ -150,8 +150,8 @@ struct RunningTail {
   bool upward;
   double h;
   double result;
-  MixtureProbability ratio[MOST_MIXTURE_BATCH];  // of the pass's current batch
-  std::span<const double> k;                     // the current batch's indices
+  MixturePass::Batch k;     // the pass's current batch
+  std::size_t first_ratio;  // where its ratios start among the round's
 
   // Asks the pass for its next batch, turning to the upward pass when the
   // downward one has ended; false when both have.
@@ -174,6 +174,7 @@ struct RunningTail {
 
 void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailProbability> out, VectorUnits units) {
   std::vector<RunningTail> running;
+  running.reserve(tails.size());
   for (std::size_t i = 0; i < tails.size(); ++i) {
     const TailPlan plan = plan_tail(tails[i]);
     if (plan.kind != TailPlan::Kind::mixture) {
@@ -185,7 +186,7 @@ void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailPr
       continue;
     }
     running.push_back({i, ratios_of(tails[i], plan, units), downward_pass(plan.h, MOST_MIXTURE_BATCH), false, plan.h,
-                       1.0, {}, {}});
+                       1.0, {}, 0});
   }
 
   // Each round takes the next batch of every mixture still summed, their
@@ -193,22 +194,26 @@ void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailPr
   // live in their passes); `active` lists those still summed.
   std::vector<std::size_t> active(running.size());
   for (std::size_t r = 0; r < active.size(); ++r) active[r] = r;
+  std::vector<MixtureProbability> ratios;  // of every tail's current batch, one after another
   std::vector<BetaSeries> series;
-  std::vector<std::pair<std::size_t, std::size_t>> ratio_of;  // the tail and term of each series
+  std::vector<std::pair<std::size_t, std::size_t>> ratio_of;  // the tail and the ratio of each series
   std::vector<double> sums;
   const auto finished = [&](RunningTail& tail, TailProbability result) {
     out[tail.tail] = result;
     return true;
   };
   while (!active.empty()) {
+    ratios.clear();
     series.clear();
     ratio_of.clear();
     std::erase_if(active, [&](std::size_t r) {
       RunningTail& tail = running[r];
       if (!tail.next_batch()) return finished(tail, {tail.result, 0});
+      tail.first_ratio = ratios.size();
       for (std::size_t j = 0; j < tail.k.size(); ++j) {
         BetaSeries one;
-        if (tail.ratios.needs_series(tail.k[j], tail.ratio[j], one)) {
+        ratios.emplace_back();
+        if (tail.ratios.needs_series(tail.k[j], ratios.back(), one)) {
           series.push_back(one);
           ratio_of.emplace_back(r, j);
         }
@@ -218,15 +223,15 @@ void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailPr
     sums.resize(series.size());
     sum_beta_series(series, sums, units);
     for (std::size_t s = 0; s < series.size(); ++s) {
-      RunningTail& tail = running[ratio_of[s].first];
+      const RunningTail& tail = running[ratio_of[s].first];
       const std::size_t j = ratio_of[s].second;
-      tail.ratio[j].value = tail.ratios.finish(tail.k[j], series[s], sums[s]);
+      ratios[tail.first_ratio + j].value = tail.ratios.finish(tail.k[j], series[s], sums[s]);
     }
     std::erase_if(active, [&](std::size_t r) {
       RunningTail& tail = running[r];
       try {
-        const std::span<const MixtureProbability> ratios(tail.ratio, tail.k.size());
-        if (!tail.pass.take(ratios, tail.result, [](double result, double t) { return result - t; })) return false;
+        const std::span<const MixtureProbability> batch(ratios.data() + tail.first_ratio, tail.k.size());
+        if (!tail.pass.take(batch, tail.result, [](double result, double t) { return result - t; })) return false;
       } catch (const RoutineFailure& failure) {
         return finished(tail, {0.0, failure.code()});
       }

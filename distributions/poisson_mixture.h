@@ -52,22 +52,35 @@ inline constexpr std::size_t MOST_MIXTURE_BATCH = 32;
 // the indices of a batch past the end of the pass are dropped.
 class MixturePass {
  public:
+  // The indices of a batch: first, first + step, ..., `count` of them.
+  struct Batch {
+    double first;
+    double step;
+    std::size_t count;
+
+    // Index j, the very double that adding the step j times gives (whole
+    // numbers far below 2^53).
+    double operator[](std::size_t j) const { return first + static_cast<double>(j) * step; }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+  };
+
   // h > 0 is the Poisson mean, log_h = ln h.
   MixturePass(double h, double log_h, double first, double step, double terms, std::size_t widest)
       : h_(h), log_h_(log_h), k_(first), step_(step), terms_(terms), widest_(widest) {}
 
   // The indices of the next batch: empty when the pass has ended.
-  std::span<const double> next_batch() {
+  Batch next_batch() {
     constexpr double SMALLEST_LOG_WEIGHT = -80.0;  // e^-80 is about 1.8e-35
     count_ = 0;
-    if (ended_) return {};
+    if (ended_) return {k_, step_, 0};
+    const double first = k_;
     while (count_ < batch_ && !last_batch_) {
       const double log_weight = k_ * log_h_ - log_gamma(k_ + 1.0) - h_;
       if (log_weight < SMALLEST_LOG_WEIGHT) {
         last_batch_ = true;
         break;
       }
-      indices_[count_] = k_;
       log_weights_[count_] = log_weight;
       ++count_;
       k_ = k_ + step_;
@@ -75,7 +88,7 @@ class MixturePass {
       last_batch_ = terms_ == 0.0;
     }
     if (count_ == 0) ended_ = true;
-    return std::span<const double>(indices_, count_);
+    return {first, step_, count_};
   }
 
   // Folds the terms of the last batch into `result` with `accumulate`, in
@@ -114,8 +127,7 @@ class MixturePass {
   std::size_t batch_ = 1;
   bool last_batch_ = false;
   bool ended_ = false;
-  double indices_[MOST_MIXTURE_BATCH];
-  double log_weights_[MOST_MIXTURE_BATCH];
+  double log_weights_[MOST_MIXTURE_BATCH];  // of the last batch's indices
   std::size_t count_ = 0;  // indices in the last batch
 };
 
@@ -146,11 +158,13 @@ double sum_poisson_mixture(double h, double start, std::size_t widest_batch, Pro
   double result = start;
   for (MixturePass pass : {downward_pass(h, widest_batch), upward_pass(h, widest_batch)}) {
     for (;;) {
-      const std::span<const double> k = pass.next_batch();
-      if (k.empty()) break;
+      const MixturePass::Batch batch = pass.next_batch();
+      if (batch.empty()) break;
+      double k[MOST_MIXTURE_BATCH];
+      for (std::size_t j = 0; j < batch.size(); ++j) k[j] = batch[j];
       MixtureProbability p[MOST_MIXTURE_BATCH];
-      probabilities(k, std::span<MixtureProbability>(p, k.size()));
-      if (pass.take(std::span<const MixtureProbability>(p, k.size()), result, accumulate)) break;
+      probabilities(std::span<const double>(k, batch.size()), std::span<MixtureProbability>(p, batch.size()));
+      if (pass.take(std::span<const MixtureProbability>(p, batch.size()), result, accumulate)) break;
     }
   }
   return result;

@@ -11,12 +11,19 @@
 // killed loses nothing that was already shown or saved.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace quorvan {
 
 using Records = std::vector<std::string>;
+
+// The most table rows held to be written together: rows that come together
+// (computed ahead) are written in one piece when the table waits again, ends,
+// or holds this many, so that a long run of ready rows is written as it
+// comes, in little memory.
+inline constexpr std::size_t ROWS_WRITTEN_TOGETHER = 64;
 
 // Writes `records` to standard output; with `open` the last one gets no line end.
 // A console line left open by an earlier prompt is closed first.
