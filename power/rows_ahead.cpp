@@ -67,16 +67,19 @@ struct Slot {
 // overwrites a row that is still to be taken.
 class RowsAhead {
  public:
-  // Rows before `first` are taken already; `seconds_per_row` is what the
-  // last of them cost.
-  RowsAhead(const WalkSizes& sizes, const PowersAt& powers_at, std::int64_t window, std::int64_t first,
-            double seconds_per_row)
+  // The rows from `first` on are computed here (the caller computes those before).
+  RowsAhead(const WalkSizes& sizes, const PowersAt& powers_at, std::int64_t window, std::int64_t first)
       : sizes_(sizes),
         powers_at_(powers_at),
         slots_(static_cast<std::size_t>(window)),
         next_claim_(first),
-        next_take_(first),
-        seconds_per_row_(seconds_per_row) {}
+        next_take_(first) {}
+
+  // Takes the time `rows` rows took together, which sizes the next batches.
+  void timed(std::chrono::duration<double> took, std::int64_t rows) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    seconds_per_row_ = took.count() / static_cast<double>(rows);
+  }
 
   // The helper threads: claim the next batch while rows are free within the window.
   void help() {
@@ -129,10 +132,11 @@ class RowsAhead {
     return std::max<std::int64_t>(0, end - next_claim_);
   }
 
-  // The rows that take about a millisecond together.
+  // The rows that take about a millisecond together; one until a row is timed.
   std::int64_t batch_size() const {
     constexpr double BATCH_SECONDS = 1e-3;
-    const double rows = BATCH_SECONDS / std::max(seconds_per_row_, 1e-9);
+    if (!seconds_per_row_) return 1;
+    const double rows = BATCH_SECONDS / std::max(*seconds_per_row_, 1e-9);
     return std::clamp<std::int64_t>(static_cast<std::int64_t>(rows), 1, LARGEST_ROW_BATCH);
   }
 
@@ -169,7 +173,7 @@ class RowsAhead {
   int sleeping_takers_ = 0;
   std::int64_t next_claim_;
   std::int64_t next_take_;
-  double seconds_per_row_;
+  std::optional<double> seconds_per_row_;  // what the last timed batch cost a row
   bool stopping_ = false;
 };
 
@@ -206,20 +210,21 @@ void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersA
                      const std::function<void(std::int32_t)>& waiting) {
   const WalkSizes sizes(range, ceiling);
   if (sizes.count == 0) return;
-  // The first row on this thread alone, so that it comes as soon as it can.
+  // The helpers start first, so that they are under way by the time the
+  // first row is taken; until a batch has been timed they take one row at a time.
+  const unsigned cores = sizes.count > 1 ? std::thread::hardware_concurrency() : 1;
+  const unsigned helper_count = cores > 1 ? cores - 1 : 0;
+  RowsAhead rows(sizes, powers_at, 2 * LARGEST_ROW_BATCH * (helper_count + 1), 1);
+  const Helpers helpers(rows, helper_count);
+  // The first row on this thread, so that it comes as soon as it can.
   const std::int32_t first_size = sizes.at(0);
   waiting(first_size);
   RowPower first;
   const auto started = std::chrono::steady_clock::now();
   powers_at(std::span<const std::int32_t>(&first_size, 1), std::span<RowPower>(&first, 1));
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  rows.timed(std::chrono::steady_clock::now() - started, 1);
   if (first.failure) std::rethrow_exception(first.failure);
-  if (!take(first_size, first.power) || sizes.count == 1) return;
-
-  const unsigned cores = std::thread::hardware_concurrency();
-  const unsigned helper_count = cores > 1 ? cores - 1 : 0;
-  RowsAhead rows(sizes, powers_at, 2 * LARGEST_ROW_BATCH * (helper_count + 1), 1, took.count());
-  const Helpers helpers(rows, helper_count);
+  if (!take(first_size, first.power)) return;
   for (std::int64_t index = 1; index < sizes.count; ++index) {
     if (!rows.ready(index)) waiting(sizes.at(index));
     if (!take(sizes.at(index), rows.take(index))) return;

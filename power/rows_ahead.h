@@ -34,12 +34,14 @@ constexpr std::int64_t LARGEST_ROW_BATCH = 32;
 // and for a taker that holds rows until then to write rows that came together
 // at once); it does not come for a row that is ready already.
 //
-// The first row is computed at once on the calling thread, alone, so it comes
-// as soon as on one thread. Later rows are claimed in batches by this thread
-// and by helper threads, one per further core, at most a few batches ahead of
-// the row being taken. A batch holds as many rows as take about a millisecond
-// (from the time the last batch took), at most LARGEST_ROW_BATCH: cheap rows
-// share their work, and an expensive row is never held up behind another.
+// The first row is computed at once on the calling thread, by itself, so it
+// comes as soon as on one thread; helper threads, one per further core,
+// started just before it, take the next rows meanwhile, one at a time. Later
+// rows are claimed in batches by this thread and the helpers, at most a few
+// batches ahead of the row being taken. A batch holds as many rows as take
+// about a millisecond (from the time the last batch took), at most
+// LARGEST_ROW_BATCH: cheap rows share their work, and an expensive row is
+// never held up behind another.
 // Powers computed beyond the last row taken are discarded. Each power is the
 // one `powers_at` gives for its size, whichever batch it falls in, so the
 // rows are the same bit for bit as a one-thread walk's when `powers_at` is;
