@@ -11,7 +11,9 @@
 // Newton steps each take one) is one dependent chain and runs as fast as before.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "distributions/incomplete_beta.h"
@@ -117,34 +119,55 @@ BENCHMARK_CAPTURE(critical_value_of_a_large_table_row, plain, true);
 BENCHMARK_CAPTURE(critical_value_of_a_large_table_row, fast, false);
 
 // The 1000 rows of the one-way analysis of variance table with 4 groups
-// (df1 = 3, df2 = 4(N - 1), noncentrality 0.25·N, N = 2..1001) in this
-// process: each row's critical value and power, one row after another as the
-// table computes them, or with all the critical values from one batch of
-// inverses. The critical values take most of the time, and only the batch
-// runs their series side by side.
-void f_table_rows(benchmark::State& state, bool batched) {
+// (df1 = 3, df2 = 4(N - 1), noncentrality 0.25·N, N = 2..1001) on this thread:
+// each row's critical value and power one row after another, with the plain
+// routines or the fast ones, or in batches of 32 rows as a table computes
+// them (the critical values of a batch together, then its tails together).
+enum class Rows { plain, one_at_a_time, batched };
+
+void f_table_rows(benchmark::State& state, Rows rows) {
   constexpr double DF1 = 3.0;
+  constexpr std::size_t BATCH = 32;
   std::vector<double> p;
   std::vector<double> q;
   for (int n = 2; n <= 1001; ++n) {
     p.push_back(4.0 * (n - 1) / 2.0);
     q.push_back(DF1 / 2.0);
   }
-  std::vector<quorvan::BetaQuantile> y(p.size());
+  const auto tail_of = [&](std::size_t i, double y) {
+    const double df2 = 2.0 * p[i];
+    const double f = ((1.0 - y) / y) * (df2 / DF1);
+    return quorvan::NoncentralFTail{f, DF1, df2, 0.25 * static_cast<double>(i + 2)};
+  };
+  std::vector<quorvan::BetaQuantile> y(BATCH);
+  std::vector<quorvan::NoncentralFTail> tails(BATCH);
+  std::vector<quorvan::TailProbability> powers(BATCH);
   for (auto _ : state) {
-    if (batched) quorvan::inverse_incomplete_beta(p, q, 0.05, y);
     double total = 0.0;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-      const double df2 = 2.0 * p[i];
-      const double yi = batched ? y[i].x : quorvan::inverse_incomplete_beta(p[i], q[i], 0.05);
-      const double f = ((1.0 - yi) / yi) * (df2 / DF1);
-      total = total + quorvan::noncentral_f_tail(f, DF1, df2, 0.25 * static_cast<double>(i + 2));
+    for (std::size_t first = 0; first < p.size(); first += BATCH) {
+      const std::size_t count = std::min(BATCH, p.size() - first);
+      if (rows == Rows::batched) {
+        quorvan::inverse_incomplete_beta(std::span(p).subspan(first, count), std::span(q).subspan(first, count),
+                                         0.05, std::span(y).first(count));
+        for (std::size_t j = 0; j < count; ++j) tails[j] = tail_of(first + j, y[j].x);
+        quorvan::noncentral_f_tails(std::span(tails).first(count), std::span(powers).first(count));
+        for (std::size_t j = 0; j < count; ++j) total = total + powers[j].value;
+        continue;
+      }
+      for (std::size_t i = first; i < first + count; ++i) {
+        const bool plain = rows == Rows::plain;
+        const double yi = plain ? quorvan::plain::inverse_incomplete_beta(p[i], q[i], 0.05)
+                                : quorvan::inverse_incomplete_beta(p[i], q[i], 0.05);
+        const quorvan::NoncentralFTail t = tail_of(i, yi);
+        total = total + (plain ? plain_tail(t.f, t.df1, t.df2, t.lambda) : fast_tail(t.f, t.df1, t.df2, t.lambda));
+      }
     }
     benchmark::DoNotOptimize(total);
   }
 }
-BENCHMARK_CAPTURE(f_table_rows, one_at_a_time, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(f_table_rows, batched_critical_values, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(f_table_rows, plain, Rows::plain)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(f_table_rows, one_at_a_time, Rows::one_at_a_time)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(f_table_rows, batched, Rows::batched)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
