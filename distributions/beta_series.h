@@ -8,9 +8,10 @@
 // so a single series runs at the latency of two multiplications and a
 // division per term, whatever the processor's width. Independent series (the
 // Poisson terms of a noncentral F, the Newton searches of several inverses)
-// are run side by side in the lanes of several vectors at once (AVX where the
-// processor has it, chosen at run time; SSE2 otherwise), which hides that
-// latency. Every lane performs the same operations on the same doubles in the
+// are run side by side in the lanes of several vectors at once (AVX-512 or
+// AVX where the processor has them, chosen at run time; SSE2 otherwise), which
+// hides that latency: up to 32 series in four AVX-512 vectors, whose divider
+// retires twice the quotients of AVX on some processors. Every lane performs the same operations on the same doubles in the
 // same order as the one-at-a-time loop, with no fused multiply-add, so every
 // sum is bit for bit the same; a lane whose series has ended keeps its sum and
 // idles until the other lanes of its vectors end too.
