@@ -66,13 +66,16 @@ for (run in 1:'"$runs"') {
 cat(round(best * 1e6), "\n")'
 }
 
-# Two rounds of each, taken in turn, so that both meet the machine in the
-# same states; the best of all runs of each is kept.
-least() { if [ "$1" -lt "$2" ]; then echo "$1"; else echo "$2"; fi; }
-best_us=$(best_of_runs "$quorvan" "${table[@]}")
-r_best_us=$(r_loop)
-best_us=$(least "$best_us" "$(best_of_runs "$quorvan" "${table[@]}")")
-r_best_us=$(least "$r_best_us" "$(r_loop)")
+# Three rounds of each, taken in turn, so that both meet the machine in the
+# same states (one R process's best differs from another's by up to half);
+# the best of all runs of each is kept.
+least() { if [ -z "$1" ] || [ "$2" -lt "$1" ]; then echo "$2"; else echo "$1"; fi; }
+best_us=
+r_best_us=
+for _ in 1 2 3; do
+  best_us=$(least "$best_us" "$(best_of_runs "$quorvan" "${table[@]}")")
+  r_best_us=$(least "$r_best_us" "$(r_loop)")
+done
 empty_us=$(best_of_runs /bin/true)
 
 awk -v q="$best_us" -v r="$r_best_us" -v e="$empty_us" -v runs="$runs" 'BEGIN {

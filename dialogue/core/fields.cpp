@@ -1,7 +1,9 @@
 #include "dialogue/core/fields.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace quorvan {
@@ -14,7 +16,10 @@ struct Decimal {
   int exponent = 0;
 };
 
-// The value's decimal expansion to 16 significant digits, correctly rounded.
+// The value's decimal expansion to 16 significant digits, correctly rounded:
+// the text printf's "%.15e" gives, d.ddddddddddddddde±XX, written by
+// std::to_chars, which rounds the same way in a fraction of the time (a
+// table writes one value per row).
 Decimal expand(double value) {
   Decimal d;
   d.negative = std::signbit(value);
@@ -23,7 +28,9 @@ Decimal expand(double value) {
     return d;
   }
   char text[40];
-  std::snprintf(text, sizeof text, "%.15e", std::fabs(value));  // d.ddddddddddddddde±XX
+  const std::to_chars_result written =
+      std::to_chars(text, text + sizeof text - 1, std::fabs(value), std::chars_format::scientific, 15);
+  *written.ptr = '\0';
   d.digits.push_back(text[0]);
   d.digits.append(text + 2, 15);
   d.exponent = std::atoi(text + 18) + 1;

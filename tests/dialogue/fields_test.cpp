@@ -3,8 +3,13 @@
 // zero, carries, no sign on a value that rounds to zero, asterisks when too wide).
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "dialogue/core/fields.h"
@@ -25,6 +30,24 @@ TEST(IntegerField, RightAlignsOrFillsWithAsterisks) {
       {-2147483647 - 1, 11, "-2147483648"}, {103, 9, "      103"}, {12, 8, "      12"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_integer(c.value, c.width), c.text) << c.value;
+}
+
+// Every field starts from a value's 16 significant digits, written by
+// std::to_chars: they must be those printf's "%.15e" gives (the same correct
+// rounding), for values of every magnitude, subnormal ones included.
+TEST(DecimalExpansion, ToCharsWritesPrintfsDigits) {
+  std::mt19937_64 bits(20261213);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t pattern = bits() & ~(std::uint64_t{1} << 63);
+    double value;
+    std::memcpy(&value, &pattern, sizeof value);
+    if (!std::isfinite(value)) continue;
+    char printed[40];
+    std::snprintf(printed, sizeof printed, "%.15e", value);
+    char written[40];
+    *std::to_chars(written, written + sizeof written - 1, value, std::chars_format::scientific, 15).ptr = '\0';
+    ASSERT_STREQ(written, printed);
+  }
 }
 
 struct FixedCase {
