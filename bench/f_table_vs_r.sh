@@ -10,7 +10,7 @@
 # Each is timed several times (elapsed time) and the best run is kept, which
 # is the least disturbed by other work on the machine. Prints both and the
 # ratio QUORVAN/R (below 1: QUORVAN is faster), and for scale the time of an
-# empty process (/bin/true), which the whole-process figure includes.
+# empty static program, which the whole-process figure includes.
 #
 #   bench/f_table_vs_r.sh [quorvan-binary] [runs]
 #
@@ -47,6 +47,9 @@ fi
 launcher_dir=$(mktemp -d)
 trap 'rm -rf "$launcher_dir"' EXIT
 c++ -O2 -o "$launcher_dir/process_time" bench/tools/process_time.cpp
+# For scale, the least a process costs here: a static program that does nothing.
+echo 'int main() { return 0; }' >"$launcher_dir/empty.cpp"
+c++ -O2 -static -o "$launcher_dir/empty" "$launcher_dir/empty.cpp"
 best_of_runs() { "$launcher_dir/process_time" "$runs" "$@"; }
 r_loop() {
   Rscript --vanilla -e '
@@ -76,12 +79,12 @@ for _ in 1 2 3; do
   best_us=$(least "$best_us" "$(best_of_runs "$quorvan" "${table[@]}")")
   r_best_us=$(least "$r_best_us" "$(r_loop)")
 done
-empty_us=$(best_of_runs /bin/true)
+empty_us=$(best_of_runs "$launcher_dir/empty")
 
 awk -v q="$best_us" -v r="$r_best_us" -v e="$empty_us" -v runs="$runs" 'BEGIN {
   printf "1000-row F-test table (one-way ANOVA, 4 groups, N = 2..1001), best of %d runs\n", runs
   printf "  QUORVAN, whole process:            %8.2f ms\n", q / 1000
   printf "  R, qf + pf(ncp) loop in-process:   %8.2f ms\n", r / 1000
   printf "  ratio QUORVAN / R:                 %8.2f\n", q / r
-  printf "  (an empty process, /bin/true:      %8.2f ms)\n", e / 1000
+  printf "  (an empty static program:          %8.2f ms)\n", e / 1000
 }'
