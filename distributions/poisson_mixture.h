@@ -156,17 +156,19 @@ template <typename Probabilities, typename Accumulate>
 double sum_poisson_mixture(double h, double start, std::size_t widest_batch, Probabilities probabilities,
                            Accumulate accumulate) {
   double result = start;
-  for (MixturePass pass : {downward_pass(h, widest_batch), upward_pass(h, widest_batch)}) {
+  const auto sum_pass = [&](MixturePass pass) {
     for (;;) {
       const MixturePass::Batch batch = pass.next_batch();
-      if (batch.empty()) break;
+      if (batch.empty()) return;
       double k[MOST_MIXTURE_BATCH];
       for (std::size_t j = 0; j < batch.size(); ++j) k[j] = batch[j];
       MixtureProbability p[MOST_MIXTURE_BATCH];
       probabilities(std::span<const double>(k, batch.size()), std::span<MixtureProbability>(p, batch.size()));
-      if (pass.take(std::span<const MixtureProbability>(p, batch.size()), result, accumulate)) break;
+      if (pass.take(std::span<const MixtureProbability>(p, batch.size()), result, accumulate)) return;
     }
-  }
+  };
+  sum_pass(downward_pass(h, widest_batch));
+  sum_pass(upward_pass(h, widest_batch));
   return result;
 }
 
