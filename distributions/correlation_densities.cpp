@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "distributions/helper_thread.h"
@@ -290,7 +289,7 @@ void CorrelationDensities::evaluate(std::span<const double> abscissae,
   const auto enough_work = static_cast<std::size_t>(static_cast<std::int64_t>(count) * steps / THREAD_STEPS);
   const std::size_t most_workers = std::min(tasks.count(), enough_work);
   const std::size_t workers =
-      most_workers < 2 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most_workers);
+      most_workers < 2 ? 1 : std::clamp<std::size_t>(available_cores(), 1, most_workers);
 
   std::vector<double> scratch(table == nullptr ? workers * 2 * BLOCK_STEPS : 0);
   const auto scratch_of = [&](std::size_t worker) {

@@ -7,13 +7,20 @@
 #include <pthread.h>
 #include <sched.h>
 #define QUORVAN_PLACED_THREADS 1
-#else
-#include <thread>
 #endif
+#include <thread>
 
 namespace quorvan {
 
 #ifdef QUORVAN_PLACED_THREADS
+
+unsigned available_cores() {
+  cpu_set_t cores;
+  if (pthread_getaffinity_np(pthread_self(), sizeof cores, &cores) == 0) {
+    return static_cast<unsigned>(CPU_COUNT(&cores));
+  }
+  return std::thread::hardware_concurrency();
+}
 
 struct HelperThread::Running {
   std::function<void()> work;
@@ -54,6 +61,8 @@ HelperThread::~HelperThread() {
 }
 
 #else
+
+unsigned available_cores() { return std::thread::hardware_concurrency(); }
 
 struct HelperThread::Running {
   std::thread thread;

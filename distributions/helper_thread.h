@@ -8,6 +8,11 @@
 
 namespace quorvan {
 
+// The cores the calling thread may run on: those of its affinity mask where
+// the system has one (Linux; one system call), else the processor count the
+// standard library reports (0 when unknown, as std::thread gives it).
+unsigned available_cores();
+
 // Runs `work` on a new thread, joined when the HelperThread is destroyed.
 //
 // Where the system lets a thread be placed (Linux), the new thread starts on a

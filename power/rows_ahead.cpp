@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "distributions/helper_thread.h"
@@ -212,7 +211,7 @@ void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersA
   if (sizes.count == 0) return;
   // The helpers start first, so that they are under way by the time the
   // first row is taken; until a batch has been timed they take one row at a time.
-  const unsigned cores = sizes.count > 1 ? std::thread::hardware_concurrency() : 1;
+  const unsigned cores = sizes.count > 1 ? available_cores() : 1;
   const unsigned helper_count = cores > 1 ? cores - 1 : 0;
   RowsAhead rows(sizes, powers_at, 2 * LARGEST_ROW_BATCH * (helper_count + 1), 1);
   const Helpers helpers(rows, helper_count);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__) && defined(__GLIBC__)
@@ -22,6 +23,15 @@ TEST(HelperThread, RunsItsWorkBeforeItIsJoined) {
     for (int i = 0; i < 3; ++i) helpers.emplace_back([&] { ++runs; });
   }
   EXPECT_EQ(runs.load(), 3);
+}
+
+// At least this thread's own core, and no more than the processor has.
+TEST(HelperThread, AvailableCoresAreThoseOfTheProcessorAtMost) {
+  const unsigned cores = available_cores();
+  EXPECT_GE(cores, 1u);
+  if (std::thread::hardware_concurrency() > 0) {
+    EXPECT_LE(cores, std::thread::hardware_concurrency());
+  }
 }
 
 #if defined(__linux__) && defined(__GLIBC__)
