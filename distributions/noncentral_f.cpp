@@ -65,8 +65,6 @@ class TermRatios {
     }
   }
 
-  VectorUnits units() const { return units_; }
-
  private:
   double y_;
   double a_;
@@ -110,10 +108,13 @@ TermRatios ratios_of(const NoncentralFTail& tail, const TailPlan& plan, VectorUn
   return TermRatios(plan.y, tail.df1 / 2.0, tail.df2 / 2.0, units);
 }
 
+// The tail is 1 less the mixture's terms.
+constexpr auto subtract_term = [](double result, double t) { return result - t; };
+
 // 1 - Σ w(k)·I_y(df1/2 + k, df2/2), the terms' ratios from `ratios`.
 template <typename Ratios>
 double mixture_tail(double h, Ratios ratios) {
-  return sum_poisson_mixture(h, 1.0, MOST_MIXTURE_BATCH, ratios, [](double result, double t) { return result - t; });
+  return sum_poisson_mixture(h, 1.0, MOST_MIXTURE_BATCH, ratios, subtract_term);
 }
 
 double tail_from_plan(const NoncentralFTail& tail, const TailPlan& plan, VectorUnits units) {
@@ -231,7 +232,7 @@ void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailPr
       RunningTail& tail = running[r];
       try {
         const std::span<const MixtureProbability> batch(ratios.data() + tail.first_ratio, tail.k.size());
-        if (!tail.pass.take(batch, tail.result, [](double result, double t) { return result - t; })) return false;
+        if (!tail.pass.take(batch, tail.result, subtract_term)) return false;
       } catch (const RoutineFailure& failure) {
         return finished(tail, {0.0, failure.code()});
       }

@@ -77,7 +77,7 @@ class RowsAhead {
   // Takes the time `rows` rows took together, which sizes the next batches.
   void timed(std::chrono::duration<double> took, std::int64_t rows) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    seconds_per_row_ = took.count() / static_cast<double>(rows);
+    record_time(took, rows);
   }
 
   // The helper threads: claim the next batch while rows are free within the window.
@@ -131,6 +131,11 @@ class RowsAhead {
     return std::max<std::int64_t>(0, end - next_claim_);
   }
 
+  // With the lock held.
+  void record_time(std::chrono::duration<double> took, std::int64_t rows) {
+    seconds_per_row_ = took.count() / static_cast<double>(rows);
+  }
+
   // The rows that take about a millisecond together; one until a row is timed.
   std::int64_t batch_size() const {
     constexpr double BATCH_SECONDS = 1e-3;
@@ -154,7 +159,7 @@ class RowsAhead {
     powers_at_(sizes, rows);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     lock.lock();
-    seconds_per_row_ = took.count() / static_cast<double>(count);
+    record_time(took, count);
     for (std::int64_t i = 0; i < count; ++i) {
       slot(first + i) = Slot{std::move(rows[static_cast<std::size_t>(i)]), true};
     }
