@@ -171,6 +171,27 @@ struct RunningTail {
   }
 };
 
+// The series of a group of tails summed side by side: a few hundred, enough
+// to fill the widest vectors many times over.
+constexpr std::size_t SERIES_SUMMED_TOGETHER = 8 * MOST_MIXTURE_BATCH;
+
+// Adds the tail's current batch, whose ratios start at its first_ratio, to
+// its sum; false when the tail is finished (its result then in `out`).
+bool take_batch(RunningTail& tail, std::span<const MixtureProbability> ratios, std::span<TailProbability> out) {
+  try {
+    if (!tail.pass.take(ratios.subspan(tail.first_ratio, tail.k.size()), tail.result, subtract_term)) return true;
+  } catch (const RoutineFailure& failure) {
+    out[tail.tail] = {0.0, failure.code()};
+    return false;
+  }
+  if (tail.upward) {
+    out[tail.tail] = {tail.result, 0};
+    return false;
+  }
+  tail.turn_upward();
+  return true;
+}
+
 }  // namespace
 
 void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailProbability> out, VectorUnits units) {
@@ -192,54 +213,57 @@ void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailPr
 
   // Each round takes the next batch of every mixture still summed, their
   // series side by side. The tails stay in place (their batches' indices
-  // live in their passes); `active` lists those still summed.
+  // live in their passes); `active` lists those still summed. A round goes
+  // through them in groups of a few hundred series, so that its scratch stays
+  // within a few pages whatever the number of tails.
   std::vector<std::size_t> active(running.size());
   for (std::size_t r = 0; r < active.size(); ++r) active[r] = r;
-  std::vector<MixtureProbability> ratios;  // of every tail's current batch, one after another
+  std::vector<std::size_t> group;          // the tails of a group
+  std::vector<MixtureProbability> ratios;  // of the group's current batches, one after another
   std::vector<BetaSeries> series;
   std::vector<std::pair<std::size_t, std::size_t>> ratio_of;  // the tail and the ratio of each series
   std::vector<double> sums;
-  const auto finished = [&](RunningTail& tail, TailProbability result) {
-    out[tail.tail] = result;
-    return true;
-  };
+  ratios.reserve(SERIES_SUMMED_TOGETHER);
+  series.reserve(SERIES_SUMMED_TOGETHER);
+  ratio_of.reserve(SERIES_SUMMED_TOGETHER);
+  sums.reserve(SERIES_SUMMED_TOGETHER);
   while (!active.empty()) {
-    ratios.clear();
-    series.clear();
-    ratio_of.clear();
-    std::erase_if(active, [&](std::size_t r) {
-      RunningTail& tail = running[r];
-      if (!tail.next_batch()) return finished(tail, {tail.result, 0});
-      tail.first_ratio = ratios.size();
-      for (std::size_t j = 0; j < tail.k.size(); ++j) {
-        BetaSeries one;
-        ratios.emplace_back();
-        if (tail.ratios.needs_series(tail.k[j], ratios.back(), one)) {
-          series.push_back(one);
-          ratio_of.emplace_back(r, j);
+    std::size_t still_summed = 0;  // the tails kept for the next round, in place at the front of `active`
+    for (std::size_t next = 0; next < active.size();) {
+      group.clear();
+      ratios.clear();
+      series.clear();
+      ratio_of.clear();
+      for (; next < active.size() && ratios.size() + MOST_MIXTURE_BATCH <= SERIES_SUMMED_TOGETHER; ++next) {
+        const std::size_t r = active[next];
+        RunningTail& tail = running[r];
+        if (!tail.next_batch()) {
+          out[tail.tail] = {tail.result, 0};
+          continue;
+        }
+        group.push_back(r);
+        tail.first_ratio = ratios.size();
+        for (std::size_t j = 0; j < tail.k.size(); ++j) {
+          BetaSeries one;
+          ratios.emplace_back();
+          if (tail.ratios.needs_series(tail.k[j], ratios.back(), one)) {
+            series.push_back(one);
+            ratio_of.emplace_back(r, j);
+          }
         }
       }
-      return false;
-    });
-    sums.resize(series.size());
-    sum_beta_series(series, sums, units);
-    for (std::size_t s = 0; s < series.size(); ++s) {
-      const RunningTail& tail = running[ratio_of[s].first];
-      const std::size_t j = ratio_of[s].second;
-      ratios[tail.first_ratio + j].value = tail.ratios.finish(tail.k[j], series[s], sums[s]);
-    }
-    std::erase_if(active, [&](std::size_t r) {
-      RunningTail& tail = running[r];
-      try {
-        const std::span<const MixtureProbability> batch(ratios.data() + tail.first_ratio, tail.k.size());
-        if (!tail.pass.take(batch, tail.result, subtract_term)) return false;
-      } catch (const RoutineFailure& failure) {
-        return finished(tail, {0.0, failure.code()});
+      sums.resize(series.size());
+      sum_beta_series(series, sums, units);
+      for (std::size_t s = 0; s < series.size(); ++s) {
+        const RunningTail& tail = running[ratio_of[s].first];
+        const std::size_t j = ratio_of[s].second;
+        ratios[tail.first_ratio + j].value = tail.ratios.finish(tail.k[j], series[s], sums[s]);
       }
-      if (tail.upward) return finished(tail, {tail.result, 0});
-      tail.turn_upward();
-      return false;
-    });
+      for (const std::size_t r : group) {
+        if (take_batch(running[r], ratios, out)) active[still_summed++] = r;
+      }
+    }
+    active.resize(still_summed);
   }
 }
 
