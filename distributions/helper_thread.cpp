@@ -1,19 +1,183 @@
 #include "distributions/helper_thread.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #define QUORVAN_PLACED_THREADS 1
 #endif
 #include <thread>
 
 namespace quorvan {
+namespace {
+
+// How long an idle helper stays awake for its next work, and how long a
+// thread waiting for a helper's work to end stays awake before sleeping.
+constexpr auto IDLE_AWAKE = std::chrono::milliseconds(2);
+constexpr auto OWNER_AWAKE = std::chrono::microseconds(300);
+
+// A hint to the processor that this thread waits in a loop.
+void pause_briefly() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+// A helper thread's hand-over point. Its state goes idle → assigned (by the
+// HelperThread given the helper) → done (by the helper, once the work has
+// run) → idle (by the HelperThread, handing the helper back).
+struct HelperThread::Worker {
+  enum class State { idle, assigned, done };
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::atomic<State> state{State::idle};
+  std::function<void()> work;  // while assigned
+
+  // Sets the state and wakes whoever sleeps waiting for it.
+  void set(State next) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      state.store(next, std::memory_order_release);
+    }
+    changed.notify_all();
+  }
+
+  // Returns once the state is `wanted`: looks again and again for up to
+  // `awake`, then sleeps until it is set.
+  void wait_for(State wanted, std::chrono::microseconds awake) {
+    const auto is_wanted = [&] { return state.load(std::memory_order_acquire) == wanted; };
+    const auto give_up = std::chrono::steady_clock::now() + awake;
+    while (!is_wanted()) {
+      if (std::chrono::steady_clock::now() >= give_up) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, is_wanted);
+        return;
+      }
+      for (int i = 0; i < 32; ++i) pause_briefly();
+    }
+  }
+
+  // The helper's body: every work it is given, for the rest of the program.
+  [[noreturn]] void serve() {
+    for (;;) {
+      wait_for(State::assigned, IDLE_AWAKE);
+      // A failure escaping the work ends the program, as with a std::thread.
+      [this]() noexcept { work(); }();
+      work = nullptr;
+      set(State::done);
+    }
+  }
+};
+
+namespace {
+
+using Worker = HelperThread::Worker;
+
+// The idle helpers. Never destroyed: its threads run until the program ends.
+class Pool {
+ public:
+  Worker* take() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (idle_.empty()) return nullptr;
+    Worker* worker = idle_.back();
+    idle_.pop_back();
+    return worker;
+  }
+
+  void give_back(Worker* worker) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    idle_.push_back(worker);
+  }
+
+  std::size_t idle_count() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return idle_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Worker*> idle_;
+};
+
+Pool& pool() {
+  static Pool* const helpers = new Pool;
+  return *helpers;
+}
 
 #ifdef QUORVAN_PLACED_THREADS
 
+// What a new helper's thread starts with.
+struct Start {
+  Worker* worker;
+  cpu_set_t cores;      // the cores its creator may use
+  bool placed = false;  // whether the thread starts held to some of them
+
+  // The thread's body: free to move to any of `cores` again once it runs.
+  static void* run(void* argument) {
+    const Start start = *static_cast<Start*>(argument);
+    delete static_cast<Start*>(argument);
+    if (start.placed) pthread_setaffinity_np(pthread_self(), sizeof start.cores, &start.cores);
+    start.worker->serve();
+  }
+};
+
+// Starts `worker`'s thread, held at first to the cores other than this one
+// when there are any, with every signal blocked.
+void launch(Worker* worker) {
+  auto start = std::make_unique<Start>(Start{worker, {}});
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  if (pthread_getaffinity_np(pthread_self(), sizeof start->cores, &start->cores) == 0) {
+    cpu_set_t elsewhere = start->cores;
+    const int here = sched_getcpu();
+    if (here >= 0 && here < CPU_SETSIZE && CPU_ISSET(here, &elsewhere) && CPU_COUNT(&elsewhere) > 1) {
+      CPU_CLR(here, &elsewhere);
+      start->placed = pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere) == 0;
+    }
+  }
+  // The new thread inherits this thread's signal mask: all blocked.
+  sigset_t every_signal;
+  sigset_t before;
+  sigfillset(&every_signal);
+  pthread_sigmask(SIG_SETMASK, &every_signal, &before);
+  pthread_t thread;
+  const int failure = pthread_create(&thread, &attributes, Start::run, start.get());
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  pthread_attr_destroy(&attributes);
+  if (failure != 0) throw std::system_error(failure, std::generic_category(), "starting a helper thread");
+  (void)start.release();  // the thread's now
+}
+
+#else
+
+void launch(Worker* worker) {
+  std::thread([worker] { worker->serve(); }).detach();
+}
+
+#endif
+
+// A new helper, idle.
+Worker* start_worker() {
+  auto worker = std::make_unique<Worker>();
+  launch(worker.get());
+  return worker.release();  // lives as long as its thread
+}
+
+}  // namespace
+
+#ifdef QUORVAN_PLACED_THREADS
 unsigned available_cores() {
   cpu_set_t cores;
   if (pthread_getaffinity_np(pthread_self(), sizeof cores, &cores) == 0) {
@@ -21,62 +185,34 @@ unsigned available_cores() {
   }
   return std::thread::hardware_concurrency();
 }
-
-struct HelperThread::Running {
-  std::function<void()> work;
-  cpu_set_t cores;         // the cores the creating thread may use
-  bool placed = false;     // whether the thread starts held to some of them
-  pthread_t thread{};
-
-  // The thread's body: free to move to any of `cores` again once it runs.
-  static void* start(void* argument) {
-    auto& running = *static_cast<Running*>(argument);
-    if (running.placed) pthread_setaffinity_np(pthread_self(), sizeof running.cores, &running.cores);
-    // A failure escaping the work ends the program, as with a std::thread.
-    [&running]() noexcept { running.work(); }();
-    return nullptr;
-  }
-};
-
-HelperThread::HelperThread(std::function<void()> work) : running_(std::make_unique<Running>()) {
-  running_->work = std::move(work);
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  // Held at first to the cores other than this one, when there are any.
-  if (pthread_getaffinity_np(pthread_self(), sizeof running_->cores, &running_->cores) == 0) {
-    cpu_set_t elsewhere = running_->cores;
-    const int here = sched_getcpu();
-    if (here >= 0 && here < CPU_SETSIZE && CPU_ISSET(here, &elsewhere) && CPU_COUNT(&elsewhere) > 1) {
-      CPU_CLR(here, &elsewhere);
-      running_->placed = pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere) == 0;
-    }
-  }
-  const int failure = pthread_create(&running_->thread, &attributes, Running::start, running_.get());
-  pthread_attr_destroy(&attributes);
-  if (failure != 0) throw std::system_error(failure, std::generic_category(), "starting a helper thread");
-}
-
-HelperThread::~HelperThread() {
-  if (running_) pthread_join(running_->thread, nullptr);
-}
-
 #else
-
 unsigned available_cores() { return std::thread::hardware_concurrency(); }
-
-struct HelperThread::Running {
-  std::thread thread;
-};
-
-HelperThread::HelperThread(std::function<void()> work)
-    : running_(std::make_unique<Running>(Running{std::thread(std::move(work))})) {}
-
-HelperThread::~HelperThread() {
-  if (running_) running_->thread.join();
-}
-
 #endif
 
-HelperThread::HelperThread(HelperThread&& other) noexcept = default;
+HelperThread::HelperThread(std::function<void()> work) : worker_(pool().take()) {
+  if (worker_ == nullptr) worker_ = start_worker();
+  worker_->work = std::move(work);
+  worker_->set(Worker::State::assigned);
+}
+
+HelperThread::~HelperThread() {
+  if (worker_ == nullptr) return;
+  worker_->wait_for(Worker::State::done, OWNER_AWAKE);
+  worker_->state.store(Worker::State::idle, std::memory_order_relaxed);
+  pool().give_back(worker_);
+}
+
+HelperThread::HelperThread(HelperThread&& other) noexcept : worker_(std::exchange(other.worker_, nullptr)) {}
+
+void start_idle_helpers() {
+  const unsigned cores = available_cores();
+  while (cores > 1 && pool().idle_count() < cores - 1) {
+    try {
+      pool().give_back(start_worker());
+    } catch (const std::system_error&) {
+      return;
+    }
+  }
+}
 
 }  // namespace quorvan

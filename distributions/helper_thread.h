@@ -1,6 +1,7 @@
-// A thread that shares a computation with the thread that starts it, placed
-// at once on another core. Used by the routines that split independent work
-// between the processor's cores (correlation densities, the rows of a table).
+// Threads that share a computation with the thread that hands it to them,
+// placed at once on another core. Used by the routines that split independent
+// work between the processor's cores (correlation densities, the rows of a
+// table).
 #pragma once
 
 #include <functional>
@@ -13,14 +14,21 @@ namespace quorvan {
 // standard library reports (0 when unknown, as std::thread gives it).
 unsigned available_cores();
 
-// Runs `work` on a new thread, joined when the HelperThread is destroyed.
+// Runs `work` on a helper thread; the HelperThread's destruction waits until
+// the work is done, as a join would.
 //
-// Where the system lets a thread be placed (Linux), the new thread starts on a
+// The helper threads are kept for the rest of the program once started, idle
+// between works: starting a thread costs some hundreds of microseconds on
+// some systems, as much as a whole table of cheap rows. An idle helper waits
+// awake for a couple of milliseconds after it starts or finishes a work, then
+// sleeps until it is given another. Helpers never take signals: those go to
+// the program's other threads.
+//
+// Where the system lets a thread be placed (Linux), a new helper starts on a
 // core other than the calling thread's, then may move to any core the process
 // may use. A scheduler that packs a new thread onto its creator's core would
 // otherwise run it only when the creator waits or its time slice ends, some
-// milliseconds later: longer than a whole table of cheap rows takes.
-// Elsewhere it is a plain thread.
+// milliseconds later. Elsewhere it is a plain thread.
 //
 // Fails: throws std::system_error when the system has no thread to give.
 class HelperThread {
@@ -32,9 +40,16 @@ class HelperThread {
   HelperThread& operator=(const HelperThread&) = delete;
   HelperThread& operator=(HelperThread&&) = delete;
 
+  struct Worker;
+
  private:
-  struct Running;
-  std::unique_ptr<Running> running_;
+  Worker* worker_;
 };
+
+// Starts idle helpers now, up to one per core the calling thread may use
+// beyond its own, so that a computation that follows soon finds them under
+// way. Optional: helpers are otherwise started at the first work. A helper
+// that cannot be started is left out.
+void start_idle_helpers();
 
 }  // namespace quorvan

@@ -1,5 +1,6 @@
 // A helper thread runs its work before it is joined, and, once running, may
 // use every core its creator may: it is held to other cores only at its start.
+// Helpers are kept between works, and never take signals.
 #include "distributions/helper_thread.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #if defined(__linux__) && defined(__GLIBC__)
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
+#include <unistd.h>
 #endif
 
 namespace quorvan {
@@ -35,6 +38,27 @@ TEST(HelperThread, AvailableCoresAreThoseOfTheProcessorAtMost) {
 }
 
 #if defined(__linux__) && defined(__GLIBC__)
+// A helper handed back is the one given next: the same system thread (the
+// program's other tests in this process may have started more).
+TEST(HelperThread, IsKeptForTheNextWork) {
+  pid_t first = 0;
+  pid_t second = 0;
+  { const HelperThread thread([&] { first = gettid(); }); }
+  { const HelperThread thread([&] { second = gettid(); }); }
+  EXPECT_NE(first, gettid());
+  EXPECT_EQ(first, second);
+}
+
+// An interrupt must reach the thread that reads the answers, not a helper idle
+// between tables.
+TEST(HelperThread, BlocksEverySignal) {
+  start_idle_helpers();
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  { const HelperThread thread([&] { pthread_sigmask(SIG_BLOCK, nullptr, &blocked); }); }
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) EXPECT_EQ(sigismember(&blocked, signal), 1) << signal;
+}
+
 TEST(HelperThread, MayUseEveryCoreOfItsCreator) {
   cpu_set_t creator;
   ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof creator, &creator), 0);
