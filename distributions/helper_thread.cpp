@@ -100,11 +100,6 @@ class Pool {
     idle_.push_back(worker);
   }
 
-  std::size_t idle_count() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return idle_.size();
-  }
-
  private:
   std::mutex mutex_;
   std::vector<Worker*> idle_;
@@ -203,16 +198,5 @@ HelperThread::~HelperThread() {
 }
 
 HelperThread::HelperThread(HelperThread&& other) noexcept : worker_(std::exchange(other.worker_, nullptr)) {}
-
-void start_idle_helpers() {
-  const unsigned cores = available_cores();
-  while (cores > 1 && pool().idle_count() < cores - 1) {
-    try {
-      pool().give_back(start_worker());
-    } catch (const std::system_error&) {
-      return;
-    }
-  }
-}
 
 }  // namespace quorvan

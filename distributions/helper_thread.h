@@ -46,10 +46,4 @@ class HelperThread {
   Worker* worker_;
 };
 
-// Starts idle helpers now, up to one per core the calling thread may use
-// beyond its own, so that a computation that follows soon finds them under
-// way. Optional: helpers are otherwise started at the first work. A helper
-// that cannot be started is left out.
-void start_idle_helpers();
-
 }  // namespace quorvan

@@ -1,6 +1,8 @@
 // QUORVAN's engine: the exact power of a test over a series of sample sizes,
 // and the sample size at which a required power is reached. It reads and
-// writes nothing and keeps no state between calls; every routine may be
+// writes nothing and keeps no state between calls, but for the helper threads
+// that share a long table's rows between the processor's cores, kept idle
+// for the next table (distributions/helper_thread.h); every routine may be
 // called from any thread.
 //
 // A computation has three parts:

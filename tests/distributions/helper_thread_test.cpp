@@ -52,7 +52,6 @@ TEST(HelperThread, IsKeptForTheNextWork) {
 // An interrupt must reach the thread that reads the answers, not a helper idle
 // between tables.
 TEST(HelperThread, BlocksEverySignal) {
-  start_idle_helpers();
   sigset_t blocked;
   sigemptyset(&blocked);
   { const HelperThread thread([&] { pthread_sigmask(SIG_BLOCK, nullptr, &blocked); }); }
