@@ -171,9 +171,10 @@ struct RunningTail {
   }
 };
 
-// The series of a group of tails summed side by side: a few hundred, enough
-// to fill the widest vectors many times over.
-constexpr std::size_t SERIES_SUMMED_TOGETHER = 8 * MOST_MIXTURE_BATCH;
+// The series of a group of tails summed side by side: enough to fill the
+// widest vectors four times over, few enough that their scratch stays within
+// a couple of pages (each page a thread touches first costs a fault).
+constexpr std::size_t SERIES_SUMMED_TOGETHER = 4 * MOST_MIXTURE_BATCH;
 
 // Adds the tail's current batch, whose ratios start at its first_ratio, to
 // its sum; false when the tail is finished (its result then in `out`).
@@ -214,8 +215,8 @@ void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailPr
   // Each round takes the next batch of every mixture still summed, their
   // series side by side. The tails stay in place (their batches' indices
   // live in their passes); `active` lists those still summed. A round goes
-  // through them in groups of a few hundred series, so that its scratch stays
-  // within a few pages whatever the number of tails.
+  // through them in groups of at most SERIES_SUMMED_TOGETHER series, so that
+  // its scratch stays small whatever the number of tails.
   std::vector<std::size_t> active(running.size());
   for (std::size_t r = 0; r < active.size(); ++r) active[r] = r;
   std::vector<std::size_t> group;          // the tails of a group
