@@ -389,13 +389,21 @@ std::string test_footer(Test test) {
   return std::string(help.notes) + "\n\n" + COMMON_NOTES + "\n\nExamples:\n" + indented(help.examples) + "\n";
 }
 
+// What a parser is made for: reading the options, or writing the help, which
+// alone needs the descriptions, groups and notes (most of a parser's making).
+enum class Purpose { parse, help };
+
 // The option parser of `test`, or of the common options only.
-std::unique_ptr<CLI::App> make_parser(std::optional<Test> test) {
-  const std::string title = test ? "QUORVAN: " + std::string(help_of(*test).title)
-                                 : "QUORVAN: power and sample size of a statistical test";
+std::unique_ptr<CLI::App> make_parser(std::optional<Test> test, Purpose purpose) {
+  const bool for_help = purpose == Purpose::help;
+  const std::string title = !for_help ? std::string()
+                            : test    ? "QUORVAN: " + std::string(help_of(*test).title)
+                                      : "QUORVAN: power and sample size of a statistical test";
   auto app = std::make_unique<CLI::App>(title, "quorvan");
-  app->formatter(std::make_shared<HelpFormatter>(test));
-  app->footer(test ? test_footer(*test) : general_footer());
+  if (for_help) {
+    app->formatter(std::make_shared<HelpFormatter>(test));
+    app->footer(test ? test_footer(*test) : general_footer());
+  }
   app->set_help_flag("-h,--help", "this help; with --test TEST, that test's options")->group(std::string(COMMON));
   app->set_version_flag("--version", std::string("quorvan ") + QUORVAN_VERSION)
       ->description("the program's version")
@@ -405,7 +413,7 @@ std::unique_ptr<CLI::App> make_parser(std::optional<Test> test) {
     if (!applies(entry, test)) continue;
     const std::string name(entry.name);
     CLI::Option* option = entry.accepts == Accepts::flag ? app->add_flag(name) : app->add_option(name);
-    option->description(description(entry))->group(std::string(entry.group));
+    if (for_help) option->description(description(entry))->group(std::string(entry.group));
     if (entry.accepts != Accepts::flag) {
       option->type_name(std::string(entry.value_name))->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }
@@ -478,7 +486,7 @@ const OptionEntry* named_in(const std::string& message, std::optional<Test> test
 std::optional<OptionTexts> read_options(int argc, char** argv) {
   const std::optional<Test> test = test_of(test_text(argc, argv));
   reject_flag_values(argc, argv);
-  const std::unique_ptr<CLI::App> parser = make_parser(test);
+  const std::unique_ptr<CLI::App> parser = make_parser(test, Purpose::parse);
   try {
     parser->parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -547,6 +555,6 @@ void require_option(const OptionTexts& texts, std::string_view option, const std
   throw UsageError(std::string(option) + ": missing; " + who + " needs it (" + expected_text(entry) + ")");
 }
 
-std::string help_text(std::optional<Test> test) { return make_parser(test)->help(); }
+std::string help_text(std::optional<Test> test) { return make_parser(test, Purpose::help)->help(); }
 
 }  // namespace quorvan::cli
