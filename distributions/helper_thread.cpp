@@ -1,6 +1,5 @@
 #include "distributions/helper_thread.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -24,13 +23,6 @@ namespace {
 constexpr auto IDLE_AWAKE = std::chrono::milliseconds(2);
 constexpr auto OWNER_AWAKE = std::chrono::microseconds(300);
 
-// A hint to the processor that this thread waits in a loop.
-void pause_briefly() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 }  // namespace
 
 // A helper thread's hand-over point. Its state goes idle → assigned (by the
@@ -41,31 +33,21 @@ struct HelperThread::Worker {
 
   std::mutex mutex;
   std::condition_variable changed;
-  std::atomic<State> state{State::idle};
+  int sleepers = 0;             // threads asleep on `changed`
+  State state = State::idle;    // under `mutex`
   std::function<void()> work;  // while assigned
 
   // Sets the state and wakes whoever sleeps waiting for it.
   void set(State next) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      state.store(next, std::memory_order_release);
-    }
-    changed.notify_all();
+    const std::lock_guard<std::mutex> lock(mutex);
+    state = next;
+    if (sleepers > 0) changed.notify_all();
   }
 
-  // Returns once the state is `wanted`: looks again and again for up to
-  // `awake`, then sleeps until it is set.
+  // Returns once the state is `wanted`, awake for up to `awake`.
   void wait_for(State wanted, std::chrono::microseconds awake) {
-    const auto is_wanted = [&] { return state.load(std::memory_order_acquire) == wanted; };
-    const auto give_up = std::chrono::steady_clock::now() + awake;
-    while (!is_wanted()) {
-      if (std::chrono::steady_clock::now() >= give_up) {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, is_wanted);
-        return;
-      }
-      for (int i = 0; i < 32; ++i) pause_briefly();
-    }
+    std::unique_lock<std::mutex> lock(mutex);
+    wait_awake_then_asleep(lock, changed, sleepers, awake, [&] { return state == wanted; });
   }
 
   // The helper's body: every work it is given, for the rest of the program.
@@ -193,7 +175,7 @@ HelperThread::HelperThread(std::function<void()> work) : worker_(pool().take()) 
 HelperThread::~HelperThread() {
   if (worker_ == nullptr) return;
   worker_->wait_for(Worker::State::done, OWNER_AWAKE);
-  worker_->state.store(Worker::State::idle, std::memory_order_relaxed);
+  worker_->set(Worker::State::idle);
   pool().give_back(worker_);
 }
 

@@ -4,8 +4,10 @@
 // table).
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
-#include <memory>
+#include <mutex>
 
 namespace quorvan {
 
@@ -45,5 +47,36 @@ class HelperThread {
  private:
   Worker* worker_;
 };
+
+// A hint to the processor that this thread waits in a loop.
+inline void pause_briefly() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Waits until `ready()` holds, `lock` held again on return: first by looking
+// again every microsecond or so for up to `awake`, the lock released between
+// looks, then by sleeping on `wake` until notified, counted in `sleepers`
+// meanwhile (so that a notifier may skip the system call when none sleeps).
+// A thread that sleeps may be woken long after it is notified (on some
+// systems the core it waits on goes idle, and wakes slowly), so a short wait
+// is spent awake.
+template <typename Ready>
+void wait_awake_then_asleep(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, int& sleepers,
+                            std::chrono::microseconds awake, Ready ready) {
+  const auto give_up = std::chrono::steady_clock::now() + awake;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= give_up) {
+      ++sleepers;
+      wake.wait(lock, ready);
+      --sleepers;
+      return;
+    }
+    lock.unlock();
+    for (int i = 0; i < 32; ++i) pause_briefly();
+    lock.lock();
+  }
+}
 
 }  // namespace quorvan

@@ -193,6 +193,66 @@ bool take_batch(RunningTail& tail, std::span<const MixtureProbability> ratios, s
   return true;
 }
 
+// A group of running tails whose current batches are computed together: the
+// batches' ratios one after another, with the series of those that need one
+// summed side by side.
+class BatchGroup {
+ public:
+  BatchGroup() {
+    ratios_.reserve(SERIES_SUMMED_TOGETHER);
+    series_.reserve(SERIES_SUMMED_TOGETHER);
+    ratio_of_.reserve(SERIES_SUMMED_TOGETHER);
+    sums_.reserve(SERIES_SUMMED_TOGETHER);
+  }
+
+  void clear() {
+    tails_.clear();
+    ratios_.clear();
+    series_.clear();
+    ratio_of_.clear();
+  }
+
+  // Whether another batch fits.
+  bool has_room() const { return ratios_.size() + MOST_MIXTURE_BATCH <= SERIES_SUMMED_TOGETHER; }
+
+  // Adds the current batch of running[r].
+  void add(std::vector<RunningTail>& running, std::size_t r) {
+    RunningTail& tail = running[r];
+    tails_.push_back(r);
+    tail.first_ratio = ratios_.size();
+    for (std::size_t j = 0; j < tail.k.size(); ++j) {
+      BetaSeries one;
+      ratios_.emplace_back();
+      if (tail.ratios.needs_series(tail.k[j], ratios_.back(), one)) {
+        series_.push_back(one);
+        ratio_of_.emplace_back(r, j);
+      }
+    }
+  }
+
+  // Sums the series and finishes the ratios that need them.
+  void sum(const std::vector<RunningTail>& running, VectorUnits units) {
+    sums_.resize(series_.size());
+    sum_beta_series(series_, sums_, units);
+    for (std::size_t s = 0; s < series_.size(); ++s) {
+      const RunningTail& tail = running[ratio_of_[s].first];
+      const std::size_t j = ratio_of_[s].second;
+      ratios_[tail.first_ratio + j].value = tail.ratios.finish(tail.k[j], series_[s], sums_[s]);
+    }
+  }
+
+  // The running tails of the group, by their place among all.
+  const std::vector<std::size_t>& tails() const { return tails_; }
+  std::span<const MixtureProbability> ratios() const { return ratios_; }
+
+ private:
+  std::vector<std::size_t> tails_;
+  std::vector<MixtureProbability> ratios_;
+  std::vector<BetaSeries> series_;
+  std::vector<std::pair<std::size_t, std::size_t>> ratio_of_;  // the tail and the ratio of each series
+  std::vector<double> sums_;
+};
+
 }  // namespace
 
 void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailProbability> out, VectorUnits units) {
@@ -219,49 +279,22 @@ void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailPr
   // its scratch stays small whatever the number of tails.
   std::vector<std::size_t> active(running.size());
   for (std::size_t r = 0; r < active.size(); ++r) active[r] = r;
-  std::vector<std::size_t> group;          // the tails of a group
-  std::vector<MixtureProbability> ratios;  // of the group's current batches, one after another
-  std::vector<BetaSeries> series;
-  std::vector<std::pair<std::size_t, std::size_t>> ratio_of;  // the tail and the ratio of each series
-  std::vector<double> sums;
-  ratios.reserve(SERIES_SUMMED_TOGETHER);
-  series.reserve(SERIES_SUMMED_TOGETHER);
-  ratio_of.reserve(SERIES_SUMMED_TOGETHER);
-  sums.reserve(SERIES_SUMMED_TOGETHER);
+  BatchGroup group;
   while (!active.empty()) {
     std::size_t still_summed = 0;  // the tails kept for the next round, in place at the front of `active`
     for (std::size_t next = 0; next < active.size();) {
       group.clear();
-      ratios.clear();
-      series.clear();
-      ratio_of.clear();
-      for (; next < active.size() && ratios.size() + MOST_MIXTURE_BATCH <= SERIES_SUMMED_TOGETHER; ++next) {
-        const std::size_t r = active[next];
-        RunningTail& tail = running[r];
-        if (!tail.next_batch()) {
+      for (; next < active.size() && group.has_room(); ++next) {
+        RunningTail& tail = running[active[next]];
+        if (tail.next_batch()) {
+          group.add(running, active[next]);
+        } else {
           out[tail.tail] = {tail.result, 0};
-          continue;
-        }
-        group.push_back(r);
-        tail.first_ratio = ratios.size();
-        for (std::size_t j = 0; j < tail.k.size(); ++j) {
-          BetaSeries one;
-          ratios.emplace_back();
-          if (tail.ratios.needs_series(tail.k[j], ratios.back(), one)) {
-            series.push_back(one);
-            ratio_of.emplace_back(r, j);
-          }
         }
       }
-      sums.resize(series.size());
-      sum_beta_series(series, sums, units);
-      for (std::size_t s = 0; s < series.size(); ++s) {
-        const RunningTail& tail = running[ratio_of[s].first];
-        const std::size_t j = ratio_of[s].second;
-        ratios[tail.first_ratio + j].value = tail.ratios.finish(tail.k[j], series[s], sums[s]);
-      }
-      for (const std::size_t r : group) {
-        if (take_batch(running[r], ratios, out)) active[still_summed++] = r;
+      group.sum(running, units);
+      for (const std::size_t r : group.tails()) {
+        if (take_batch(running[r], group.ratios(), out)) active[still_summed++] = r;
       }
     }
     active.resize(still_summed);

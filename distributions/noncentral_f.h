@@ -56,12 +56,12 @@ struct TailProbability {
 
 // Many tails at once: out[i] is noncentral_f_tail(tails[i]...) to the last
 // bit, or the code (40, 41) it would throw; tails and out have the same size.
-// For the rows of a power table, whose tails are independent: each pass of a
-// mixture asks first for one term alone (the one beside the mode), so those
-// first terms of every tail are computed together, their series side by side
-// in vector lanes; the rest of each sum goes on as for one tail. Where the
-// power is near 1 that first term ends each pass, and the whole batch costs
-// little more than one tail.
+// For the rows of a power table, whose tails are independent: the passes of
+// all the tails advance together, in rounds; each round computes the next
+// batch of terms of every tail still summed, their beta series side by side
+// in vector lanes, and each tail then adds its own terms in its own order.
+// Where the power is near 1 the first term ends each pass, and the whole
+// batch costs little more than one tail.
 void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailProbability> out,
                         VectorUnits units = VectorUnits::widest);
 

@@ -12,13 +12,6 @@
 namespace quorvan {
 namespace {
 
-// A hint to the processor that this thread waits in a loop.
-void pause_briefly() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 // The sizes of a walk by their index: start + index·increment, for
 // index < count, in 64 bits as in walk_sample_sizes.
 struct WalkSizes {
@@ -32,28 +25,9 @@ struct WalkSizes {
   std::int32_t at(std::int64_t index) const { return static_cast<std::int32_t>(start + index * step); }
 };
 
-// Waits until `ready()` holds, `lock` held again on return: first by looking
-// again every microsecond or so, for up to a few hundred microseconds, then by
-// sleeping on `wake` until notified, counted in `sleepers` meanwhile. The rows
-// of a cheap table come every few tens of microseconds, and a thread that
-// sleeps may be woken long after it is notified (on some systems the core it
-// waits on goes idle, and wakes slowly), so the wait for them is spent awake.
-template <typename Ready>
-void wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, int& sleepers, Ready ready) {
-  constexpr auto AWAKE = std::chrono::microseconds(300);
-  const auto give_up = std::chrono::steady_clock::now() + AWAKE;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() >= give_up) {
-      ++sleepers;
-      wake.wait(lock, ready);
-      --sleepers;
-      return;
-    }
-    lock.unlock();
-    for (int i = 0; i < 32; ++i) pause_briefly();
-    lock.lock();
-  }
-}
+// How long a thread waiting for rows, or for rows to claim, stays awake: the
+// rows of a cheap table come every few tens of microseconds.
+constexpr auto AWAKE = std::chrono::microseconds(300);
 
 struct Slot {
   RowPower row;
@@ -84,7 +58,8 @@ class RowsAhead {
   void help() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-      wait_until(lock, room_, sleeping_helpers_, [&] { return stopping_ || claimable() > 0; });
+      wait_awake_then_asleep(lock, room_, sleeping_helpers_, AWAKE,
+                             [&] { return stopping_ || claimable() > 0; });
       if (stopping_) return;
       compute_batch(lock);
     }
@@ -104,7 +79,8 @@ class RowsAhead {
       if (claimable() > 0) {
         compute_batch(lock);
       } else {
-        wait_until(lock, rows_done_, sleeping_takers_, [&] { return slot(index).ready || claimable() > 0; });
+        wait_awake_then_asleep(lock, rows_done_, sleeping_takers_, AWAKE,
+                               [&] { return slot(index).ready || claimable() > 0; });
       }
     }
     const RowPower done = std::move(slot(index).row);

@@ -17,21 +17,22 @@
 # exists is ignored by the linker, so a stale list only costs speed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-quorvan=${1:-build/release/quorvan}
+quorvan=$(realpath "${1:-build/release/quorvan}")
 out=app/hot-functions.txt
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Each run in the scratch folder, where the dialogue leaves its transcript.
 profile() {  # profile NAME INPUT-FILE ARGS...
   local name=$1 input=$2
   shift 2
-  valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/$name.out" \
-    "$quorvan" "$@" <"$input" >/dev/null 2>&1 || true
+  (cd "$work" && valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/$name.out" \
+    "$quorvan" "$@" <"$input" >/dev/null 2>&1) || true
 }
 profile table /dev/null --test anova --groups 4 --delta 0.0625 --sizes 2:1001 --level 0.05
 profile search /dev/null --test paired --difference 1 --sd 2 --power 0.8 --format json
 for session in tests/sessions/ftest_generic_dialogue tests/sessions/corr_size_range; do
-  profile "$(basename "$session")" "$session.in"
+  profile "$(basename "$session")" "$PWD/$session.in"
 done
 
 functions_of() { sed -nE 's/^c?fn=\([0-9]+\) (.*)$/\1/p' "$@" | grep -v -e '^0x' -e '^(below main)' | sort -u; }
