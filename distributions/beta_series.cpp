@@ -108,6 +108,61 @@ __attribute__((always_inline)) inline void load_lane(Lanes<Vec, G>& lanes, std::
   set_element(lanes.stopped[g], i, series == nullptr ? 1.0 : 0.0);
 }
 
+// Takes TERMS terms of every lane the quick way, where no series can end
+// among them: every lane is past its first factors (the factor is xx and the
+// next temp is psq, with no choice per lane), and no running lane's term
+// falls to the tolerance, which every end needs. A stopped lane's term is 0,
+// so adding it leaves the lane's sum as it is (a sum starts at 1 or 0, so it
+// is never -0). The terms and sums are those of the full loop, bit for bit,
+// at about two thirds of its work per term. Returns false, with every lane
+// left as it was, when a running lane's term fell to the tolerance: the full
+// loop then takes these terms and finds where the series ends.
+template <typename Vec, int G, int TERMS>
+__attribute__((always_inline)) inline bool quick_terms(Lanes<Vec, G>& lanes, const Vec (&may_end)[G], double& ai,
+                                                      double& taken) {
+  const Vec zero{};
+  const Vec one = zero + 1.0;
+  Vec term[G], sum[G], temp[G], psq[G];
+  Vec least[G];  // the least magnitude of each lane's terms
+  for (int g = 0; g < G; ++g) {
+    term[g] = lanes.term[g];
+    sum[g] = lanes.sum[g];
+    temp[g] = lanes.temp[g];
+    psq[g] = lanes.psq[g];
+    least[g] = zero + std::numeric_limits<double>::infinity();
+  }
+  double index = ai;
+  for (int term_index = 0; term_index < TERMS; ++term_index) {
+    for (int g = 0; g < G; ++g) {
+      term[g] = term[g] * temp[g] * lanes.rx[g] / (lanes.pp[g] + index);
+      sum[g] = sum[g] + term[g];
+      Vec size;
+      magnitude(term[g], size);
+      least[g] = size < least[g] ? size : least[g];
+      temp[g] = psq[g];
+      psq[g] = psq[g] + 1.0;
+    }
+    index = index + 1.0;
+  }
+  // One count per vector, then across them: g++ 12 takes a chain of choices
+  // into one vector apart lane by lane.
+  Vec near_lanes = zero;
+  for (int g = 0; g < G; ++g) {
+    const Vec near = least[g] <= may_end[g] ? one : zero;
+    near_lanes = near_lanes + near;
+  }
+  if (lane_sum(near_lanes) != 0.0) return false;
+  for (int g = 0; g < G; ++g) {
+    lanes.term[g] = term[g];
+    lanes.sum[g] = sum[g];
+    lanes.temp[g] = temp[g];
+    lanes.psq[g] = psq[g];
+  }
+  ai = index;
+  taken = taken + TERMS;
+  return true;
+}
+
 // Runs up to G·width series to their ends: sums[j] = the sum of series[j] for
 // j < count. Each lane does what the loop of sum_beta_series does, in the same
 // order. A lane stops at the end of its series: from the term after that, its
@@ -115,7 +170,8 @@ __attribute__((always_inline)) inline void load_lane(Lanes<Vec, G>& lanes, std::
 // while the other lanes run on. Whether every lane has stopped is a sum across
 // the lanes, which is looked at only every few terms, where the terms of the
 // stopped lanes are set to 0 (so that they never drift into the slow range of
-// subnormal numbers, nor overflow).
+// subnormal numbers, nor overflow). Once every lane is past its first
+// factors, a block of terms in which no series ends runs the quick way.
 template <typename Vec, int G>
 __attribute__((always_inline)) inline void run_lanes(const BetaSeries* series, std::size_t count,
                                                      double* sums) {
@@ -136,7 +192,14 @@ __attribute__((always_inline)) inline void run_lanes(const BetaSeries* series, s
   const Vec none = zero - 1.0;  // a bound that no magnitude meets
   double ai = 1.0;              // the index of the next term, as the scalar loop has it
   double taken = 0.0;           // terms taken since the start: ns counts down by this
+  // Per lane, the magnitude at or below which a term may end a running
+  // series (the tolerance), or a bound no magnitude meets in a stopped lane.
+  Vec may_end[G];
+  for (int g = 0; g < G; ++g) may_end[g] = lanes.stopped[g] == zero ? zero + SERIES_TOLERANCE : none;
   for (;;) {
+    if constexpr (lanes_in_all > 1) {
+      if (taken >= most_ns && quick_terms<Vec, G, TERMS_PER_LOOK>(lanes, may_end, ai, taken)) continue;
+    }
     for (int term_index = 0; term_index < TERMS_PER_LOOK; ++term_index) {
       for (int g = 0; g < G; ++g) {
         lanes.term[g] = lanes.term[g] * lanes.temp[g] * lanes.rx[g] / (lanes.pp[g] + ai);
@@ -172,7 +235,10 @@ __attribute__((always_inline)) inline void run_lanes(const BetaSeries* series, s
     Vec stopped_lanes = lanes.stopped[0];
     for (int g = 1; g < G; ++g) stopped_lanes = stopped_lanes + lanes.stopped[g];
     if (lane_sum(stopped_lanes) == static_cast<double>(lanes_in_all)) break;
-    for (int g = 0; g < G; ++g) lanes.term[g] = lanes.stopped[g] == one ? zero : lanes.term[g];
+    for (int g = 0; g < G; ++g) {
+      lanes.term[g] = lanes.stopped[g] == one ? zero : lanes.term[g];
+      may_end[g] = lanes.stopped[g] == zero ? may_end[g] : none;
+    }
   }
   for (std::size_t lane = 0; lane < count; ++lane) {
     sums[lane] = element(lanes.sum[lane / width<Vec>()], lane % width<Vec>());
