@@ -11,10 +11,15 @@
 // are run side by side in the lanes of several vectors at once (AVX-512 or
 // AVX where the processor has them, chosen at run time; SSE2 otherwise), which
 // hides that latency: up to 32 series in four AVX-512 vectors, whose divider
-// retires twice the quotients of AVX on some processors. Every lane performs the same operations on the same doubles in the
-// same order as the one-at-a-time loop, with no fused multiply-add, so every
-// sum is bit for bit the same; a lane whose series has ended keeps its sum and
-// idles until the other lanes of its vectors end too.
+// retires twice the quotients of AVX on some processors. Every lane performs
+// the same operations on the same doubles in the same order as the
+// one-at-a-time loop, with no fused multiply-add, so every sum is bit for bit
+// the same; a lane whose series has ended keeps its sum and
+// idles until the other lanes of its vectors end too. Where no series of a
+// group can end within the next eight terms (every lane past its first
+// factors, no running term down to the tolerance), the lanes take those
+// terms without the per-lane choices, about a third less work per term; a
+// block in which some term reaches the tolerance is taken again the full way.
 #pragma once
 
 #include <cstdint>
