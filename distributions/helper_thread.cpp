@@ -33,21 +33,23 @@ struct HelperThread::Worker {
 
   std::mutex mutex;
   std::condition_variable changed;
-  int sleepers = 0;             // threads asleep on `changed`
-  State state = State::idle;    // under `mutex`
-  std::function<void()> work;  // while assigned
+  int sleepers = 0;                 // threads asleep on `changed`
+  std::atomic<unsigned> changes{0};  // of the state
+  State state = State::idle;        // under `mutex`
+  std::function<void()> work;      // while assigned
 
   // Sets the state and wakes whoever sleeps waiting for it.
   void set(State next) {
     const std::lock_guard<std::mutex> lock(mutex);
     state = next;
+    changes.fetch_add(1, std::memory_order_relaxed);
     if (sleepers > 0) changed.notify_all();
   }
 
   // Returns once the state is `wanted`, awake for up to `awake`.
   void wait_for(State wanted, std::chrono::microseconds awake) {
     std::unique_lock<std::mutex> lock(mutex);
-    wait_awake_then_asleep(lock, changed, sleepers, awake, [&] { return state == wanted; });
+    wait_awake_then_asleep(lock, changed, sleepers, changes, awake, [&] { return state == wanted; });
   }
 
   // The helper's body: every work it is given, for the rest of the program.

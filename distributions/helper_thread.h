@@ -4,6 +4,7 @@
 // table).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -55,16 +56,19 @@ inline void pause_briefly() {
 #endif
 }
 
-// Waits until `ready()` holds, `lock` held again on return: first by looking
-// again every microsecond or so for up to `awake`, the lock released between
-// looks, then by sleeping on `wake` until notified, counted in `sleepers`
-// meanwhile (so that a notifier may skip the system call when none sleeps).
-// A thread that sleeps may be woken long after it is notified (on some
-// systems the core it waits on goes idle, and wakes slowly), so a short wait
-// is spent awake.
+// Waits until `ready()` holds, `lock` held again on return: first awake for
+// up to `awake`, then by sleeping on `wake` until notified, counted in
+// `sleepers` meanwhile (so that a notifier may skip the system call when none
+// sleeps). Awake, it looks at `ready()` again, under the lock, only once
+// `changes` has moved: whoever changes what `ready` reads counts the change
+// there, under the lock. A waiter that took the lock every few hundred
+// nanoseconds would keep taking it from the threads doing the work, and each
+// such meeting costs both a system call. A thread that sleeps may be woken
+// long after it is notified (on some systems the core it waits on goes idle,
+// and wakes slowly), so a short wait is spent awake.
 template <typename Ready>
 void wait_awake_then_asleep(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, int& sleepers,
-                            std::chrono::microseconds awake, Ready ready) {
+                            const std::atomic<unsigned>& changes, std::chrono::microseconds awake, Ready ready) {
   const auto give_up = std::chrono::steady_clock::now() + awake;
   while (!ready()) {
     if (std::chrono::steady_clock::now() >= give_up) {
@@ -73,8 +77,11 @@ void wait_awake_then_asleep(std::unique_lock<std::mutex>& lock, std::condition_v
       --sleepers;
       return;
     }
+    const unsigned seen = changes.load(std::memory_order_relaxed);
     lock.unlock();
-    for (int i = 0; i < 32; ++i) pause_briefly();
+    while (changes.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < give_up) {
+      for (int i = 0; i < 32; ++i) pause_briefly();
+    }
     lock.lock();
   }
 }

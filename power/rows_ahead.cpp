@@ -1,6 +1,7 @@
 #include "power/rows_ahead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -58,7 +59,7 @@ class RowsAhead {
   void help() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-      wait_awake_then_asleep(lock, room_, sleeping_helpers_, AWAKE,
+      wait_awake_then_asleep(lock, room_, sleeping_helpers_, changes_, AWAKE,
                              [&] { return stopping_ || claimable() > 0; });
       if (stopping_) return;
       compute_batch(lock);
@@ -72,30 +73,34 @@ class RowsAhead {
   }
 
   // The calling thread: waits for row `index` (computing batches itself while
-  // rows are free) and hands back its power, or rethrows its failure.
-  std::optional<double> take(std::int64_t index) {
+  // rows are free), then moves it and every ready row after it into `taken`,
+  // in order. Taking them together keeps this thread from taking the lock
+  // row by row while the helpers need it to store their batches.
+  void take(std::int64_t index, std::vector<RowPower>& taken) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!slot(index).ready) {
       if (claimable() > 0) {
         compute_batch(lock);
       } else {
-        wait_awake_then_asleep(lock, rows_done_, sleeping_takers_, AWAKE,
+        wait_awake_then_asleep(lock, rows_done_, sleeping_takers_, changes_, AWAKE,
                                [&] { return slot(index).ready || claimable() > 0; });
       }
     }
-    const RowPower done = std::move(slot(index).row);
-    slot(index) = Slot{};
-    next_take_ = index + 1;
+    taken.clear();
+    for (std::int64_t next = index; next < sizes_.count && slot(next).ready; ++next) {
+      taken.push_back(std::move(slot(next).row));
+      slot(next) = Slot{};
+    }
+    next_take_ = index + static_cast<std::int64_t>(taken.size());
+    changes_.fetch_add(1, std::memory_order_relaxed);
     if (sleeping_helpers_ > 0 && claimable() > 0) room_.notify_one();
-    lock.unlock();
-    if (done.failure) std::rethrow_exception(done.failure);
-    return done.power;
   }
 
   void stop() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
+      changes_.fetch_add(1, std::memory_order_relaxed);
     }
     room_.notify_all();
   }
@@ -139,6 +144,7 @@ class RowsAhead {
     for (std::int64_t i = 0; i < count; ++i) {
       slot(first + i) = Slot{std::move(rows[static_cast<std::size_t>(i)]), true};
     }
+    changes_.fetch_add(1, std::memory_order_relaxed);
     if (sleeping_takers_ > 0) rows_done_.notify_one();
     if (sleeping_helpers_ > 0 && claimable() > 0) room_.notify_one();
   }
@@ -151,6 +157,7 @@ class RowsAhead {
   std::condition_variable room_;       // idle helpers sleep here for rows to claim
   int sleeping_helpers_ = 0;
   int sleeping_takers_ = 0;
+  std::atomic<unsigned> changes_{0};  // of the rows stored, taken, and of stopping_ (made under the lock)
   std::int64_t next_claim_;
   std::int64_t next_take_;
   std::optional<double> seconds_per_row_;  // what the last timed batch cost a row
@@ -205,9 +212,14 @@ void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersA
   rows.timed(std::chrono::steady_clock::now() - started, 1);
   if (first.failure) std::rethrow_exception(first.failure);
   if (!take(first_size, first.power)) return;
-  for (std::int64_t index = 1; index < sizes.count; ++index) {
+  std::vector<RowPower> taken;
+  for (std::int64_t index = 1; index < sizes.count;) {
     if (!rows.ready(index)) waiting(sizes.at(index));
-    if (!take(sizes.at(index), rows.take(index))) return;
+    rows.take(index, taken);
+    for (const RowPower& row : taken) {
+      if (row.failure) std::rethrow_exception(row.failure);
+      if (!take(sizes.at(index++), row.power)) return;
+    }
   }
 }
 
