@@ -201,6 +201,8 @@ void inverse_incomplete_beta(std::span<const double> p, std::span<const double> 
                              std::span<BetaQuantile> out, VectorUnits units) {
   std::vector<InverseSearch> searches;
   std::vector<std::size_t> row_of;  // the row each search belongs to
+  searches.reserve(p.size());  // sized once: no trail of smaller blocks on the heap
+  row_of.reserve(p.size());
   for (std::size_t i = 0; i < p.size(); ++i) {
     const int failure = inverse_failure(p[i], q[i], alpha);
     out[i] = {alpha, failure};
@@ -215,6 +217,8 @@ void inverse_incomplete_beta(std::span<const double> p, std::span<const double> 
   for (std::size_t j = 0; j < running.size(); ++j) running[j] = j;
   std::vector<BetaSeries> series;
   std::vector<double> sums;
+  series.reserve(running.size());
+  sums.reserve(running.size());
   while (!running.empty()) {
     series.clear();
     for (const std::size_t j : running) series.push_back(searches[j].series());

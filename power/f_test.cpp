@@ -121,9 +121,14 @@ namespace {
 // then their tails. A failure stays in its row.
 void f_test_powers(const FTestDesign& design, std::span<const std::int32_t> sizes, std::span<RowPower> out) {
   const double df1 = design.numerator_df;
+  // Each vector is sized once: growing it row by row would leave a trail of
+  // smaller blocks behind, and each new page a thread touches costs a fault.
   std::vector<std::size_t> tested;  // the rows with df2 ≥ 1
   std::vector<double> half_df2;
   std::vector<double> half_df1;
+  tested.reserve(sizes.size());
+  half_df2.reserve(sizes.size());
+  half_df1.reserve(sizes.size());
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     const double df2 = design.denominator_df(sizes[i]);
     out[i] = RowPower{};
@@ -136,6 +141,8 @@ void f_test_powers(const FTestDesign& design, std::span<const std::int32_t> size
   inverse_incomplete_beta(half_df2, half_df1, design.level, critical);
   std::vector<std::size_t> with_tail;  // the rows with a critical value
   std::vector<NoncentralFTail> tails;
+  with_tail.reserve(tested.size());
+  tails.reserve(tested.size());
   for (std::size_t j = 0; j < tested.size(); ++j) {
     if (critical[j].failure != 0) {
       out[tested[j]].failure = std::make_exception_ptr(RoutineFailure(critical[j].failure));
