@@ -27,9 +27,11 @@ constexpr auto OWNER_AWAKE = std::chrono::microseconds(300);
 
 // A helper thread's hand-over point. Its state goes idle → assigned (by the
 // HelperThread given the helper) → done (by the helper, once the work has
-// run) → idle (by the HelperThread, handing the helper back).
+// run) → idle (by the HelperThread, handing the helper back). While helpers
+// are not kept, the helper ends its thread after the work instead, leaving
+// the state `finished`.
 struct HelperThread::Worker {
-  enum class State { idle, assigned, done };
+  enum class State { idle, assigned, done, finished };
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -46,31 +48,36 @@ struct HelperThread::Worker {
     if (sleepers > 0) changed.notify_all();
   }
 
-  // Returns once the state is `wanted`, awake for up to `awake`.
-  void wait_for(State wanted, std::chrono::microseconds awake) {
+  // Returns the state once it is `wanted` or `other`, awake for up to `awake`.
+  State wait_for(State wanted, State other, std::chrono::microseconds awake) {
     std::unique_lock<std::mutex> lock(mutex);
-    wait_awake_then_asleep(lock, changed, sleepers, changes, awake, [&] { return state == wanted; });
+    wait_awake_then_asleep(lock, changed, sleepers, changes, awake,
+                           [&] { return state == wanted || state == other; });
+    return state;
   }
 
-  // The helper's body: every work it is given, for the rest of the program.
-  [[noreturn]] void serve() {
-    for (;;) {
-      wait_for(State::assigned, IDLE_AWAKE);
-      // A failure escaping the work ends the program, as with a std::thread.
-      [this]() noexcept { work(); }();
-      work = nullptr;
-      set(State::done);
-    }
-  }
+  // The helper's body: every work it is given, while helpers are kept. The
+  // thread touches nothing of the Worker once it has set `finished`.
+  void serve();
 };
 
 namespace {
 
 using Worker = HelperThread::Worker;
 
-// The idle helpers. Never destroyed: its threads run until the program ends.
+// The idle helpers, and those whose threads have ended (kept, so that their
+// hand-over points outlive every use). Never destroyed.
 class Pool {
  public:
+  // Whether a helper waits for further work once its work is done.
+  bool keeps_idle() const { return keeps_idle_.load(std::memory_order_relaxed); }
+  void keep_idle(bool keep) { keeps_idle_.store(keep, std::memory_order_relaxed); }
+
+  void retire(Worker* worker) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    retired_.push_back(worker);
+  }
+
   Worker* take() {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (idle_.empty()) return nullptr;
@@ -87,12 +94,31 @@ class Pool {
  private:
   std::mutex mutex_;
   std::vector<Worker*> idle_;
+  std::vector<Worker*> retired_;
+  std::atomic<bool> keeps_idle_{true};
 };
 
 Pool& pool() {
   static Pool* const helpers = new Pool;
   return *helpers;
 }
+
+}  // namespace
+
+void HelperThread::Worker::serve() {
+  while (wait_for(State::assigned, State::assigned, IDLE_AWAKE) == State::assigned) {
+    // A failure escaping the work ends the program, as with a std::thread.
+    [this]() noexcept { work(); }();
+    work = nullptr;
+    if (!pool().keeps_idle()) {
+      set(State::finished);
+      return;
+    }
+    set(State::done);
+  }
+}
+
+namespace {
 
 #ifdef QUORVAN_PLACED_THREADS
 
@@ -108,6 +134,7 @@ struct Start {
     delete static_cast<Start*>(argument);
     if (start.placed) pthread_setaffinity_np(pthread_self(), sizeof start.cores, &start.cores);
     start.worker->serve();
+    return nullptr;
   }
 };
 
@@ -174,9 +201,14 @@ HelperThread::HelperThread(std::function<void()> work) : worker_(pool().take()) 
   worker_->set(Worker::State::assigned);
 }
 
+void keep_idle_helpers(bool keep) { pool().keep_idle(keep); }
+
 HelperThread::~HelperThread() {
   if (worker_ == nullptr) return;
-  worker_->wait_for(Worker::State::done, OWNER_AWAKE);
+  if (worker_->wait_for(Worker::State::done, Worker::State::finished, OWNER_AWAKE) == Worker::State::finished) {
+    pool().retire(worker_);
+    return;
+  }
   worker_->set(Worker::State::idle);
   pool().give_back(worker_);
 }

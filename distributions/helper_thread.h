@@ -49,6 +49,15 @@ class HelperThread {
   Worker* worker_;
 };
 
+// Whether a helper waits, idle, for further work once its work is done
+// (the default), or ends its thread at once. A program that will hand out no
+// more work once the current work is done (a command line's last table)
+// lets its helpers end meanwhile: a program ends sooner without a live
+// thread to stop (some 0.15 ms on some virtual machines), and a helper that
+// ends while the program writes its last rows costs it nothing. Later works
+// start new helpers as needed.
+void keep_idle_helpers(bool keep);
+
 // A hint to the processor that this thread waits in a loop.
 inline void pause_briefly() {
 #if defined(__x86_64__) || defined(__i386__)

@@ -2,7 +2,8 @@
 // and the sample size at which a required power is reached. It reads and
 // writes nothing and keeps no state between calls, but for the helper threads
 // that share a long table's rows between the processor's cores, kept idle
-// for the next table (distributions/helper_thread.h); every routine may be
+// for the next table unless the program says it has no further work
+// (keep_idle_helpers in distributions/helper_thread.h); every routine may be
 // called from any thread.
 //
 // A computation has three parts:

@@ -55,13 +55,14 @@ class RowsAhead {
     record_time(took, rows);
   }
 
-  // The helper threads: claim the next batch while rows are free within the window.
+  // The helper threads: claim the next batch while rows are free within the
+  // window, until the walk stops or every row is claimed.
   void help() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
       wait_awake_then_asleep(lock, room_, sleeping_helpers_, changes_, AWAKE,
-                             [&] { return stopping_ || claimable() > 0; });
-      if (stopping_) return;
+                             [&] { return stopping_ || all_claimed() || claimable() > 0; });
+      if (stopping_ || all_claimed()) return;
       compute_batch(lock);
     }
   }
@@ -75,7 +76,9 @@ class RowsAhead {
   // The calling thread: waits for row `index` (computing batches itself while
   // rows are free), then moves it and every ready row after it into `taken`,
   // in order. Taking them together keeps this thread from taking the lock
-  // row by row while the helpers need it to store their batches.
+  // row by row while the helpers need it to store their batches. The window
+  // moves as the caller hands the rows on (handing_on), so that no more rows
+  // are computed beyond the one it stops at than if it took them one by one.
   void take(std::int64_t index, std::vector<RowPower>& taken) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!slot(index).ready) {
@@ -91,9 +94,17 @@ class RowsAhead {
       taken.push_back(std::move(slot(next).row));
       slot(next) = Slot{};
     }
-    next_take_ = index + static_cast<std::int64_t>(taken.size());
+    next_take_.store(index + 1, std::memory_order_relaxed);
     changes_.fetch_add(1, std::memory_order_relaxed);
     if (sleeping_helpers_ > 0 && claimable() > 0) room_.notify_one();
+  }
+
+  // Row `index`, taken, is being handed on: the window moves past it, without
+  // the lock (a helper that waits awake sees it at once; one asleep, at the
+  // next take).
+  void handing_on(std::int64_t index) {
+    next_take_.store(index + 1, std::memory_order_relaxed);
+    changes_.fetch_add(1, std::memory_order_relaxed);
   }
 
   void stop() {
@@ -106,9 +117,12 @@ class RowsAhead {
   }
 
  private:
+  bool all_claimed() const { return next_claim_ >= sizes_.count; }
+
   // How many rows may be claimed now.
   std::int64_t claimable() const {
-    const std::int64_t end = std::min(sizes_.count, next_take_ + static_cast<std::int64_t>(slots_.size()));
+    const std::int64_t end =
+        std::min(sizes_.count, next_take_.load(std::memory_order_relaxed) + static_cast<std::int64_t>(slots_.size()));
     return std::max<std::int64_t>(0, end - next_claim_);
   }
 
@@ -159,7 +173,9 @@ class RowsAhead {
   int sleeping_takers_ = 0;
   std::atomic<unsigned> changes_{0};  // of the rows stored, taken, and of stopping_ (made under the lock)
   std::int64_t next_claim_;
-  std::int64_t next_take_;
+  // The row being handed on; rows are claimed up to a window beyond it. Only
+  // the taking thread moves it, also without the lock.
+  std::atomic<std::int64_t> next_take_;
   std::optional<double> seconds_per_row_;  // what the last timed batch cost a row
   bool stopping_ = false;
 };
@@ -217,6 +233,7 @@ void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersA
     if (!rows.ready(index)) waiting(sizes.at(index));
     rows.take(index, taken);
     for (const RowPower& row : taken) {
+      rows.handing_on(index);
       if (row.failure) std::rethrow_exception(row.failure);
       if (!take(sizes.at(index++), row.power)) return;
     }

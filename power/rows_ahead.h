@@ -38,7 +38,8 @@ constexpr std::int64_t LARGEST_ROW_BATCH = 32;
 // comes as soon as on one thread; helper threads, one per further core,
 // started just before it, take the next rows meanwhile, one at a time. Later
 // rows are claimed in batches by this thread and the helpers, at most a few
-// batches ahead of the row being taken. A batch holds as many rows as take
+// batches ahead of the row being taken; a helper is done once every row is
+// claimed. A batch holds as many rows as take
 // about a millisecond (from the time the last batch took), at most
 // LARGEST_ROW_BATCH: cheap rows share their work, and an expensive row is
 // never held up behind another.

@@ -1,11 +1,15 @@
 // A helper thread runs its work before it is joined, and, once running, may
 // use every core its creator may: it is held to other cores only at its start.
-// Helpers are kept between works, and never take signals.
+// Helpers are kept between works unless told otherwise, and never take
+// signals.
 #include "distributions/helper_thread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,6 +51,25 @@ TEST(HelperThread, IsKeptForTheNextWork) {
   { const HelperThread thread([&] { second = gettid(); }); }
   EXPECT_NE(first, gettid());
   EXPECT_EQ(first, second);
+}
+
+// While helpers are not kept, a helper's thread ends once its work is done
+// (the HelperThread's end no longer waits for more than the work), and the
+// next work is given another thread.
+TEST(HelperThread, EndsItsThreadAfterItsWorkWhenHelpersAreNotKept) {
+  keep_idle_helpers(false);
+  pid_t first = 0;
+  pid_t second = 0;
+  { const HelperThread thread([&] { first = gettid(); }); }
+  { const HelperThread thread([&] { second = gettid(); }); }
+  keep_idle_helpers(true);
+  EXPECT_NE(first, second);
+  const std::string task = "/proc/self/task/" + std::to_string(first);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::filesystem::exists(task) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(std::filesystem::exists(task)) << "the helper's thread " << first << " is still running";
 }
 
 // An interrupt must reach the thread that reads the answers, not a helper idle
