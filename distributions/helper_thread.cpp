@@ -27,9 +27,9 @@ constexpr auto OWNER_AWAKE = std::chrono::microseconds(300);
 
 // A helper thread's hand-over point. Its state goes idle → assigned (by the
 // HelperThread given the helper) → done (by the helper, once the work has
-// run) → idle (by the HelperThread, handing the helper back). While helpers
-// are not kept, the helper ends its thread after the work instead, leaving
-// the state `finished`.
+// run) → idle (by the HelperThread, handing the helper back). After a work
+// to end after while helpers are not kept, the helper ends its thread
+// instead, leaving the state `finished`.
 struct HelperThread::Worker {
   enum class State { idle, assigned, done, finished };
 
@@ -39,6 +39,7 @@ struct HelperThread::Worker {
   std::atomic<unsigned> changes{0};  // of the state
   State state = State::idle;        // under `mutex`
   std::function<void()> work;      // while assigned
+  AfterWork after_work = AfterWork::wait_idle;  // of the work assigned
 
   // Sets the state and wakes whoever sleeps waiting for it.
   void set(State next) {
@@ -110,7 +111,7 @@ void HelperThread::Worker::serve() {
     // A failure escaping the work ends the program, as with a std::thread.
     [this]() noexcept { work(); }();
     work = nullptr;
-    if (!pool().keeps_idle()) {
+    if (after_work == AfterWork::end_unless_kept && !pool().keeps_idle()) {
       set(State::finished);
       return;
     }
@@ -195,9 +196,10 @@ unsigned available_cores() {
 unsigned available_cores() { return std::thread::hardware_concurrency(); }
 #endif
 
-HelperThread::HelperThread(std::function<void()> work) : worker_(pool().take()) {
+HelperThread::HelperThread(std::function<void()> work, AfterWork after) : worker_(pool().take()) {
   if (worker_ == nullptr) worker_ = start_worker();
   worker_->work = std::move(work);
+  worker_->after_work = after;
   worker_->set(Worker::State::assigned);
 }
 

@@ -36,7 +36,12 @@ unsigned available_cores();
 // Fails: throws std::system_error when the system has no thread to give.
 class HelperThread {
  public:
-  explicit HelperThread(std::function<void()> work);
+  // What the helper does once the work is done: wait, idle, for the next
+  // work; or, for a work that may be the program's last (a whole table's
+  // rows), end its thread unless idle helpers are kept (keep_idle_helpers).
+  enum class AfterWork { wait_idle, end_unless_kept };
+
+  explicit HelperThread(std::function<void()> work, AfterWork after = AfterWork::wait_idle);
   ~HelperThread();
   HelperThread(HelperThread&& other) noexcept;
   HelperThread(const HelperThread&) = delete;
@@ -49,13 +54,13 @@ class HelperThread {
   Worker* worker_;
 };
 
-// Whether a helper waits, idle, for further work once its work is done
-// (the default), or ends its thread at once. A program that will hand out no
-// more work once the current work is done (a command line's last table)
-// lets its helpers end meanwhile: a program ends sooner without a live
-// thread to stop (some 0.15 ms on some virtual machines), and a helper that
-// ends while the program writes its last rows costs it nothing. Later works
-// start new helpers as needed.
+// Whether a helper whose work was given AfterWork::end_unless_kept waits,
+// idle, for further work once it is done (the default), or ends its thread at
+// once. A program that will hand out no more long work (a command line's last
+// table) lets such helpers end meanwhile: a program ends sooner without a
+// live thread to stop (some 0.15 ms on some virtual machines), and a helper
+// that ends while the program writes its last rows costs it nothing. Helpers
+// of short, repeated works (the correlation densities) stay either way.
 void keep_idle_helpers(bool keep);
 
 // A hint to the processor that this thread waits in a loop.

@@ -188,7 +188,7 @@ class Helpers {
     threads_.reserve(count);
     for (unsigned i = 0; i < count; ++i) {
       try {
-        threads_.emplace_back([&] { rows_.help(); });
+        threads_.emplace_back([&] { rows_.help(); }, HelperThread::AfterWork::end_unless_kept);
       } catch (const std::system_error&) {
         break;
       }

@@ -53,16 +53,21 @@ TEST(HelperThread, IsKeptForTheNextWork) {
   EXPECT_EQ(first, second);
 }
 
-// While helpers are not kept, a helper's thread ends once its work is done
-// (the HelperThread's end no longer waits for more than the work), and the
-// next work is given another thread.
+// While helpers are not kept, a helper given a work to end after ends its
+// thread once the work is done, and the next work is given another thread;
+// a helper of a work to wait idle after is kept all the same.
 TEST(HelperThread, EndsItsThreadAfterItsWorkWhenHelpersAreNotKept) {
   keep_idle_helpers(false);
+  pid_t kept = 0;
+  pid_t again = 0;
+  { const HelperThread thread([&] { kept = gettid(); }); }
+  { const HelperThread thread([&] { again = gettid(); }); }
   pid_t first = 0;
   pid_t second = 0;
-  { const HelperThread thread([&] { first = gettid(); }); }
-  { const HelperThread thread([&] { second = gettid(); }); }
+  { const HelperThread thread([&] { first = gettid(); }, HelperThread::AfterWork::end_unless_kept); }
+  { const HelperThread thread([&] { second = gettid(); }, HelperThread::AfterWork::end_unless_kept); }
   keep_idle_helpers(true);
+  EXPECT_EQ(kept, again);
   EXPECT_NE(first, second);
   const std::string task = "/proc/self/task/" + std::to_string(first);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
