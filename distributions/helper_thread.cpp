@@ -107,7 +107,8 @@ Pool& pool() {
 }  // namespace
 
 void HelperThread::Worker::serve() {
-  while (wait_for(State::assigned, State::assigned, IDLE_AWAKE) == State::assigned) {
+  for (;;) {
+    wait_for(State::assigned, State::assigned, IDLE_AWAKE);
     // A failure escaping the work ends the program, as with a std::thread.
     [this]() noexcept { work(); }();
     work = nullptr;
