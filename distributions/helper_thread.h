@@ -75,7 +75,7 @@ inline void pause_briefly() {
 // `sleepers` meanwhile (so that a notifier may skip the system call when none
 // sleeps). Awake, it looks at `ready()` again, under the lock, only once
 // `changes` has moved: whoever changes what `ready` reads counts the change
-// there, under the lock. A waiter that took the lock every few hundred
+// in `changes` after making it (a release, or under the lock). A waiter that took the lock every few hundred
 // nanoseconds would keep taking it from the threads doing the work, and each
 // such meeting costs both a system call. A thread that sleeps may be woken
 // long after it is notified (on some systems the core it waits on goes idle,
@@ -93,7 +93,7 @@ void wait_awake_then_asleep(std::unique_lock<std::mutex>& lock, std::condition_v
     }
     const unsigned seen = changes.load(std::memory_order_relaxed);
     lock.unlock();
-    while (changes.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < give_up) {
+    while (changes.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < give_up) {
       for (int i = 0; i < 32; ++i) pause_briefly();
     }
     lock.lock();

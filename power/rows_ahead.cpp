@@ -104,7 +104,7 @@ class RowsAhead {
   // next take).
   void handing_on(std::int64_t index) {
     next_take_.store(index + 1, std::memory_order_relaxed);
-    changes_.fetch_add(1, std::memory_order_relaxed);
+    changes_.fetch_add(1, std::memory_order_release);
   }
 
   void stop() {
@@ -171,7 +171,7 @@ class RowsAhead {
   std::condition_variable room_;       // idle helpers sleep here for rows to claim
   int sleeping_helpers_ = 0;
   int sleeping_takers_ = 0;
-  std::atomic<unsigned> changes_{0};  // of the rows stored, taken, and of stopping_ (made under the lock)
+  std::atomic<unsigned> changes_{0};  // of the rows stored, taken and handed on, and of stopping_
   std::int64_t next_claim_;
   // The row being handed on; rows are claimed up to a window beyond it. Only
   // the taking thread moves it, also without the lock.
