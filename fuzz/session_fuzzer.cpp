@@ -186,9 +186,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quorvan::set_line_source(quorvan::make_string_source(std::string(reinterpret_cast<const char*>(data), size)));
   char program[] = "quorvan";
   char* argv[] = {program, nullptr};
-  // A huge df1 makes the search for a starting size slow, and a huge
-  // noncentrality at one denominator degree of freedom makes a row slow.
-  const quorvan::WorkLimits limits{FUZZ_SAMPLE_SIZE_CEILING, 1000, 10};
+  // A huge df1 makes the search for a starting size slow, a huge
+  // noncentrality at one denominator degree of freedom makes a row slow, and
+  // so does a huge denominator df (a generic F's C1 of 10⁷ takes seconds under
+  // the sanitizers).
+  const quorvan::WorkLimits limits{FUZZ_SAMPLE_SIZE_CEILING, 1000, 10, 1e6};
   const int status = quorvan::run_session(1, argv, limits);
 
   require(status == 0 || status == 1 || RETURN_CODES.count(status) != 0, "unexpected exit status");

@@ -198,7 +198,8 @@ std::optional<SizeRange> search_range(const FTestDesign& design, double target, 
 }
 
 bool beyond_work_limits(const FTestDesign& design, const WorkLimits& limits) {
-  return design.numerator_df > limits.numerator_df || design.noncentrality_per_unit > limits.noncentrality_per_unit;
+  return design.numerator_df > limits.numerator_df || design.noncentrality_per_unit > limits.noncentrality_per_unit ||
+         design.denominator_df(limits.largest_size) > limits.denominator_df;
 }
 
 // The rows of `range` until a power passes `target` (never, for an infinite

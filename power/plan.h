@@ -77,9 +77,12 @@ struct WorkLimits {
   // the last size not above it, and a search treats sizes above it as out of reach.
   std::int32_t largest_size = LARGEST_SAMPLE_SIZE;
   // F tests: a design whose numerator df or noncentrality per unit passes
-  // these ends as out of reach without computing anything.
+  // these, or whose denominator df at largest_size passes denominator_df,
+  // ends as out of reach without computing anything. (A row's critical value
+  // takes longer as the denominator df grows: some tenths of a second at 10⁸.)
   double numerator_df = std::numeric_limits<double>::infinity();
   double noncentrality_per_unit = std::numeric_limits<double>::infinity();
+  double denominator_df = std::numeric_limits<double>::infinity();
 };
 
 // Visits the sizes of `range` in order until `visit` returns false. The count

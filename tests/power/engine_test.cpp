@@ -101,6 +101,11 @@ TEST(Engine, GenericFAndItsLimits) {
   EXPECT_EQ(f_test_table(design, SizeRange{10, 10, 1}, bounded, limits).end, TableEnd::out_of_reach);
   EXPECT_EQ(bounded.starts, 0);
   EXPECT_TRUE(bounded.computed.empty());
+  // df2 = 3N + 2 is 302 at the largest size 100: beyond a bound of 300, not of 302.
+  EXPECT_EQ(f_test_table(design, SizeRange{10, 10, 1}, bounded, WorkLimits{100, 10, 10, 300}).end,
+            TableEnd::out_of_reach);
+  EXPECT_EQ(f_test_table(design, SizeRange{10, 10, 1}, bounded, WorkLimits{100, 10, 10, 302}).end,
+            TableEnd::complete);
 
   RecordingObserver unusable;
   const FTestDesign no_effect = generic_f_design(0.05, 2, 3, -2, paired_noncentrality(1e300, 1e-300));
