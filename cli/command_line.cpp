@@ -59,10 +59,34 @@ void carry_out(int argc, char** argv) {
   const Request request = request_from(*texts);
   // A plot file that cannot be written fails now, not after a long computation.
   if (request.plot) check_file_target(request.plot->path, request.plot->force);
-  try {
-    compute(request);
-  } catch (const RoutineFailure& failure) {
-    end_with_code(failure.code());  // "Return code N", status N
+  compute(request);
+}
+
+// What a numerical routine that failed could not compute, and why, by its
+// return code.
+std::string failure_message(int code) {
+  switch (code) {
+    case 21:
+    case 22:
+    case 32:
+      return "a chi-square probability could not be computed: its degrees of freedom or point are out of range";
+    case 31:
+      return "the chi-square point of this level could not be computed: "
+             "the level and the power must lie between 2e-6 and 1 - 2e-6 for this estimate";
+    case 40:
+    case 50:
+      return "the critical value could not be computed: the degrees of freedom are not positive finite numbers "
+             "(is the sample size too small for the test?)";
+    case 41:
+      return "the power could not be computed: the tail of the F distribution did not converge at these values";
+    case 51:
+      return "the critical value could not be computed: the level must lie strictly between 0 and 1";
+    case 71:
+    case 72:
+    case 73:
+      return "the noncentrality that reaches this power could not be found at these values";
+    default:
+      return "a numerical routine was called outside its domain";
   }
 }
 
@@ -71,6 +95,7 @@ void carry_out(int argc, char** argv) {
 int run_command_line(int argc, char** argv) {
   install_interrupt_handlers();
   int status = 0;
+  std::string failure_line;
   try {
     carry_out(argc, argv);
   } catch (const UsageError& error) {
@@ -79,10 +104,15 @@ int run_command_line(int argc, char** argv) {
   } catch (const FileWriteError& error) {
     std::fprintf(stderr, "quorvan: %s\n", error.what());
     status = 1;
+  } catch (const RoutineFailure& failure) {
+    // The rows written so far stay; one line says what could not be computed.
+    failure_line = failure_message(failure.code()) + " (return code " + std::to_string(failure.code()) + ")";
+    status = 1;
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
   close_output();
+  if (!failure_line.empty()) std::fprintf(stderr, "quorvan: %s\n", failure_line.c_str());
   return status;
 }
 

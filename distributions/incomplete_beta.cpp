@@ -68,12 +68,16 @@ class NewtonSearch {
   // ln(1 - x); true when the search has ended, at x().
   bool step(double ratio, double log_x, double log_one_minus_x) {
     const double error = ratio - a_;
-    double y = error * std::exp(beta_ + r_ * log_x + t_ * log_one_minus_x);  // the Newton step
+    const double inverse_density = std::exp(beta_ + r_ * log_x + t_ * log_one_minus_x);
+    double y = error * inverse_density;  // the Newton step
+    last_step_ = std::isfinite(y) ? y : HUGE_VAL;
+    last_density_ = 1.0 / inverse_density;
     // The density at x underflowed, so the step is not finite. Unless x is the
     // root, step across the whole interval towards it and let the step control
     // below cut that by thirds.
     if (!std::isfinite(y)) {
       if (error == 0.0) {
+        last_step_ = 0.0;
         return true;
       }
       y = error > 0.0 ? 1.0 : -1.0;
@@ -116,6 +120,17 @@ class NewtonSearch {
   double yprev_ = 0.0;
   double sq_ = 1.0;
   double prev_ = 1.0;
+  double last_step_ = HUGE_VAL;
+  double last_density_ = 0.0;
+
+ public:
+  // The beta density at the last ratio taken.
+  double last_density() const { return last_density_; }
+
+  // The full Newton step at the last ratio taken (HUGE_VAL where the density
+  // underflowed): once the search has ended, x() lies about this far from the
+  // root of the computed ratio, since the search leaves without taking it.
+  double last_step() const { return last_step_; }
 };
 
 // The inverse of I_x(p, q) = alpha for usable shapes and 0 < alpha < 1, worked
@@ -145,6 +160,8 @@ class InverseSearch {
   }
 
   double root() const { return complemented_ ? 1.0 - search_.x() : search_.x(); }
+  double last_step() const { return std::abs(search_.last_step()); }
+  double last_density() const { return search_.last_density(); }
 
  private:
   static double clamped_start(double a, double pp, double qq, double beta) {
@@ -182,17 +199,21 @@ double incomplete_beta(double x, double p, double q) {
 }
 
 double inverse_incomplete_beta(double p, double q, double alpha) {
+  return inverse_incomplete_beta_root(p, q, alpha).x;
+}
+
+BetaQuantile inverse_incomplete_beta_root(double p, double q, double alpha) {
   if (const int failure = inverse_failure(p, q, alpha)) {
     throw RoutineFailure(failure);
   }
   if (alpha == 0.0 || alpha == 1.0) {
-    return alpha;
+    return {alpha, 0, 0.0, 0.0};
   }
   InverseSearch search(p, q, alpha);
   for (;;) {
     const BetaSeries series = search.series();
     if (search.step(series, sum_beta_series(series))) {
-      return search.root();
+      return {search.root(), 0, search.last_step(), search.last_density()};
     }
   }
 }
@@ -205,7 +226,7 @@ void inverse_incomplete_beta(std::span<const double> p, std::span<const double> 
   row_of.reserve(p.size());
   for (std::size_t i = 0; i < p.size(); ++i) {
     const int failure = inverse_failure(p[i], q[i], alpha);
-    out[i] = {alpha, failure};
+    out[i] = {alpha, failure, 0.0, 0.0};
     if (failure == 0 && alpha != 0.0 && alpha != 1.0) {
       searches.emplace_back(p[i], q[i], alpha);
       row_of.push_back(i);
@@ -229,6 +250,8 @@ void inverse_incomplete_beta(std::span<const double> p, std::span<const double> 
       const std::size_t j = running[k];
       if (searches[j].step(series[k], sums[k])) {
         out[row_of[j]].x = searches[j].root();
+        out[row_of[j]].last_step = searches[j].last_step();
+        out[row_of[j]].density = searches[j].last_density();
       } else {
         running[still++] = j;
       }

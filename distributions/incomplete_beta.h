@@ -41,12 +41,21 @@ double incomplete_beta(double x, double p, double q);
 //   [0, 1] or NaN.
 double inverse_incomplete_beta(double p, double q, double alpha);
 
-// One inverse of a batch: x, or the return code with which it failed (0 when
-// x holds).
+// One inverse: x, or the return code with which it failed (0 when x holds),
+// and |the Newton step| at the ratio the search last computed, which the
+// search did not take: x lies about that far from the root of the computed
+// ratio (0 for alpha = 0 or 1; HUGE_VAL where the density underflowed). A
+// caller that needs x to better than the search's absolute 1e-7 reads its
+// error here.
 struct BetaQuantile {
   double x;
   int failure;
+  double last_step;
+  double density;  // the beta density there (0 where it underflowed, or for alpha = 0 or 1)
 };
+
+// inverse_incomplete_beta, with the last Newton step. Fails as it does.
+BetaQuantile inverse_incomplete_beta_root(double p, double q, double alpha);
 
 // The inverses of many ratios at one alpha: out[i] is
 // inverse_incomplete_beta(p[i], q[i], alpha) to the last bit, or its return

@@ -113,16 +113,18 @@ constexpr auto subtract_term = [](double result, double t) { return result - t; 
 
 // 1 - Σ w(k)·I_y(df1/2 + k, df2/2), the terms' ratios from `ratios`.
 template <typename Ratios>
-double mixture_tail(double h, Ratios ratios) {
-  return sum_poisson_mixture(h, 1.0, MOST_MIXTURE_BATCH, ratios, subtract_term);
+BoundedTail mixture_tail(double h, Ratios ratios) {
+  BoundedTail result{};
+  result.value = sum_poisson_mixture(h, 1.0, MOST_MIXTURE_BATCH, ratios, subtract_term, &result.unsummed);
+  return result;
 }
 
-double tail_from_plan(const NoncentralFTail& tail, const TailPlan& plan, VectorUnits units) {
+BoundedTail tail_from_plan(const NoncentralFTail& tail, const TailPlan& plan, VectorUnits units) {
   switch (plan.kind) {
     case TailPlan::Kind::at_once:
-      return plan.value;
+      return {plan.value, 0.0};
     case TailPlan::Kind::central:
-      return 1.0 - incomplete_beta(plan.y, tail.df1 / 2.0, tail.df2 / 2.0);
+      return {1.0 - incomplete_beta(plan.y, tail.df1 / 2.0, tail.df2 / 2.0), 0.0};
     case TailPlan::Kind::mixture:
       break;
   }
@@ -137,7 +139,12 @@ double noncentral_f_tail(double f, double df1, double df2, double lambda) {
 
 double noncentral_f_tail(double f, double df1, double df2, double lambda, VectorUnits units) {
   const NoncentralFTail tail{f, df1, df2, lambda};
-  return tail_from_plan(tail, plan_tail(tail), units);
+  return tail_from_plan(tail, plan_tail(tail), units).value;
+}
+
+BoundedTail noncentral_f_tail_bounded(double f, double df1, double df2, double lambda) {
+  const NoncentralFTail tail{f, df1, df2, lambda};
+  return tail_from_plan(tail, plan_tail(tail), VectorUnits::widest);
 }
 
 namespace {
@@ -151,6 +158,7 @@ struct RunningTail {
   bool upward;
   double h;
   double result;
+  double unsummed;  // the ended passes' unsummed_bound, added
   MixturePass::Batch k;     // the pass's current batch
   std::size_t first_ratio;  // where its ratios start among the round's
 
@@ -166,6 +174,7 @@ struct RunningTail {
   }
 
   void turn_upward() {
+    unsummed += pass.unsummed_bound();
     pass = upward_pass(h, MOST_MIXTURE_BATCH);
     upward = true;
   }
@@ -186,7 +195,7 @@ bool take_batch(RunningTail& tail, std::span<const MixtureProbability> ratios, s
     return false;
   }
   if (tail.upward) {
-    out[tail.tail] = {tail.result, 0};
+    out[tail.tail] = {tail.result, 0, tail.unsummed + tail.pass.unsummed_bound()};
     return false;
   }
   tail.turn_upward();
@@ -262,14 +271,14 @@ void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailPr
     const TailPlan plan = plan_tail(tails[i]);
     if (plan.kind != TailPlan::Kind::mixture) {
       try {
-        out[i] = {tail_from_plan(tails[i], plan, units), 0};
+        out[i] = {tail_from_plan(tails[i], plan, units).value, 0};
       } catch (const RoutineFailure& failure) {
         out[i] = {0.0, failure.code()};
       }
       continue;
     }
     running.push_back({i, ratios_of(tails[i], plan, units), downward_pass(plan.h, MOST_MIXTURE_BATCH), false, plan.h,
-                       1.0, {}, 0});
+                       1.0, 0.0, {}, 0});
   }
 
   // Each round takes the next batch of every mixture still summed, their
@@ -289,7 +298,7 @@ void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailPr
         if (tail.next_batch()) {
           group.add(running, active[next]);
         } else {
-          out[tail.tail] = {tail.result, 0};
+          out[tail.tail] = {tail.result, 0, tail.unsummed + tail.pass.unsummed_bound()};
         }
       }
       group.sum(running, units);

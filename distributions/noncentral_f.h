@@ -39,6 +39,19 @@ double noncentral_f_tail(double f, double df1, double df2, double lambda);
 // compare VectorUnits::baseline, SSE2, with the widest).
 double noncentral_f_tail(double f, double df1, double df2, double lambda, VectorUnits units);
 
+// A tail with a bound on the Poisson mass its passes left out.
+struct BoundedTail {
+  double value;     // noncentral_f_tail's result, the very double
+  double unsummed;  // ≥ the mixture terms not summed (0 for the central and limiting cases)
+};
+
+// noncentral_f_tail with the bound of MixturePass::unsummed_bound
+// (distributions/poisson_mixture.h) for both passes: where it exceeds the
+// accuracy wanted, the passes stopped before the mass of the lower terms was
+// spent (a power near 1), and the tail must be summed in full elsewhere.
+// Fails as noncentral_f_tail.
+BoundedTail noncentral_f_tail_bounded(double f, double df1, double df2, double lambda);
+
 // The arguments of one tail P(F' > f), as for noncentral_f_tail.
 struct NoncentralFTail {
   double f;
@@ -52,10 +65,11 @@ struct NoncentralFTail {
 struct TailProbability {
   double value;
   int failure;
+  double unsummed = 0.0;  // as BoundedTail::unsummed
 };
 
-// Many tails at once: out[i] is noncentral_f_tail(tails[i]...) to the last
-// bit, or the code (40, 41) it would throw; tails and out have the same size.
+// Many tails at once: out[i] is noncentral_f_tail_bounded(tails[i]...) to the
+// last bit, or the code (40, 41) it would throw; tails and out have the same size.
 // For the rows of a power table, whose tails are independent: the passes of
 // all the tails advance together, in rounds; each round computes the next
 // batch of terms of every tail still summed, their beta series side by side

@@ -75,10 +75,12 @@ class MixturePass {
     count_ = 0;
     if (ended_) return {k_, step_, 0};
     const double first = k_;
+    first_ = first;
     while (count_ < batch_ && !last_batch_) {
       const double log_weight = k_ * log_h_ - log_gamma(k_ + 1.0) - h_;
       if (log_weight < SMALLEST_LOG_WEIGHT) {
         last_batch_ = true;
+        light_log_weight_ = log_weight;
         break;
       }
       log_weights_[count_] = log_weight;
@@ -87,7 +89,10 @@ class MixturePass {
       terms_ = terms_ - 1.0;
       last_batch_ = terms_ == 0.0;
     }
-    if (count_ == 0) ended_ = true;
+    if (count_ == 0) {
+      ended_ = true;
+      end_ = {End::light_weight, k_, light_log_weight_, 0.0};
+    }
     return {first, step_, count_};
   }
 
@@ -106,15 +111,44 @@ class MixturePass {
       result = accumulate(result, t);
       if (t < SMALLEST_TERM) {
         ended_ = true;
+        end_ = {End::small_term, first_ + static_cast<double>(j) * step_, log_weights_[j], t};
         return true;
       }
     }
     if (last_batch_) {
       ended_ = true;
+      end_.index = k_;  // the first index not taken
+      end_.log_weight = light_log_weight_;
+      end_.kind = terms_ == 0.0 ? End::all_terms : End::light_weight;
       return true;
     }
     batch_ = std::min(2 * batch_, widest_);
     return false;
+  }
+
+  // A bound on the mixture's terms this ended pass left out, for
+  // probabilities P(k) in [0, 1] that fall as k grows (the lower tail of a
+  // beta or gamma in the first shape parameter):
+  // - a downward pass that stopped at a small term at k leaves out
+  //   Σ_{j<k} w(j)·P(j) ≤ P(K < k) ≤ w(k−1)/(1 − (k−1)/h), a geometric bound
+  //   since w(j−1)/w(j) = j/h ≤ (k−1)/h below k;
+  // - an upward pass that stopped at a small term t at k leaves out
+  //   Σ_{j>k} w(j)·P(j) ≤ P(k)·P(K > k) ≤ t·(h/(k+1))/(1 − h/(k+2));
+  // - a pass that stopped at a weight below e^-80 leaves out at most the
+  //   Poisson tail beyond it, bounded the same way; one that took all its
+  //   terms leaves out nothing.
+  // The bound is cheap and, near the Poisson mode, loose (up to 1): it tells
+  // a caller when the sum may have stopped too early. Requires an ended pass.
+  double unsummed_bound() const {
+    const double k = end_.index;
+    const double w = std::exp(end_.log_weight);
+    if (end_.kind == End::all_terms) return 0.0;
+    if (step_ < 0.0) {
+      if (end_.kind == End::light_weight) return std::min(1.0, w / (1.0 - k / h_));
+      return k < 1.0 ? 0.0 : std::min(1.0, w * (k / h_) / (1.0 - (k - 1.0) / h_));
+    }
+    if (end_.kind == End::light_weight) return std::min(1.0, w / (1.0 - h_ / (k + 1.0)));
+    return std::min(1.0, end_.term * (h_ / (k + 1.0)) / (1.0 - h_ / (k + 2.0)));
   }
 
  private:
@@ -129,6 +163,16 @@ class MixturePass {
   bool ended_ = false;
   double log_weights_[MOST_MIXTURE_BATCH];  // of the last batch's indices
   std::size_t count_ = 0;  // indices in the last batch
+  double first_ = 0.0;     // the last batch's first index
+  double light_log_weight_ = 0.0;  // ln w of the index whose weight ended the pass
+
+  // Where and why the pass ended, for unsummed_bound.
+  struct End {
+    enum Kind { all_terms, light_weight, small_term } kind = all_terms;
+    double index = 0.0;       // the small term's index, or the first index not taken
+    double log_weight = 0.0;  // ln w at that index
+    double term = 0.0;        // the small term
+  } end_;
 };
 
 // The two passes of a mixture with Poisson mean h, outward from
@@ -152,23 +196,33 @@ inline MixturePass upward_pass(double h, std::size_t widest) {
 // so the result, and the failure if any, are those of taking the terms one at
 // a time: the same doubles added in the same order. With widest_batch = 1
 // every batch has one index, and `probabilities` may throw its failure itself.
+//
+// `unsummed`, when given, receives the passes' unsummed_bound, added.
 template <typename Probabilities, typename Accumulate>
 double sum_poisson_mixture(double h, double start, std::size_t widest_batch, Probabilities probabilities,
-                           Accumulate accumulate) {
+                           Accumulate accumulate, double* unsummed = nullptr) {
   double result = start;
+  double left_out = 0.0;
   const auto sum_pass = [&](MixturePass pass) {
     for (;;) {
       const MixturePass::Batch batch = pass.next_batch();
-      if (batch.empty()) return;
+      if (batch.empty()) {
+        left_out += pass.unsummed_bound();
+        return;
+      }
       double k[MOST_MIXTURE_BATCH];
       for (std::size_t j = 0; j < batch.size(); ++j) k[j] = batch[j];
       MixtureProbability p[MOST_MIXTURE_BATCH];
       probabilities(std::span<const double>(k, batch.size()), std::span<MixtureProbability>(p, batch.size()));
-      if (pass.take(std::span<const MixtureProbability>(p, batch.size()), result, accumulate)) return;
+      if (pass.take(std::span<const MixtureProbability>(p, batch.size()), result, accumulate)) {
+        left_out += pass.unsummed_bound();
+        return;
+      }
     }
   };
   sum_pass(downward_pass(h, widest_batch));
   sum_pass(upward_pass(h, widest_batch));
+  if (unsummed != nullptr) *unsummed = left_out;
   return result;
 }
 

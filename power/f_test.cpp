@@ -1,5 +1,6 @@
 #include "power/f_test.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "distributions/incomplete_gamma.h"
 #include "distributions/noncentral_chi_square.h"
 #include "distributions/noncentral_f.h"
+#include "distributions/precise_f.h"
 #include "distributions/routine_failure.h"
 #include "power/rows_ahead.h"
 
@@ -99,9 +101,103 @@ NoncentralFTail tail_beyond_critical_value(const FTestDesign& design, double siz
   return {f_critical, df1, df2, size * design.noncentrality_per_unit};
 }
 
-double power_beyond_critical_value(const FTestDesign& design, double size, double df2, double y) {
-  const NoncentralFTail tail = tail_beyond_critical_value(design, size, df2, y);
-  return noncentral_f_tail(tail.f, tail.df1, tail.df2, tail.lambda);
+// The classic computation above (the inverse's Newton search to an absolute
+// 1e-7, the Poisson passes that end at their first small term) is kept
+// wherever its own run-time quantities bound its error below ACCEPTED_BOUND;
+// elsewhere the power is computed precisely (distributions/precise_f.h) and
+// the classic value still stands when the two agree within KEPT_DIFFERENCE.
+// Either way the power returned is within 1e-7 of the exact one.
+constexpr double ACCEPTED_BOUND = 8e-8;
+constexpr double KEPT_DIFFERENCE = 5e-8;
+
+// A bound on |classic power − exact power| from the classic computation's
+// own quantities:
+// - the critical value: the root y lies about `last_step` (plus the rounding
+//   of 1 − y) from where the search stopped, and the power moves by at most
+//   the alternative's density there times that distance. With x = 1 − y the
+//   alternative's variable, a = df1/2, b = df2/2, h = λ/2 and P the power,
+//   its density is Σ w(k)·pdf(x; a + k, b) with the Poisson weights w, and
+//   each pdf(x; p, q) ≤ min(p·I, q·(1 − I))/(x·(1 − x)) for I = I_x(p, q);
+//   as I falls with k while a + k rises, the sum is at most
+//   min((a + h)·(1 − P), b·P)/(x·(1 − x)). That uses the classic P, so a step
+//   that is not small against x and 1 − x sends the row to the precise path;
+// - the Poisson mass the tail's passes left out (BoundedTail::unsummed);
+// - a mode beyond the 32-bit term index, where the tail is the limit for
+//   λ → ∞, exact only while df1·F ≤ λ/100.
+// - the beta ratios' series: each stops at a term below 1e-8 of its sum,
+//   and where its terms shrink by a factor near its point xx the terms left
+//   out add up to some 1e-8·xx/(1 − xx) of the sum, an error of that
+//   fraction of the tail the series sums. At the critical value that error in
+//   the ratio moves the root by it over the central density there; in the
+//   power's terms it weighs at most the power P on the series run on 1 − x
+//   (those with x·(df1/2 + k + df2/2) > df1/2 + k, if any) and 1 − P on the others.
+double series_error(double xx) { return 1e-8 * xx / (1 - xx); }
+
+// The series error of the ratio at the inverse's root y of I_y(p, q) = α,
+// p = df2/2, q = df1/2: the search runs on the lower tail min(α, 1 − α).
+double root_ratio_error(double y, double p, double q, double alpha) {
+  const bool upper = alpha > 0.5;
+  const double xs = upper ? 1 - y : y;
+  const double pp = upper ? q : p;
+  const double qq = upper ? p : q;
+  const double tail = upper ? 1 - alpha : alpha;
+  return xs * (pp + qq) <= pp ? series_error(xs) * tail : series_error(1 - xs) * (1 - tail);
+}
+
+// A mode beyond the 32-bit term index: the classic tail is the limit for
+// λ → ∞, exact within 1e-11 while df1·F ≤ λ/100, where an error in F
+// changes nothing.
+bool limit_tail(const NoncentralFTail& tail) { return tail.lambda / 2 + 0.499999 >= 2147483648.0; }
+
+// How far the classic critical value may lie from the exact one, on the beta
+// variable; infinite when that is not small against x and 1 − x.
+double critical_distance(const FTestDesign& design, const NoncentralFTail& tail, const BetaQuantile& critical) {
+  const double y = critical.x;
+  const double x = 1.0 - y;
+  const double root_error = root_ratio_error(y, tail.df2 / 2, tail.df1 / 2, design.level) / critical.density;
+  const double distance = critical.last_step + root_error + 2.3e-16;  // and the rounding of 1 − y
+  return distance < 1e-3 * std::min(x, y) ? distance : std::numeric_limits<double>::infinity();
+}
+
+double classic_error_bound(const FTestDesign& design, const NoncentralFTail& tail, const BetaQuantile& critical,
+                           double power, double unsummed) {
+  if (limit_tail(tail)) return tail.df1 * tail.f <= tail.lambda / 100 ? 0.0 : std::numeric_limits<double>::infinity();
+  const double x = 1.0 - critical.x;
+  const double a = tail.df1 / 2;
+  const double b = tail.df2 / 2;
+  const double h = tail.lambda / 2;
+  const double density = std::min((a + h) * (1 - power), b * power) / (x * critical.x);
+  const bool some_complemented = x * (a + b) > a;
+  const double ratios_error = (some_complemented ? series_error(1 - x) * power : 0.0) + series_error(x) * (1 - power);
+  return density * critical_distance(design, tail, critical) + ratios_error + unsummed;
+}
+
+// Whether the classic tail need not be summed, since the row goes to the
+// precise path whatever it gives: its critical value is not close, or the
+// tail is a long sum (a Poisson mean beyond COSTLY_POISSON_MEAN, some 10⁴
+// terms and more, each a long series: a tenth of a second at λ = 2·10⁶)
+// whose critical value is not close enough for any power not within a
+// hair of 0 or 1.
+bool classic_tail_wasted(const FTestDesign& design, const NoncentralFTail& tail, const BetaQuantile& critical) {
+  constexpr double COSTLY_POISSON_MEAN = 1e4;
+  if (limit_tail(tail)) return false;
+  const double distance = critical_distance(design, tail, critical);
+  const double h = tail.lambda / 2;
+  if (std::isinf(distance)) return true;
+  const double widest_density = std::min(tail.df1 / 2 + h, tail.df2 / 2) / ((1.0 - critical.x) * critical.x);
+  return h > COSTLY_POISSON_MEAN && widest_density * distance > ACCEPTED_BOUND;
+}
+
+double precise_power(const FTestDesign& design, const NoncentralFTail& tail, const BetaQuantile& critical) {
+  return precise_f_power(design.level, tail.df1, tail.df2, tail.lambda, 1.0 - critical.x);
+}
+
+// The power of a row from its classic computation, checked as above.
+double checked_power(const FTestDesign& design, const NoncentralFTail& tail, const BetaQuantile& critical,
+                     double power, double unsummed) {
+  if (classic_error_bound(design, tail, critical, power, unsummed) <= ACCEPTED_BOUND) return power;
+  const double precise = precise_power(design, tail, critical);
+  return std::abs(precise - power) <= KEPT_DIFFERENCE ? power : precise;
 }
 
 }  // namespace
@@ -110,8 +206,11 @@ std::optional<double> f_test_power(const FTestDesign& design, std::int32_t n) {
   const double size = n;
   const double df2 = design.denominator_df(size);
   if (df2 < 1) return std::nullopt;
-  const double y = inverse_incomplete_beta(df2 / 2, design.numerator_df / 2, design.level);
-  return power_beyond_critical_value(design, size, df2, y);
+  const BetaQuantile critical = inverse_incomplete_beta_root(df2 / 2, design.numerator_df / 2, design.level);
+  const NoncentralFTail tail = tail_beyond_critical_value(design, size, df2, critical.x);
+  if (classic_tail_wasted(design, tail, critical)) return precise_power(design, tail, critical);
+  const BoundedTail power = noncentral_f_tail_bounded(tail.f, tail.df1, tail.df2, tail.lambda);
+  return checked_power(design, tail, critical, power.value, power.unsummed);
 }
 
 namespace {
@@ -140,8 +239,10 @@ void f_test_powers(const FTestDesign& design, std::span<const std::int32_t> size
   std::vector<BetaQuantile> critical(tested.size());
   inverse_incomplete_beta(half_df2, half_df1, design.level, critical);
   std::vector<std::size_t> with_tail;  // the rows with a critical value
+  std::vector<std::size_t> critical_of;  // and its place among `critical`
   std::vector<NoncentralFTail> tails;
   with_tail.reserve(tested.size());
+  critical_of.reserve(tested.size());
   tails.reserve(tested.size());
   for (std::size_t j = 0; j < tested.size(); ++j) {
     if (critical[j].failure != 0) {
@@ -149,8 +250,18 @@ void f_test_powers(const FTestDesign& design, std::span<const std::int32_t> size
       continue;
     }
     const double size = sizes[tested[j]];
+    const NoncentralFTail tail = tail_beyond_critical_value(design, size, design.denominator_df(size), critical[j].x);
+    if (classic_tail_wasted(design, tail, critical[j])) {
+      try {
+        out[tested[j]].power = precise_power(design, tail, critical[j]);
+      } catch (const RoutineFailure&) {
+        out[tested[j]].failure = std::current_exception();
+      }
+      continue;
+    }
     with_tail.push_back(tested[j]);
-    tails.push_back(tail_beyond_critical_value(design, size, design.denominator_df(size), critical[j].x));
+    critical_of.push_back(j);
+    tails.push_back(tail);
   }
   std::vector<TailProbability> powers(tails.size());
   noncentral_f_tails(tails, powers);
@@ -158,8 +269,12 @@ void f_test_powers(const FTestDesign& design, std::span<const std::int32_t> size
     RowPower& row = out[with_tail[t]];
     if (powers[t].failure != 0) {
       row.failure = std::make_exception_ptr(RoutineFailure(powers[t].failure));
-    } else {
-      row.power = powers[t].value;
+      continue;
+    }
+    try {
+      row.power = checked_power(design, tails[t], critical[critical_of[t]], powers[t].value, powers[t].unsummed);
+    } catch (const RoutineFailure&) {
+      row.failure = std::current_exception();
     }
   }
 }
@@ -181,11 +296,30 @@ std::int32_t search_increment(double n_est) {
 // The sizes a power target searches, from the large-sample estimate n_est;
 // empty when n_est is not finite or reaches `ceiling`: no walk of 32-bit sizes
 // can get there, and the conversions below would not hold it.
-std::optional<SizeRange> search_range(const FTestDesign& design, double target, std::int32_t ceiling) {
+// The noncentrality at which the chi-square test with df1 degrees of freedom
+// at the design's level reaches `target`. The classic chi-square routines
+// take levels and targets from 2e-6 to 1 − 2e-6; beyond them (the small
+// levels of genome-wide and multiple-testing studies) it is found precisely.
+//
+// From 10⁸ numerator degrees of freedom on it is found precisely too: the
+// classic bracket of noncentral chi-square sums then takes minutes (108 s at
+// 10⁹), and the two agree to the bracket's relative 1e-6, so the rows
+// searched are the same but where the estimate lies within that of a step.
+double required_noncentrality(const FTestDesign& design, double target) {
+  constexpr double LARGEST_CLASSIC_DF = 1e8;
   const double df1 = design.numerator_df;
-  const double x = chi_square_quantile(1 - design.level, df1);
-  const double lambda_required = chi_square_noncentrality(x, df1, 1 - target);
-  const double n_est = lambda_required / design.noncentrality_per_unit;
+  if (df1 > LARGEST_CLASSIC_DF) return precise_chi_square_noncentrality(design.level, df1, target);
+  try {
+    const double x = chi_square_quantile(1 - design.level, df1);
+    return chi_square_noncentrality(x, df1, 1 - target);
+  } catch (const RoutineFailure& failure) {
+    if (failure.code() != 31) throw;
+  }
+  return precise_chi_square_noncentrality(design.level, df1, target);
+}
+
+std::optional<SizeRange> search_range(const FTestDesign& design, double target, std::int32_t ceiling) {
+  const double n_est = required_noncentrality(design, target) / design.noncentrality_per_unit;
   if (!(n_est < ceiling)) return std::nullopt;
 
   const auto i0 = static_cast<std::int32_t>(n_est);

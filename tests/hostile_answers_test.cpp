@@ -49,10 +49,11 @@ const std::vector<HostileCase>& hostile_cases() {
       {"effect_ratio_of_1e-300_over_a_size_range", "3\n\n10\n12\n1\n3\n3\n1e-300\nn\n", 0, 20},
       {"generic_c_of_1e-300", "5\n\n\n2\n10\n0\n1e-300\nn\n", 0, 20},
       {"subnormal_expected_difference", "4\n\n\n1e-320\n1\nn\n", 0, 20},
-      // A level whose chi-square point cannot be computed: return code 31.
-      {"level_1e-7_with_a_power_target", "4\n1e-7\n\n1\n2\n", 31, 20},
+      // Levels beyond the classic chi-square routines: the search still starts and ends.
+      {"level_1e-7_with_a_power_target", "4\n1e-7\n\n1\n2\nn\n", 0, 20},
       {"level_1e-7_with_a_size_range", "4\n1e-7\n10\n12\n1\n1\n2\nn\n", 0, 20},
-      {"level_0.999999_with_a_power_target", "4\n0.999999\n\n1\n2\n", 31, 20},
+      {"level_0.999999_with_a_power_target", "4\n0.999999\n\n1\n2\nn\n", 0, 20},
+      {"level_1e-300_with_a_power_target", "4\n1e-300\n\n1\n2\nn\n", 0, 20},
       // A starting size of 1 kept from mode 7 reaches the correlation table.
       {"start_of_1_kept_into_mode_6", "7\n\n1\n3\n1\n0.5\n0.7\n1\ny\n6\n\n\n3\n1\n0.3\n", 50, 20},
       // Correlations next to 1 and next to 0.

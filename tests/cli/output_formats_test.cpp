@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -187,18 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  "noncentrality_unusable", "cannot be computed from these values"}),
     [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
-TEST(CommandLine, NumericalFailureKeepsItsReturnCode) {
-  // The chi-square quantile of a power target's search fails at this level (code 31).
-  const std::vector<std::string> arguments = {"--test", "anova", "--groups", "3", "--delta", "0.1",
-                                              "--power", "0.8", "--level", "1e-7"};
-  for (const char* format : {"text", "csv", "json"}) {
-    const RunResult run = run_options(with(arguments, {"--format", format}));
-    EXPECT_EQ(run.status, 31) << format;
-    const std::vector<std::string> lines = lines_of(run.out);
-    ASSERT_FALSE(lines.empty()) << format;
-    EXPECT_EQ(lines.back(), "Return code 31") << format;
-    EXPECT_EQ(run.err, "") << format;
-  }
+TEST(CommandLine, LevelsBelowTheChiSquareRoutinesStillAnswer) {
+  // Below the classic chi-square routines' range the search still starts.
+  const RunResult tiny = run_options({"--test", "paired", "--d", "0.5", "--power", "0.8", "--level", "1e-7"});
+  EXPECT_EQ(tiny.status, 0) << tiny.err;
+  EXPECT_NE(tiny.out.find("167"), std::string::npos) << tiny.out;  // 166 pairs: .79922, 167: .80483
 }
 
 TEST(CommandLine, HelpOfEveryTestFitsIn80ColumnsWithAnExample) {

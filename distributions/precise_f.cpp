@@ -1,0 +1,114 @@
+#include "distributions/precise_f.h"
+
+#include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/distributions/non_central_chi_squared.hpp>
+#include <boost/math/distributions/non_central_f.hpp>
+#include <boost/math/special_functions/beta.hpp>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "distributions/routine_failure.h"
+
+namespace quorvan {
+namespace {
+
+// Boost reports every problem by throwing (never by printing or setting
+// errno); an overflow or underflow of a result is returned as its limit.
+// Doubles are not promoted to long double inside: some ten times faster, and
+// still good to about 1e-15 relative for the ratios used here.
+using Policy = boost::math::policies::policy<
+    boost::math::policies::promote_double<false>,
+    boost::math::policies::domain_error<boost::math::policies::throw_on_error>,
+    boost::math::policies::evaluation_error<boost::math::policies::throw_on_error>,
+    boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
+    boost::math::policies::underflow_error<boost::math::policies::ignore_error>,
+    boost::math::policies::denorm_error<boost::math::policies::ignore_error>>;
+
+bool usable_df(double df) { return std::isfinite(df) && df > 0.0; }
+
+void check(double level, double df1, double df2) {
+  if (!usable_df(df1) || !usable_df(df2) || !std::isfinite(df1 + df2)) throw RoutineFailure(50);
+  if (!(level > 0.0 && level < 1.0)) throw RoutineFailure(51);
+}
+
+// The root z of P(Z > z) = level for Z ~ Beta(a, b) (upper = true) or of
+// P(Z ≤ z) = level (upper = false) by Newton steps from `start`, when they
+// settle to a relative 4e-16 within a few steps from inside (0, 0.5]; else empty.
+std::optional<double> newton_root(double a, double b, double level, bool upper, double start) {
+  double z = start;
+  for (int step = 0; step < 8; ++step) {
+    if (!(z > 0.0 && z <= 0.5)) return std::nullopt;
+    const double tail = upper ? boost::math::ibetac(a, b, z, Policy()) : boost::math::ibeta(a, b, z, Policy());
+    const double density = boost::math::ibeta_derivative(a, b, z, Policy());
+    if (!(density > 0.0) || !std::isfinite(density)) return std::nullopt;
+    const double change = (upper ? tail - level : level - tail) / density;
+    z += change;
+    if (std::abs(change) <= 4e-16 * z) return z;
+  }
+  return std::nullopt;
+}
+
+// y and 1 − y with P(Y > y) = level for Y ~ Beta(a, b), the smaller of the two
+// found directly; from a starting y when one is given (a close one saves
+// Boost's own inverse, some ten times the cost).
+CentralFPoint critical_point(double a, double b, double level, double start) {
+  CentralFPoint point{};
+  const bool small_y = !(start > 0.5);
+  const std::optional<double> root =
+      small_y ? newton_root(a, b, level, true, start) : newton_root(b, a, level, false, 1.0 - start);
+  if (root && small_y) {
+    point.y = *root;
+    point.one_minus_y = 1.0 - *root;
+  } else if (root) {
+    point.one_minus_y = *root;
+    point.y = 1.0 - *root;
+  } else {
+    point.y = boost::math::ibetac_inv(a, b, level, &point.one_minus_y, Policy());
+  }
+  return point;
+}
+
+CentralFPoint critical_point_from(double level, double df1, double df2, double start) {
+  check(level, df1, df2);
+  CentralFPoint point{};
+  try {
+    point = critical_point(df1 / 2.0, df2 / 2.0, level, start);
+  } catch (const std::exception&) {
+    throw RoutineFailure(51);
+  }
+  point.f = point.one_minus_y > 0.0 ? (point.y / point.one_minus_y) * (df2 / df1)
+                                    : std::numeric_limits<double>::infinity();
+  return point;
+}
+
+}  // namespace
+
+CentralFPoint precise_f_critical_point(double level, double df1, double df2) {
+  return critical_point_from(level, df1, df2, std::numeric_limits<double>::quiet_NaN());
+}
+
+double precise_f_power(double level, double df1, double df2, double lambda, double start) {
+  const CentralFPoint critical = critical_point_from(level, df1, df2, start);
+  if (std::isinf(critical.f)) return 0.0;
+  try {
+    const boost::math::non_central_f_distribution<double, Policy> alternative(df1, df2, lambda);
+    return boost::math::cdf(boost::math::complement(alternative, critical.f));
+  } catch (const std::exception&) {
+    throw RoutineFailure(41);
+  }
+}
+
+double precise_chi_square_noncentrality(double level, double df, double power) {
+  try {
+    const boost::math::chi_squared_distribution<double, Policy> central(df);
+    const double x = boost::math::quantile(boost::math::complement(central, level));
+    // The noncentrality at which P(X' ≤ x) = 1 − power.
+    return boost::math::non_central_chi_squared_distribution<double, Policy>::find_non_centrality(
+        df, x, 1.0 - power);
+  } catch (const std::exception&) {
+    throw RoutineFailure(31);
+  }
+}
+
+}  // namespace quorvan
