@@ -58,7 +58,11 @@ double correlation_integral(double a, double b, std::int32_t n, double rho);
 //   a tail whose density at r is at most 1e-10, or whose densities at the two
 //   ends of the trimmed interval sum to less than 1e-6, reads exactly 0 (or 1). Tests against the exact distribution for
 //   n = 5 to 60: within 5.3e-7 (worst at n = 5, whose density has a square-root
-//   edge at ±1). n = 3 and n = 4: within 1e-14.
+//   edge at ±1). n = 3 and n = 4: within 1e-14. The time grows with n times the
+//   abscissae (seconds from a million pairs on), and from some millions of
+//   pairs the densities underflow and a tail can read 0: the power of the
+//   test uses correlation_cdf_with_bound below and an exact sum
+//   (correlation_exact.h) where the bound is too large.
 //   Failure: `fault` is 0 for valid arguments, else 1 when n <= 2, 2 when r is not
 //   in [-1, 1] (NaN included), 3 when rho is not in (-1, 1) (NaN included). The
 //   tests are made in this order and the last that holds sets the code
@@ -76,9 +80,10 @@ double correlation_cdf(std::int32_t n, double r, double rho, std::int32_t& fault
 //     by the trimming, an integral whose ends are negligible): the density where
 //     the cut is made times the width left out, the density falling towards the
 //     far end. An estimate rather than a proof: it assumes that Simpson's rule
-//     has reached its asymptotic rate; measured against the exact distribution
-//     (tests/distributions/correlation_fidelity_test.cpp) it was never below
-//     the actual error where it stayed under 2e-8.
+//     has reached its asymptotic rate. Measured against the exact power of
+//     the test (tests/distributions/correlation_fidelity_test.cpp), where the
+//     bound stayed under 2e-8 the actual error passed it by up to 2.4 times
+//     (12 pairs) and never reached 4e-8.
 //   Work: the computation is abandoned, and nothing returned, once the density
 //     recurrences would pass `work_budget` steps (one step per pair and
 //     abscissa), so the caller bounds the time of a call in advance.

@@ -12,16 +12,15 @@ namespace quorvan {
 namespace {
 
 // Boost.Math reports every error by an exception (caught below), never by a
-// message or errno, and computes in double: its ratio is good to a few
-// units of rounding there and twice as fast as in long double.
+// message or errno. It computes in long double (its default for double
+// arguments): in double its ratio lost up to 1e-9 near x = 1 − 2.5e-18.
 using ExactPolicy = boost::math::policies::policy<
     boost::math::policies::domain_error<boost::math::policies::throw_on_error>,
     boost::math::policies::pole_error<boost::math::policies::throw_on_error>,
     boost::math::policies::overflow_error<boost::math::policies::throw_on_error>,
     boost::math::policies::evaluation_error<boost::math::policies::throw_on_error>,
     boost::math::policies::rounding_error<boost::math::policies::throw_on_error>,
-    boost::math::policies::underflow_error<boost::math::policies::ignore_error>,
-    boost::math::policies::promote_double<false>>;
+    boost::math::policies::underflow_error<boost::math::policies::ignore_error>>;
 
 constexpr double NEGLECTED = 1e-13;                     // weight left out at each end of the sum
 constexpr std::int64_t RESEED_EVERY = 4096;             // terms between fresh values from Boost.Math
@@ -129,8 +128,10 @@ CriticalSquare critical_correlation_square(double alpha, double df) {
   if (alpha == 1.0) return {0.0, 1.0};
   if (alpha == 0.0) return {1.0, 0.0};
   try {
+    // The smaller tail: 1 − alpha is exact where alpha > 1/2.
     double complement = 0.0;
-    const double square = boost::math::ibetac_inv(0.5, b, alpha, &complement, ExactPolicy());
+    const double square = alpha > 0.5 ? boost::math::ibeta_inv(0.5, b, 1.0 - alpha, &complement, ExactPolicy())
+                                      : boost::math::ibetac_inv(0.5, b, alpha, &complement, ExactPolicy());
     return {square, complement};
   } catch (const std::exception&) {
     // Not reached for valid arguments; an answer that cannot be trusted is
