@@ -83,7 +83,8 @@ double correlation_cdf(std::int32_t n, double r, double rho, std::int32_t& fault
 //     has reached its asymptotic rate. Measured against the exact power of
 //     the test (tests/distributions/correlation_fidelity_test.cpp), where the
 //     bound stayed under 2e-8 the actual error passed it by up to 2.4 times
-//     (12 pairs) and never reached 4e-8.
+//     (12 pairs); the largest error of a kept classic value was 5.1e-8
+//     (bench/correlation_accuracy.cpp, 3 to 13 pairs, level 0.05).
 //   Work: the computation is abandoned, and nothing returned, once the density
 //     recurrences would pass `work_budget` steps (one step per pair and
 //     abscissa), so the caller bounds the time of a call in advance.

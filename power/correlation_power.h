@@ -23,8 +23,8 @@ namespace quorvan {
 //   (distributions/correlation_exact.h) does. So every value that the classic
 //   computation got right to its bound stays as it was to the last bit.
 // Accuracy: within 1e-7 of the exact power everywhere in the domain (measured
-//   by bench/correlation_accuracy.cpp: at most 2e-8 where the classic value
-//   stands, a few 1e-14 elsewhere; levels 1e-9 to 1 − 1e-9 and below, 3 to
+//   by bench/correlation_accuracy.cpp: small where the classic value
+//   stands (5.1e-8 at most, 3 to 13 pairs), 1e-11 elsewhere; levels 1e-9 to 1 − 1e-9 and below, 3 to
 //   2^31 − 1 pairs, |rho| from 1e-6 to 1 − 1e-9).
 // Cost: the classic computation grows with pairs × abscissae and is cut off
 //   (after some 0.3 s) where the exact one takes over; the exact one costs
