@@ -19,8 +19,8 @@ namespace quorvan {
 // Method: Boost.Math's inverse of the complemented incomplete beta ratio
 //   (ibetac_inv), which works on the smaller tail and returns x and 1 − x.
 // Accuracy: a few units of rounding in c and in 1 − c (measured against
-//   50-digit references, bench/correlation_accuracy.cpp: within 1e-14 relative
-//   from 3 to 2^31 − 1 pairs, levels 1e-300 to 1 − 1e-9).
+//   40-digit references, tests/distributions/correlation_fidelity_test.cpp: within 1e-13 relative
+//   from 3 to 100 000 pairs, levels 1e-9 to 1 − 1e-9).
 // Fails: throws RoutineFailure with code 50 when df is not a positive finite
 //   number (tested first), code 51 when alpha is outside [0, 1] or NaN: the
 //   codes of critical_correlation.
@@ -49,8 +49,8 @@ CriticalSquare critical_correlation_square(double alpha, double df);
 //   exact recurrences w_(k+1) = w_k·rho²·(a + k)/(k + 1) and
 //   E_(k+1) = E_k − T_k, T_(k+1) = T_k·c·(b + 1/2 + k)/(k + 3/2), with
 //   T_k = c^(1/2+k)·(1 − c)^b/((1/2 + k)·B(1/2 + k, b)).
-// Accuracy: absolute, about 1e-13 in the tail (measured: within 3e-14 of
-//   50-digit references, bench/correlation_accuracy.cpp); the density is good
+// Accuracy: absolute, about 1e-11 in the tail (measured: within 6e-12 of
+//   40-digit references, Boost.Math's ratio near x = 1 the worst); the density is good
 //   to a few 1e-13 relative. The cost does not grow with the pairs: a few
 //   hundred incomplete-beta calls plus one term per k, at most a few thousand
 //   terms where the power lies between 1e-13 and 1 − 1e-13 (more only with
