@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "distributions/correlation_densities.h"
+#include "distributions/routine_failure.h"
 
 namespace quorvan {
 namespace {
@@ -28,6 +29,33 @@ constexpr std::int32_t SPECULATIVE_TRIM_FROM = 256;
 constexpr std::int64_t FIRST_BATCH_HALVINGS = 4;
 // Midpoints per batch in the later halvings (a few MiB of working memory).
 constexpr std::int64_t SLICE_POINTS = std::int64_t{1} << 16;
+constexpr double ROUNDING = 1.1102230246251565e-16;  // 2^-53
+
+// What an evaluation of the distribution may have left out, and the work it
+// may spend (see correlation_cdf_with_bound). Null where nobody asks.
+struct ErrorTally {
+  std::int32_t n;
+  double work_budget;  // density recurrence steps allowed
+  double work = 0.0;   // density recurrence steps spent
+  double bound = 0.0;  // the sum of the bounds of every part left out or approximated
+  bool abandoned = false;
+
+  // Whether `abscissae` more densities fit the budget; they are counted as spent.
+  bool afford(std::int64_t abscissae) {
+    work = work + static_cast<double>(abscissae) * static_cast<double>(n);
+    abandoned = abandoned || work > work_budget;
+    return !abandoned;
+  }
+};
+
+// The error of a converged Simpson value is about its last change divided by
+// 2^p − 1 (Richardson), with p the order of the rule on this density: 4 where
+// it is smooth; for an odd n below 11 the density behaves as (1 − r²)^((n−4)/2)
+// at ±1 and the order falls to (n − 2)/2 (1.5 at n = 5).
+double richardson_factor(std::int32_t n) {
+  const double order = n % 2 == 1 && n < 11 ? (n - 2) / 2.0 : 4.0;
+  return 1.0 / (std::exp2(order) - 1.0);
+}
 
 // The sums of the density over the new midpoints of each Simpson halving of
 // [a, a + w], halving after halving: T_k = f(x_1) + f(x_2) + ... + f(x_m) with
@@ -88,20 +116,41 @@ class MidpointSums {
 
 // Simpson's rule on [a, b] with the panels doubled until two successive values
 // agree; fa and fb are the densities at a and b.
-double simpson(const CorrelationDensities& density, double a, double b, double fa, double fb) {
+// With a tally, the bound of the value's error is added to it: the mass left
+// out when the ends are negligible (the density is monotone over a tail, so at
+// most the larger end times the width), or the Richardson estimate of the last
+// change plus the rounding of the density recurrence (some 4 units per step);
+// a halving that would pass the tally's budget abandons the integral (NaN).
+double simpson(const CorrelationDensities& density, double a, double b, double fa, double fb,
+               ErrorTally* tally = nullptr) {
   const double w = b - a;
   double h = w;
   double sum = fa + fb;
-  if (sum < NEGLIGIBLE_ENDS) return 0.0;
+  if (sum < NEGLIGIBLE_ENDS) {
+    if (tally != nullptr) tally->bound = tally->bound + std::fmax(fa, fb) * std::fabs(w);
+    return 0.0;
+  }
   double previous = h / 3.0 * sum;
   MidpointSums midpoint_sums(density, a, w);
-  for (;;) {  // no limit on the halvings: they end when two values agree
+  for (std::int64_t halving = 0;; ++halving) {  // no limit on the halvings: they end when two values agree
+    if (tally != nullptr) {
+      const std::int64_t new_abscissae = halving == 0                       ? (std::int64_t{1} << FIRST_BATCH_HALVINGS) - 1
+                                         : halving < FIRST_BATCH_HALVINGS ? 0
+                                                                          : std::int64_t{1} << halving;
+      if (!tally->afford(new_abscissae)) return NOT_A_NUMBER;
+    }
     h = h / 2.0;
     const double midpoints = midpoint_sums.next();
     sum = sum + 4.0 * midpoints;
     const double estimate = h / 3.0 * sum;
     const double change = std::fabs(estimate - previous);
-    if (change <= ABSOLUTE_CHANGE && change / estimate <= RELATIVE_CHANGE) return estimate;
+    if (change <= ABSOLUTE_CHANGE && change / estimate <= RELATIVE_CHANGE) {
+      if (tally != nullptr) {
+        tally->bound = tally->bound + change * richardson_factor(tally->n) +
+                       4.0 * static_cast<double>(tally->n) * ROUNDING * std::fabs(estimate);
+      }
+      return estimate;
+    }
     previous = estimate;
     sum = sum - 2.0 * midpoints;  // the new midpoints weigh 2 from the next halving on
   }
@@ -173,15 +222,23 @@ TrimmedEnd trim_together(const CorrelationDensities& density, double r, double f
 
 // The integral of the density over the tail on the far side of r (far_end is -1
 // for the lower tail, 1 for the upper), or nothing when the density at r is
-// negligible.
-std::optional<double> far_tail(std::int32_t n, double r, double rho, double far_end) {
+// negligible. With a tally, the mass cut off (the density falls towards the far
+// end: at most the density where the cut is made times the width cut) joins
+// the bound of the integral.
+std::optional<double> far_tail(std::int32_t n, double r, double rho, double far_end, ErrorTally* tally = nullptr) {
+  if (tally != nullptr && !tally->afford(1)) return NOT_A_NUMBER;
   const double at_r = correlation_density_alone(n, r, rho);
-  if (at_r <= NEGLIGIBLE_DENSITY) return std::nullopt;
+  if (at_r <= NEGLIGIBLE_DENSITY) {
+    if (tally != nullptr) tally->bound = tally->bound + at_r * std::fabs(far_end - r);
+    return std::nullopt;
+  }
+  if (tally != nullptr && !tally->afford(n < SPECULATIVE_TRIM_FROM ? TRIM_HALVINGS : 15)) return NOT_A_NUMBER;
   const CorrelationDensities density(n, rho);
   const TrimmedEnd trimmed = n < SPECULATIVE_TRIM_FROM ? trim_sequentially(density, r, far_end)
                                                        : trim_together(density, r, far_end);
-  if (far_end < r) return simpson(density, trimmed.at, r, trimmed.density, at_r);
-  return simpson(density, r, trimmed.at, at_r, trimmed.density);
+  if (tally != nullptr) tally->bound = tally->bound + trimmed.density * std::fabs(far_end - trimmed.at);
+  if (far_end < r) return simpson(density, trimmed.at, r, trimmed.density, at_r, tally);
+  return simpson(density, r, trimmed.at, at_r, trimmed.density, tally);
 }
 
 double cdf_three_pairs(double r, double rho) {
@@ -220,22 +277,44 @@ double correlation_integral(double a, double b, std::int32_t n, double rho) {
   return simpson(density, a, b, at_ends[0], at_ends[1]);
 }
 
-double correlation_cdf(std::int32_t n, double r, double rho, std::int32_t& fault) {
-  // Written as negated "inside" tests so that NaN fails them: the integral
-  // would otherwise never converge.
-  fault = 0;
-  if (n <= 2) fault = 1;
-  if (!(std::fabs(r) <= 1.0)) fault = 2;
-  if (!(std::fabs(rho) < 1.0)) fault = 3;
-  if (fault != 0) return NOT_A_NUMBER;
+namespace {
 
+// correlation_cdf after its checks, with an optional tally.
+double checked_cdf(std::int32_t n, double r, double rho, ErrorTally* tally) {
   const double result = (r + 1.0) / 2.0;
   if (std::fabs(r) == 1.0) return result;  // 0 at r = -1, 1 at r = 1
   if (n == 3) return cdf_three_pairs(r, rho);
   if (n == 4) return cdf_four_pairs(r, rho);
-  if (r <= rho) return far_tail(n, r, rho, -1.0).value_or(0.0);
-  const std::optional<double> upper = far_tail(n, r, rho, 1.0);
+  if (r <= rho) return far_tail(n, r, rho, -1.0, tally).value_or(0.0);
+  const std::optional<double> upper = far_tail(n, r, rho, 1.0, tally);
   return upper ? 1.0 - *upper : 1.0;
+}
+
+// The fault code of correlation_cdf. Written as negated "inside" tests so that
+// NaN fails them: the integral would otherwise never converge.
+std::int32_t cdf_fault(std::int32_t n, double r, double rho) {
+  std::int32_t fault = 0;
+  if (n <= 2) fault = 1;
+  if (!(std::fabs(r) <= 1.0)) fault = 2;
+  if (!(std::fabs(rho) < 1.0)) fault = 3;
+  return fault;
+}
+
+}  // namespace
+
+double correlation_cdf(std::int32_t n, double r, double rho, std::int32_t& fault) {
+  fault = cdf_fault(n, r, rho);
+  if (fault != 0) return NOT_A_NUMBER;
+  return checked_cdf(n, r, rho, nullptr);
+}
+
+std::optional<BoundedProbability> correlation_cdf_with_bound(std::int32_t n, double r, double rho,
+                                                              double work_budget) {
+  if (const std::int32_t fault = cdf_fault(n, r, rho)) throw RoutineFailure(fault);
+  ErrorTally tally{n, work_budget};
+  const double value = checked_cdf(n, r, rho, &tally);
+  if (tally.abandoned) return std::nullopt;
+  return BoundedProbability{value, tally.bound};
 }
 
 }  // namespace quorvan

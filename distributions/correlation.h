@@ -1,13 +1,14 @@
 // The distribution of the sample correlation coefficient R of n pairs drawn
 // from a bivariate normal population with correlation rho.
 //
-// The three routines are pure: no input or output, nothing kept between calls,
-// and they never throw. Their results are exactly (bit for bit) those
+// The routines are pure: no input or output, nothing kept between calls;
+// only correlation_cdf_with_bound throws. Their results are exactly (bit for bit) those
 // of the one-abscissa-at-a-time algorithm described below; the speed comes from
 // evaluating many densities together (correlation_densities.h).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace quorvan {
 
@@ -57,12 +58,42 @@ double correlation_integral(double a, double b, std::int32_t n, double rho);
 //   a tail whose density at r is at most 1e-10, or whose densities at the two
 //   ends of the trimmed interval sum to less than 1e-6, reads exactly 0 (or 1). Tests against the exact distribution for
 //   n = 5 to 60: within 5.3e-7 (worst at n = 5, whose density has a square-root
-//   edge at ±1). n = 3 and n = 4: within 1e-14.
+//   edge at ±1). n = 3 and n = 4: within 1e-14. The time grows with n times the
+//   abscissae (seconds from a million pairs on), and from some millions of
+//   pairs the densities underflow and a tail can read 0: the power of the
+//   test uses correlation_cdf_with_bound below and an exact sum
+//   (correlation_exact.h) where the bound is too large.
 //   Failure: `fault` is 0 for valid arguments, else 1 when n <= 2, 2 when r is not
 //   in [-1, 1] (NaN included), 3 when rho is not in (-1, 1) (NaN included). The
 //   tests are made in this order and the last that holds sets the code
 //   (n = 2 with rho = 1 gives 3). With a fault nothing is computed and the result
 //   is NaN.
 double correlation_cdf(std::int32_t n, double r, double rho, std::int32_t& fault);
+
+// correlation_cdf_with_bound: correlation_cdf's very result (bit for bit) and
+// a bound on its error that the computation finds as it goes.
+//   Bound: the sum of (1) each Simpson value's last change times 1/(2^p − 1),
+//     the Richardson estimate of the error left (p = 4, or (n − 2)/2 for an odd
+//     n below 11, whose density has a fractional power at ±1), (2) the rounding
+//     of the density recurrence, 4 units per step of the value, and (3) every
+//     mass left out (a tail whose density at r is negligible, the part cut off
+//     by the trimming, an integral whose ends are negligible): the density where
+//     the cut is made times the width left out, the density falling towards the
+//     far end. An estimate rather than a proof: it assumes that Simpson's rule
+//     has reached its asymptotic rate. Measured against the exact power of
+//     the test (tests/distributions/correlation_fidelity_test.cpp), where the
+//     bound stayed under 2e-8 the actual error passed it by up to 2.4 times
+//     (12 pairs); the largest error of a kept classic value was 5.1e-8
+//     (bench/correlation_accuracy.cpp, 3 to 13 pairs, level 0.05).
+//   Work: the computation is abandoned, and nothing returned, once the density
+//     recurrences would pass `work_budget` steps (one step per pair and
+//     abscissa), so the caller bounds the time of a call in advance.
+//   Failure: throws RoutineFailure with correlation_cdf's fault code (1, 2, 3).
+struct BoundedProbability {
+  double value;
+  double error_bound;
+};
+std::optional<BoundedProbability> correlation_cdf_with_bound(std::int32_t n, double r, double rho,
+                                                              double work_budget);
 
 }  // namespace quorvan

@@ -75,7 +75,11 @@ void inverse_incomplete_beta(std::span<const double> p, std::span<const double> 
 // Domain: n > 0, 0 ≤ alpha ≤ 1. alpha = 1 gives 0; alpha = 0, where F would be
 //   infinite, gives the limit 1.
 // Accuracy: r² = 1 - y for the inverse y, so its 1e-7 becomes about 1e-7/(2r)
-//   (measured: 1.2e-4 at n = 1e5, alpha = 0.9, where r = 4e-4).
+//   (measured: 1.2e-4 at n = 1e5, alpha = 0.9, where r = 4e-4; relative
+//   1e-4 at 78 475 pairs and 2 % at two million, level 0.05). The power of
+//   the correlation test checks it against critical_correlation_square
+//   (correlation_exact.h), which is exact to rounding, and leaves it where
+//   its error would show.
 // Fails: as inverse_incomplete_beta: code 50 when n is not a positive finite
 //   number, then code 51 when alpha is outside [0, 1] or NaN.
 double critical_correlation(double alpha, double n);

@@ -1,18 +1,58 @@
 #include "power/correlation_power.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "distributions/correlation.h"
+#include "distributions/correlation_exact.h"
 #include "distributions/incomplete_beta.h"
 #include "distributions/normal.h"
 #include "power/plan.h"
 
 namespace quorvan {
 
+namespace {
+
+// The classic power is kept while its own error bound stays below this; past
+// it the exact power is taken. A fifth of the 1e-7 promised, as a margin for a
+// bound that is an estimate.
+constexpr double CLASSIC_ERROR_LIMIT = 2e-8;
+// Density recurrence steps that one classic distribution function may spend
+// (some 0.3 s): past them the exact power, which costs microseconds, is taken.
+constexpr double CLASSIC_WORK_BUDGET = 536870912.0;  // 2^29
+
+}  // namespace
+
+CorrelationPowerParts correlation_power_parts(double level, std::int32_t pairs, double rho) {
+  CorrelationPowerParts parts;
+  const double df = static_cast<double>(pairs) - 2.0;
+  const double rc = critical_correlation(level, df);  // fails first, with the classic codes
+  const CriticalSquare critical = critical_correlation_square(level, df);
+  parts.exact = correlation_square_tail(pairs, critical, rho);
+  // The classic critical value's error, carried to the power by the density
+  // of R² at the critical square (to first order: a decision, not a result).
+  const double classic_square_error = std::fabs(rc * rc - critical.square);
+  if (classic_square_error != 0.0) {
+    parts.critical_error_bound = parts.exact ? parts.exact->density * classic_square_error
+                                             : std::numeric_limits<double>::infinity();
+  }
+  if (parts.critical_error_bound > CLASSIC_ERROR_LIMIT && parts.exact) return parts;
+  // Without an exact power the classic one is computed whatever it costs.
+  const double budget = parts.exact ? CLASSIC_WORK_BUDGET : std::numeric_limits<double>::infinity();
+  const std::optional<BoundedProbability> lower = correlation_cdf_with_bound(pairs, -rc, rho, budget);
+  if (!lower) return parts;
+  const std::optional<BoundedProbability> upper = correlation_cdf_with_bound(pairs, rc, rho, budget);
+  if (!upper) return parts;
+  parts.classic = 1 + lower->value - upper->value;
+  parts.classic_error_bound = parts.critical_error_bound + lower->error_bound + upper->error_bound;
+  return parts;
+}
+
 double correlation_power(double level, std::int32_t pairs, double rho) {
-  const double rc = critical_correlation(level, static_cast<double>(pairs) - 2.0);
-  std::int32_t fault = 0;  // cannot be set: pairs ≥ 3, |rc| ≤ 1 and |rho| < 1
-  return 1 + correlation_cdf(pairs, -rc, rho, fault) - correlation_cdf(pairs, rc, rho, fault);
+  const CorrelationPowerParts parts = correlation_power_parts(level, pairs, rho);
+  if (parts.classic && (parts.classic_error_bound <= CLASSIC_ERROR_LIMIT || !parts.exact)) return *parts.classic;
+  return parts.exact->tail;  // there is a classic power whenever there is no exact one
 }
 
 bool correlation_target_beyond_reach(double level, double target, double rho) {

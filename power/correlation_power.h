@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "distributions/correlation_exact.h"
 
 #include "power/plan.h"
 
@@ -12,11 +16,39 @@ namespace quorvan {
 // from a bivariate normal population whose correlation is `rho`:
 // P(R ≤ −rc) + P(R > rc), with rc the critical correlation for pairs − 2
 // degrees of freedom and the exact distribution of the sample correlation R.
-// Domain: 0 < level < 1, 0 < |rho| < 1, pairs ≥ 3. Accuracy: that of the
-// distribution of R (its integrals converge to 1e-6; see the limits of that
-// accuracy at large n in distributions/correlation.h). Fails: pairs of 1 or 2
-// throw RoutineFailure with return code 50 (no degrees of freedom).
+// Domain: 0 < level < 1, 0 < |rho| < 1, 3 ≤ pairs ≤ 2^31 − 1.
+// Method: two computations (see correlation_power_parts). The classic one,
+//   critical_correlation and correlation_cdf, gives the value when its own
+//   error bound is at most 2e-8; otherwise the exact one
+//   (distributions/correlation_exact.h) does. So every value that the classic
+//   computation got right to its bound stays as it was to the last bit.
+// Accuracy: within 1e-7 of the exact power everywhere in the domain (measured
+//   by bench/correlation_accuracy.cpp: small where the classic value
+//   stands (5.1e-8 at most, 3 to 13 pairs), 1e-11 elsewhere; levels 1e-9 to 1 − 1e-9 and below, 3 to
+//   2^31 − 1 pairs, |rho| from 1e-6 to 1 − 1e-9).
+// Cost: the classic computation grows with pairs × abscissae and is cut off
+//   (after some 0.3 s) where the exact one takes over; the exact one costs
+//   microseconds to a millisecond at any number of pairs.
+// Fails: throws RoutineFailure with code 50 for pairs of 1 or 2 (no degrees
+//   of freedom) and 51 for a level outside [0, 1], before anything else; with
+//   code 3 for |rho| ≥ 1 or NaN (correlation_cdf's code).
 double correlation_power(double level, std::int32_t pairs, double rho);
+
+// Both computations of correlation_power, for the tests and the accuracy
+// bench: the exact power (with the density of R² at rc², or nothing where the
+// exact sum would be too long), and the classic power with its error bound
+// (the classic critical value's error carried to the power by that density,
+// plus the bounds of the two correlation_cdf_with_bound calls), or nothing
+// where the classic computation was not needed (its critical value alone is
+// off by more than 2e-8 in the power) or passed its work budget.
+// Fails: as correlation_power.
+struct CorrelationPowerParts {
+  std::optional<TailAndDensity> exact;
+  std::optional<double> classic;
+  double critical_error_bound = 0.0;
+  double classic_error_bound = std::numeric_limits<double>::infinity();
+};
+CorrelationPowerParts correlation_power_parts(double level, std::int32_t pairs, double rho);
 
 // Whether the power target `target` (below 1) surely needs more pairs than
 // the largest sample size. Fisher's z = atanh R is nearly normal with mean

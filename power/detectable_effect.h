@@ -13,7 +13,7 @@
 // invariant: the power at the lower end falls short of P, at the upper end it
 // reaches P. Only these signs are used, so the search stays valid where the
 // computed power wavers by its own error (about 1e-7 for the noncentral F,
-// 1e-6 for the correlation) or is not monotonic at all.
+// 2e-8 for the correlation) or is not monotonic at all.
 //
 // Accuracy: the answer is the bracket's upper end, to a relative 1e-7 of the
 // effect (ρ and 1 − ρ alike; |p2 − p1|, p2 and 1 − p2 alike), beyond the error
@@ -85,8 +85,10 @@ std::optional<double> detectable_noncentrality(const FTestDesign& design, std::i
 // |ρ| in the searched range reaches the power; the lower end itself when the
 // power is met there (a power at or below the level).
 // Fails: RoutineFailure from correlation_power (code 51 for a level outside [0, 1]).
-// Cost: that of correlation_power, which grows linearly with the pairs
-// (some 40 ms per evaluation at 100 000 pairs, and 0.25 s for the search).
+// Cost: that of correlation_power: where its classic computation stands it
+// grows linearly with the pairs (some 40 ms per evaluation at 100 000 pairs);
+// from some thousands of pairs on the exact sum mostly takes over, in
+// microseconds whatever the pairs.
 std::optional<double> detectable_correlation(double level, std::int32_t pairs, double power);
 
 // The second proportions p2 nearest to p1, one on each side, at which the

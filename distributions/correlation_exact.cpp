@@ -1,0 +1,164 @@
+#include "distributions/correlation_exact.h"
+
+#include <boost/math/policies/policy.hpp>
+#include <boost/math/special_functions/beta.hpp>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include "distributions/routine_failure.h"
+
+namespace quorvan {
+namespace {
+
+// Boost.Math reports every error by an exception (caught below), never by a
+// message or errno. It computes in long double (its default for double
+// arguments): in double its ratio lost up to 1e-9 near x = 1 − 2.5e-18.
+using ExactPolicy = boost::math::policies::policy<
+    boost::math::policies::domain_error<boost::math::policies::throw_on_error>,
+    boost::math::policies::pole_error<boost::math::policies::throw_on_error>,
+    boost::math::policies::overflow_error<boost::math::policies::throw_on_error>,
+    boost::math::policies::evaluation_error<boost::math::policies::throw_on_error>,
+    boost::math::policies::rounding_error<boost::math::policies::throw_on_error>,
+    boost::math::policies::underflow_error<boost::math::policies::ignore_error>>;
+
+constexpr double NEGLECTED = 1e-13;                     // weight left out at each end of the sum
+constexpr std::int64_t RESEED_EVERY = 4096;             // terms between fresh values from Boost.Math
+constexpr std::int64_t MOST_TERMS = std::int64_t{1} << 27;  // beyond: no answer (see the header)
+constexpr double LARGEST_INDEX = 4503599627370496.0;    // 2^52: every index below is exact
+
+// The negative-binomial law of K: P(K = k) = w_k with shape a and success
+// probability p = 1 − rho² (and q = rho²).
+struct MixingLaw {
+  double a;
+  double p;
+  double q;
+
+  // P(K ≤ k) = I_p(a, k + 1).
+  double at_most(double k) const { return boost::math::ibeta(a, k + 1.0, p, ExactPolicy()); }
+
+  // P(K ≥ k) = 1 − I_p(a, k) for k ≥ 1.
+  double at_least(double k) const { return k <= 0.0 ? 1.0 : boost::math::ibetac(a, k, p, ExactPolicy()); }
+
+  // w_k = p/(a + k)·p^(a−1)·q^k/B(a, k + 1).
+  double weight(double k) const {
+    if (q == 0.0) return k == 0.0 ? 1.0 : 0.0;
+    return p / (a + k) * boost::math::ibeta_derivative(a, k + 1.0, p, ExactPolicy());
+  }
+};
+
+// The beta laws of R² given K = k: Beta(1/2 + k, b), seen at c.
+struct ComponentLaw {
+  double b;
+  double c;
+  double one_minus_c;
+
+  // E_k = I_c(1/2 + k, b), from whichever side of 1/2 c lies on.
+  double below(double k) const {
+    if (c <= 0.5) return boost::math::ibeta(k + 0.5, b, c, ExactPolicy());
+    return boost::math::ibetac(b, k + 0.5, one_minus_c, ExactPolicy());
+  }
+
+  // The density of Beta(1/2 + k, b) at c.
+  double density(double k) const {
+    if (c <= 0.5) return boost::math::ibeta_derivative(k + 0.5, b, c, ExactPolicy());
+    return boost::math::ibeta_derivative(b, k + 0.5, one_minus_c, ExactPolicy());
+  }
+
+  // T_k = E_k − E_(k+1) = density·c·(1 − c)/(1/2 + k).
+  double step(double k) const { return density(k) * c * one_minus_c / (k + 0.5); }
+};
+
+// The first k in [from, LARGEST_INDEX] at which `holds` (false, then true for
+// good) is true, by doubling the distance from `from` and then bisecting;
+// LARGEST_INDEX when it never holds below it.
+template <typename Predicate>
+double first_index(double from, const Predicate& holds) {
+  if (holds(from)) return from;
+  double below = from;  // holds(below) is false
+  double distance = 1.0;
+  double above = from + distance;
+  while (!holds(above)) {
+    if (above >= LARGEST_INDEX) return LARGEST_INDEX;
+    below = above;
+    distance = distance * 2.0;
+    above = std::fmin(from + distance, LARGEST_INDEX);
+  }
+  while (above - below > 1.0) {  // ends: the bracket of whole numbers halves each time
+    const double mid = std::floor(below + (above - below) / 2.0);
+    if (holds(mid)) {
+      above = mid;
+    } else {
+      below = mid;
+    }
+  }
+  return above;
+}
+
+// Σ w_k·E_k and Σ w_k·density_k over first ≤ k < end, the recurrences seeded
+// afresh every RESEED_EVERY terms.
+TailAndDensity mixture_sums(const MixingLaw& mixing, const ComponentLaw& component, double first, double end) {
+  double below_sum = 0.0;
+  double density_sum = 0.0;
+  double weight = 0.0;
+  double below = 0.0;
+  double step = 0.0;
+  for (double k = first; k < end; k = k + 1.0) {
+    if (std::fmod(k - first, static_cast<double>(RESEED_EVERY)) == 0.0) {
+      weight = mixing.weight(k);
+      below = component.below(k);
+      step = component.step(k);
+    }
+    below_sum = below_sum + weight * below;
+    density_sum = density_sum + weight * step * (k + 0.5);
+    below = std::fmax(below - step, 0.0);
+    step = step * component.c * (component.b + 0.5 + k) / (k + 1.5);
+    weight = weight * mixing.q * (mixing.a + k) / (k + 1.0);
+  }
+  const double scale = component.c * component.one_minus_c;
+  return {below_sum, density_sum / scale};
+}
+
+}  // namespace
+
+CriticalSquare critical_correlation_square(double alpha, double df) {
+  const double b = df / 2.0;
+  if (!(df > 0.0) || !std::isfinite(b)) throw RoutineFailure(50);
+  if (!(alpha >= 0.0 && alpha <= 1.0)) throw RoutineFailure(51);
+  if (alpha == 1.0) return {0.0, 1.0};
+  if (alpha == 0.0) return {1.0, 0.0};
+  try {
+    // The smaller tail: 1 − alpha is exact where alpha > 1/2.
+    double complement = 0.0;
+    const double square = alpha > 0.5 ? boost::math::ibeta_inv(0.5, b, 1.0 - alpha, &complement, ExactPolicy())
+                                      : boost::math::ibetac_inv(0.5, b, alpha, &complement, ExactPolicy());
+    return {square, complement};
+  } catch (const std::exception&) {
+    // Not reached for valid arguments; an answer that cannot be trusted is
+    // reported as the inverse's failure.
+    throw RoutineFailure(51);
+  }
+}
+
+std::optional<TailAndDensity> correlation_square_tail(std::int32_t pairs, const CriticalSquare& critical,
+                                                      double rho) {
+  if (pairs < 3 || !(std::fabs(rho) < 1.0)) return std::nullopt;
+  if (critical.square <= 0.0) return TailAndDensity{1.0, 0.0};
+  if (critical.complement <= 0.0) return TailAndDensity{0.0, 0.0};
+  const double magnitude = std::fabs(rho);
+  const MixingLaw mixing{(pairs - 1.0) / 2.0, (1.0 - magnitude) * (1.0 + magnitude), magnitude * magnitude};
+  const ComponentLaw component{(pairs - 2.0) / 2.0, critical.square, critical.complement};
+  try {
+    const double first = first_index(0.0, [&](double k) { return mixing.at_most(k) > NEGLECTED; });
+    const double end = first_index(first, [&](double k) {
+      return component.below(k) <= NEGLECTED || mixing.at_least(k) <= NEGLECTED;
+    });
+    if (end - first > static_cast<double>(MOST_TERMS)) return std::nullopt;
+    const TailAndDensity sums = mixture_sums(mixing, component, first, end);
+    return TailAndDensity{1.0 - sums.tail, sums.density};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace quorvan

@@ -1,0 +1,68 @@
+// The test of zero correlation computed exactly at any number of pairs: the
+// critical value to full precision and the two-sided tail of the sample
+// correlation R as a finite sum, independent of the integration in
+// correlation.h. power/correlation_power.cpp uses it where that integration
+// (or the critical value of incomplete_beta.h) is not accurate enough.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace quorvan {
+
+// The square c = rc² of the critical |r| of the two-sided level-alpha test of
+// zero correlation with df degrees of freedom (pairs − 2), and 1 − c, each to
+// its own relative precision: I_c(1/2, df/2) = 1 − alpha, that is,
+// P(R² > c) = alpha when rho = 0.
+// Domain: df > 0 with df/2 finite, 0 ≤ alpha ≤ 1. alpha = 1 gives c = 0,
+//   alpha = 0 gives c = 1.
+// Method: Boost.Math's inverse of the complemented incomplete beta ratio
+//   (ibetac_inv), which works on the smaller tail and returns x and 1 − x.
+// Accuracy: a few units of rounding in c and in 1 − c (measured against
+//   40-digit references, tests/distributions/correlation_fidelity_test.cpp: within 1e-13 relative
+//   from 3 to 100 000 pairs, levels 1e-9 to 1 − 1e-9).
+// Fails: throws RoutineFailure with code 50 when df is not a positive finite
+//   number (tested first), code 51 when alpha is outside [0, 1] or NaN: the
+//   codes of critical_correlation.
+struct CriticalSquare {
+  double square;      // c = rc²
+  double complement;  // 1 − c
+};
+CriticalSquare critical_correlation_square(double alpha, double df);
+
+// P(R² > c) for the sample correlation R of `pairs` pairs from a bivariate
+// normal population with correlation rho (the two-sided power at the
+// critical square c), and the density of R² at c.
+// Domain: pairs ≥ 3, |rho| < 1, c = critical.square in [0, 1] with
+//   critical.complement = 1 − c.
+// Method: R² is a negative-binomial mixture of beta variables: with
+//   a = (pairs − 1)/2, b = (pairs − 2)/2 and K ~ NegBin(a, 1 − rho²),
+//     P(K = k) = w_k = (1 − rho²)^a·rho^(2k)·Γ(a + k)/(Γ(a)·k!),
+//   R² given K = k is Beta(1/2 + k, b). So 1 − P(R² > c) = Σ w_k·E_k with
+//   E_k = I_c(1/2 + k, b), which falls with k. The sum runs over
+//   k_lo ≤ k < k_hi: k_lo the first k with P(K ≤ k) above 1e-13, k_hi the
+//   first k ≥ k_lo with E_k or P(K ≥ k) at most 1e-13 (both found by
+//   doubling and bisection on Boost.Math's incomplete beta), so the terms
+//   left out weigh at most 2e-13. w_k and E_k are seeded from Boost.Math
+//   (the negative-binomial probability as an incomplete-beta derivative, the
+//   ratio on its smaller side) every 4096 terms and carried between by the
+//   exact recurrences w_(k+1) = w_k·rho²·(a + k)/(k + 1) and
+//   E_(k+1) = E_k − T_k, T_(k+1) = T_k·c·(b + 1/2 + k)/(k + 3/2), with
+//   T_k = c^(1/2+k)·(1 − c)^b/((1/2 + k)·B(1/2 + k, b)).
+// Accuracy: absolute, about 1e-11 in the tail (measured: within 6e-12 of
+//   40-digit references, Boost.Math's ratio near x = 1 the worst); the density is good
+//   to a few 1e-13 relative. The cost does not grow with the pairs: a few
+//   hundred incomplete-beta calls plus one term per k, at most a few thousand
+//   terms where the power lies between 1e-13 and 1 − 1e-13 (more only with
+//   few pairs and rho near 1 at tiny levels).
+// Returns nothing when the sum would need more than 2^27 terms (a handful of
+//   pairs, |rho| within about 1e-9 of 1 and a level below about 1e-12), or
+//   when Boost.Math reports an evaluation it cannot complete.
+// Fails: never throws.
+struct TailAndDensity {
+  double tail;     // P(R² > c)
+  double density;  // the density of R² at c
+};
+std::optional<TailAndDensity> correlation_square_tail(std::int32_t pairs, const CriticalSquare& critical, double rho);
+
+}  // namespace quorvan
