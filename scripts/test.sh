@@ -17,7 +17,7 @@ cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
 
-run-clang-tidy -quiet -j "$jobs" -p build/release "$PWD/(app|cli|dialogue|power|distributions)/" >build/clang-tidy.log 2>&1 ||
+run-clang-tidy -quiet -j "$jobs" -p build/release "$PWD/(app|cli|dialogue|render|plot|power|distributions)/" >build/clang-tidy.log 2>&1 ||
   { grep -E 'warning:|error:' build/clang-tidy.log; echo "clang-tidy: failed (whole output in build/clang-tidy.log)"; exit 1; }
 echo "clang-tidy: no warning"
 
