@@ -39,15 +39,15 @@ struct SizeUnit {
 };
 
 SizeUnit size_unit(Test test) {
-  switch (test) {
-    case Test::paired:
-    case Test::correlation:
+  switch (descriptor(test).size_counts) {
+    case SizeCounts::pairs:
       return {"Pairs", " pairs"};
-    case Test::proportions:
+    case SizeCounts::first_group:
       return {"Group 1 size", " in group 1"};
-    default:
-      return {"Sample size per cell", " per cell"};
+    case SizeCounts::per_cell:
+      break;
   }
+  return {"Sample size per cell", " per cell"};
 }
 
 // The effect measure of `way`: a short name for the title, and the axis

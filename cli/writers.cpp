@@ -12,7 +12,7 @@
 namespace quorvan::cli {
 namespace {
 
-bool two_groups(const Request& r) { return r.test == Test::proportions; }
+bool two_groups(const Request& r) { return descriptor(r.test).size_counts == SizeCounts::first_group; }
 
 class TextWriter : public TableWriter {
  public:

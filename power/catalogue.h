@@ -74,6 +74,13 @@ struct EffectWayInfo {
   double (*parameter)(const DesignParameters& parameters, const Effect& effect);
 };
 
+// What a test's sample size N counts.
+enum class SizeCounts {
+  per_cell,     // observations in each cell (or blocks)
+  pairs,        // pairs of observations
+  first_group,  // the first group's size; the second is ratio·N rounded up
+};
+
 using Design = std::variant<FTestDesign, CorrelationDesign, ProportionsDesign>;
 
 // One measure of a smallest detectable effect: its name (as the csv and json
@@ -93,6 +100,7 @@ struct TestDescriptor {
   std::vector<EffectWay> ways;  // the ways its effect may be given, the usual first
   EffectWay single_measure;     // the measure it takes as one number (plots against it)
   std::int32_t least_size;      // below it the test has no power at any design
+  SizeCounts size_counts;
   // The design of `parameters` with the test's effect parameter: for the F
   // tests λ₁ (for twoway that of a level of factor A, the design's λ₁ being
   // B times it), ρ for the correlation test, P2 for two proportions.
