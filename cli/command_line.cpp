@@ -5,15 +5,14 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "cli/plot/atomic_file.h"
-#include "cli/plot/power_plot.h"
 #include "cli/power_curves.h"
 #include "cli/solve.h"
 #include "cli/tables.h"
 #include "cli/writers.h"
-#include "dialogue/core/console.h"
-#include "distributions/helper_thread.h"
 #include "distributions/routine_failure.h"
+#include "plot/atomic_file.h"
+#include "plot/power_plot.h"
+#include "render/console.h"
 
 namespace quorvan::cli {
 namespace {
@@ -26,7 +25,7 @@ std::vector<TableOutcome> write_tables(const Request& request, const std::vector
     // The helper threads that share a table's rows end once the last table
     // needs them no more, while its last rows are written (a plot's curves
     // are computed afterwards and may use them).
-    if (&table == &tables.back() && !request.plot) keep_idle_helpers(false);
+    if (&table == &tables.back() && !request.plot) keep_helpers_between_tables(false);
     writer->table_begins(table);
     outcomes.push_back(run_table(table.design, request.plan, *writer));
     writer->table_ends(outcomes.back());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <sstream>
 
 #include "cli/numbers.h"
@@ -109,12 +110,20 @@ const std::vector<OptionEntry>& option_table() {
   return table;
 }
 
-constexpr std::string_view TEST_NAMES = "anova, twoway, blocks, paired, ftest, correlation or proportions";
+// "anova, twoway, ... or proportions"
+std::string test_names() {
+  std::string names;
+  const std::span<const TestDescriptor> tests = catalogue();
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    names += (i == 0 ? "" : i + 1 == tests.size() ? " or " : ", ") + std::string(tests[i].name);
+  }
+  return names;
+}
 
 std::string accepts_text(const OptionEntry& entry) {
   switch (entry.accepts) {
     case Accepts::test:
-      return "one of " + std::string(TEST_NAMES);
+      return "one of " + test_names();
     case Accepts::format:
       return "text, csv or json";
     case Accepts::solve:
@@ -251,16 +260,16 @@ std::string description(const OptionEntry& entry) {
   return wrapped(text);
 }
 
+// The help of a test besides its title (TestDescriptor::title).
 struct TestHelp {
   Test test;
-  std::string_view title;
   std::string_view notes;
   std::string_view examples;
 };
 
 const std::vector<TestHelp>& test_helps() {
   static const std::vector<TestHelp> helps = {
-      {Test::anova, "one-way analysis of variance: K groups of N",
+      {Test::anova,
        "The effect, one way: --effects with --sd, --range with --sd, --delta or --f.\n"
        "--solve effect gives lambda1 (noncentrality per unit sample size), D =\n"
        "lambda1/K and f = sqrt(D). --plot-against effect plots power against f,\n"
@@ -271,7 +280,7 @@ const std::vector<TestHelp>& test_helps() {
        "quorvan --test anova --groups 4 --f 0.2,0.25,0.4 --power 0.8 --plot n.svg\n"
        "quorvan --test anova --groups 4 --plot-against effect --effect-range 0.1:0.6 \\\n"
        "        --size 20,40 --plot f.svg"},
-      {Test::twoway, "main effect of factor A in an A x B design with N per cell",
+      {Test::twoway,
        "The effect of factor A, one way: --effects (A of them) with --sd, --range\n"
        "with --sd, --delta or --f; lambda1 of a cell is B times that of a level of A.\n"
        "--solve effect gives lambda1 of a cell, D = lambda1/(B*A) and f = sqrt(D).\n"
@@ -280,13 +289,13 @@ const std::vector<TestHelp>& test_helps() {
        "quorvan --test twoway --levels-a 3 --levels-b 2 --delta 0.1 --power 0.8\n"
        "quorvan --test twoway --levels-a 3 --levels-b 2 --interactions \\\n"
        "        --range 1 --sd 2 --sizes 10:40:10"},
-      {Test::blocks, "randomized blocks: K treatments in N blocks",
+      {Test::blocks,
        "The effect, one way: --effects with --sd, --range with --sd, --delta or --f.\n"
        "--solve effect gives lambda1, D = lambda1/K and f = sqrt(D).\n"
        "--plot-against effect plots power against f, --plot-against delta against D.",
        "quorvan --test blocks --treatments 5 --delta 0.2 --sizes 10:25:4\n"
        "quorvan --test blocks --treatments 4 --f 0.25,0.4 --power 0.9"},
-      {Test::paired, "two-sided paired t-test with N pairs",
+      {Test::paired,
        "The effect, one way: --difference with --sd, or --d.\n"
        "--solve effect gives d, the mean difference over its standard deviation.\n"
        "--plot-against effect plots power against d.",
@@ -294,15 +303,15 @@ const std::vector<TestHelp>& test_helps() {
        "quorvan --test paired --d 0.3,0.5 --sizes 10:50:10 --format csv\n"
        "quorvan --test paired --plot-against effect --effect-range 0.1:1 \\\n"
        "        --size 20,40,80 --plot d.svg"},
-      {Test::ftest, "any F test: df1, df2 = C1*N - C0 and noncentrality C*N",
+      {Test::ftest,
        "--solve effect gives C. --plot-against effect plots power against C.",
        "quorvan --test ftest --df1 2 --c1 3 --c0 -2 --c 0.37 --sizes 10:20:5"},
-      {Test::correlation, "two-sided test of zero correlation with N pairs",
+      {Test::correlation,
        "Sizes start at 3 pairs. --solve effect gives |rho|. --plot-against effect\n"
        "plots power against rho, from LO > 0 to HI < 1.",
        "quorvan --test correlation --rho 0.3 --power 0.8\n"
        "quorvan --test correlation --solve effect --size 50 --power 0.8"},
-      {Test::proportions, "two proportions, normal approximation with continuity correction",
+      {Test::proportions,
        "Rows show both group sizes: N1 and N2 = R*N1 rounded up.\n"
        "--solve effect gives the P2 above P1 and the P2 below P1.\n"
        "--plot-against effect plots power against P2 (P2 = P1 itself is left out).",
@@ -353,7 +362,7 @@ std::string usage_text(std::optional<Test> test) {
            "       quorvan --test TEST --help\n"
            "       quorvan [transcript-name]      (the question-and-answer dialogue)\n";
   }
-  const bool designed = *test != Test::paired && *test != Test::correlation;
+  const bool designed = !descriptor(*test).parameters.empty();
   const std::string start = "quorvan --test " + std::string(test_name(*test)) + (designed ? " DESIGN" : "");
   return "Usage: " + start + " EFFECT\n" +
          "         (--power P | --sizes START:LARGEST[:INCREMENT])\n"
@@ -379,7 +388,7 @@ std::string general_footer() {
   for (const TestHelp& help : test_helps()) {
     std::string name(test_name(help.test));
     name.resize(13, ' ');
-    tests += "  " + name + std::string(help.title) + "\n";
+    tests += "  " + name + descriptor(help.test).title + "\n";
   }
   return tests + "\n" + COMMON_NOTES + "\n\nExample:\n" + indented(help_of(Test::anova).examples) + "\n";
 }
@@ -397,7 +406,7 @@ enum class Purpose { parse, help };
 std::unique_ptr<CLI::App> make_parser(std::optional<Test> test, Purpose purpose) {
   const bool for_help = purpose == Purpose::help;
   const std::string title = !for_help ? std::string()
-                            : test    ? "QUORVAN: " + std::string(help_of(*test).title)
+                            : test    ? "QUORVAN: " + std::string(descriptor(*test).title)
                                       : "QUORVAN: power and sample size of a statistical test";
   auto app = std::make_unique<CLI::App>(title, "quorvan");
   if (for_help) {

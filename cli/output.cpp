@@ -1,6 +1,6 @@
 #include "cli/output.h"
 
-#include "dialogue/core/console.h"
+#include "render/console.h"
 
 namespace quorvan::cli {
 

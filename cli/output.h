@@ -1,5 +1,5 @@
 // The command line's standard output. Every write goes straight to the file
-// descriptor through the console layer (dialogue/core/console.h), so rows
+// descriptor through the console layer (render/console.h), so rows
 // appear as they are computed; a failed write ends the program with one
 // message on standard error and status 1.
 #pragma once

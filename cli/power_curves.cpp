@@ -8,7 +8,7 @@
 
 #include "cli/numbers.h"
 #include "cli/writers.h"
-#include "dialogue/core/progress.h"
+#include "render/progress.h"
 
 namespace quorvan::cli {
 namespace {
@@ -39,15 +39,15 @@ struct SizeUnit {
 };
 
 SizeUnit size_unit(Test test) {
-  switch (test) {
-    case Test::paired:
-    case Test::correlation:
+  switch (descriptor(test).size_counts) {
+    case SizeCounts::pairs:
       return {"Pairs", " pairs"};
-    case Test::proportions:
+    case SizeCounts::first_group:
       return {"Group 1 size", " in group 1"};
-    default:
-      return {"Sample size per cell", " per cell"};
+    case SizeCounts::per_cell:
+      break;
   }
+  return {"Sample size per cell", " per cell"};
 }
 
 // The effect measure of `way`: a short name for the title, and the axis
@@ -85,28 +85,28 @@ MeasureNames measure_names(EffectWay way) {
 std::string test_title(const Request& r) {
   switch (r.test) {
     case Test::anova:
-      return "One-way ANOVA, " + std::to_string(r.groups) + " groups";
+      return "One-way ANOVA, " + std::to_string(r.design.groups) + " groups";
     case Test::twoway:
-      return "Factor A, " + std::to_string(r.groups) + " \u00D7 " + std::to_string(r.levels_b) + " ANOVA" +
-             (r.interactions ? " with interactions" : "");
+      return "Factor A, " + std::to_string(r.design.groups) + " \u00D7 " + std::to_string(r.design.levels_b) + " ANOVA" +
+             (r.design.interactions ? " with interactions" : "");
     case Test::blocks:
-      return "Randomized blocks, " + std::to_string(r.groups) + " treatments";
+      return "Randomized blocks, " + std::to_string(r.design.groups) + " treatments";
     case Test::paired:
       return "Paired t-test";
     case Test::ftest:
-      return "F test, df1 = " + shortest(r.df1) + ", df2 = " + shortest(r.c1) + "N" +
-             (r.c0 == 0 ? "" : (r.c0 > 0 ? " - " : " + ") + shortest(std::abs(r.c0)));
+      return "F test, df1 = " + shortest(r.design.df1) + ", df2 = " + shortest(r.design.c1) + "N" +
+             (r.design.c0 == 0 ? "" : (r.design.c0 > 0 ? " - " : " + ") + shortest(std::abs(r.design.c0)));
     case Test::correlation:
       return "Test of zero correlation";
     case Test::proportions:
       break;
   }
-  return "Two proportions, p1 = " + shortest(r.p1) + (r.ratio == 1 ? "" : ", ratio " + shortest(r.ratio));
+  return "Two proportions, p1 = " + shortest(r.design.p1) + (r.design.ratio == 1 ? "" : ", ratio " + shortest(r.design.ratio));
 }
 
 // "Paired t-test, level 0.05, effect: Cohen's d"
 std::string plot_title(const Request& r) {
-  std::string title = test_title(r) + ", level " + shortest(r.level) + ", effect: " + measure_names(r.way).title;
+  std::string title = test_title(r) + ", level " + shortest(r.design.level) + ", effect: " + measure_names(r.way).title;
   if (takes_sd(r.way)) title += ", sd " + shortest(r.sd);
   return title;
 }
@@ -181,7 +181,7 @@ PowerPlot effect_plot(const Request& request) {
     Curve curve;
     curve.label = "N = " + std::to_string(size) + size_unit(request.test).legend;
     for (const double value : values) {
-      if (request.test == Test::proportions && value == request.p1) continue;
+      if (request.test == Test::proportions && value == request.design.p1) continue;
       progress.show("Plotting: the power at " + std::string(effect_option(sweep.measure)) + " = " + shortest(value) +
                     ", N = " + std::to_string(size));
       const std::optional<double> power = power_at(design_for(request, value), size);

@@ -1,13 +1,13 @@
 // The power curves of a command line's --plot, as a picture for render_svg
-// (cli/plot/power_plot.h). Every point is an exact power from the engine's
+// (plot/power_plot.h). Every point is an exact power from the engine's
 // single-power functions, computed for the plot.
 #pragma once
 
 #include <vector>
 
-#include "cli/plot/power_plot.h"
 #include "cli/request.h"
 #include "cli/tables.h"
+#include "plot/power_plot.h"
 
 namespace quorvan::cli {
 

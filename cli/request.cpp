@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,38 +11,12 @@
 
 #include "cli/numbers.h"
 #include "cli/options.h"
-#include "cli/tables.h"
-#include "dialogue/dialogue.h"
-#include "power/f_test.h"
 
 namespace quorvan::cli {
 namespace {
 
-constexpr std::array<std::pair<Test, const char*>, 7> TEST_NAMES = {{
-    {Test::anova, "anova"},
-    {Test::twoway, "twoway"},
-    {Test::blocks, "blocks"},
-    {Test::paired, "paired"},
-    {Test::ftest, "ftest"},
-    {Test::correlation, "correlation"},
-    {Test::proportions, "proportions"},
-}};
-
 // The ways a test takes its effect, in the order the help names them.
-std::vector<EffectWay> ways_of(Test test) {
-  switch (test) {
-    case Test::paired:
-      return {EffectWay::difference, EffectWay::d};
-    case Test::ftest:
-      return {EffectWay::c};
-    case Test::correlation:
-      return {EffectWay::rho};
-    case Test::proportions:
-      return {EffectWay::p2};
-    default:
-      return {EffectWay::effects, EffectWay::range, EffectWay::delta, EffectWay::f};
-  }
-}
+const std::vector<EffectWay>& ways_of(Test test) { return descriptor(test).ways; }
 
 std::string dashed(EffectWay way) { return std::string("--") + effect_option(way); }
 
@@ -59,31 +34,50 @@ double required_value(const OptionTexts& texts, std::string_view option, const s
   return option_value(texts, option);
 }
 
-void read_design(const OptionTexts& texts, Request& r) {
-  switch (texts.test) {
-    case Test::anova:
-      r.groups = static_cast<std::int32_t>(required_value(texts, "--groups"));
-      break;
-    case Test::twoway:
-      r.groups = static_cast<std::int32_t>(required_value(texts, "--levels-a"));
-      r.levels_b = static_cast<std::int32_t>(required_value(texts, "--levels-b"));
-      r.interactions = texts.has("--interactions");
-      break;
-    case Test::blocks:
-      r.groups = static_cast<std::int32_t>(required_value(texts, "--treatments"));
-      break;
-    case Test::ftest:
-      r.df1 = required_value(texts, "--df1");
-      r.c1 = required_value(texts, "--c1");
-      r.c0 = required_value(texts, "--c0");
-      break;
-    case Test::proportions:
-      r.p1 = required_value(texts, "--p1");
-      if (texts.has("--ratio")) r.ratio = option_value(texts, "--ratio");
-      break;
-    default:
-      break;
+// The option of a design parameter: "levels_a" is --levels-a.
+std::string option_of(const DesignParameter& parameter) {
+  std::string option = std::string("--") + parameter.name;
+  std::replace(option.begin(), option.end(), '_', '-');
+  return option;
+}
+
+std::int32_t required_count(const OptionTexts& texts, const std::string& option) {
+  return static_cast<std::int32_t>(required_value(texts, option));
+}
+
+void read_parameter(const OptionTexts& texts, const DesignParameter& parameter, DesignParameters& design) {
+  const std::string option = option_of(parameter);
+  switch (parameter.field) {
+    case DesignField::groups:
+      design.groups = required_count(texts, option);
+      return;
+    case DesignField::levels_b:
+      design.levels_b = required_count(texts, option);
+      return;
+    case DesignField::interactions:
+      design.interactions = texts.has(option);
+      return;
+    case DesignField::df1:
+      design.df1 = required_value(texts, option);
+      return;
+    case DesignField::c1:
+      design.c1 = required_value(texts, option);
+      return;
+    case DesignField::c0:
+      design.c0 = required_value(texts, option);
+      return;
+    case DesignField::p1:
+      design.p1 = required_value(texts, option);
+      return;
+    case DesignField::ratio:
+      if (texts.has(option)) design.ratio = option_value(texts, option);
+      return;
   }
+}
+
+// The test's design parameters, in the order its descriptor lists them.
+void read_design(const OptionTexts& texts, Request& r) {
+  for (const DesignParameter& parameter : descriptor(texts.test).parameters) read_parameter(texts, parameter, r.design);
 }
 
 Format format_of(const OptionTexts& texts) {
@@ -95,7 +89,7 @@ Format format_of(const OptionTexts& texts) {
 }
 
 // The least size a test can show: the correlation test has none below 3 pairs.
-std::int32_t least_size(Test test) { return test == Test::correlation ? 3 : 1; }
+std::int32_t least_size(Test test) { return descriptor(test).least_size; }
 
 [[noreturn]] void below_least_size(const OptionTexts& texts, const std::string& option, const std::string& text) {
   throw UsageError(option + " '" + text + "': the test " + test_name(texts.test) + " needs sizes of at least " +
@@ -150,13 +144,13 @@ void read_plan(const OptionTexts& texts, Request& r) {
 }
 
 void check_effects(const OptionTexts& texts, const Request& r) {
-  if (r.groups > MAX_EFFECTS) {
+  if (r.design.groups > MAX_EFFECTS) {
     throw UsageError("--effects: at most " + std::to_string(MAX_EFFECTS) + " effects; with " +
-                     std::to_string(r.groups) + " give --range, --delta or --f");
+                     std::to_string(r.design.groups) + " give --range, --delta or --f");
   }
-  if (r.values.size() != static_cast<std::size_t>(r.groups)) {
+  if (r.values.size() != static_cast<std::size_t>(r.design.groups)) {
     const char* each = r.test == Test::twoway ? "level of factor A" : r.test == Test::blocks ? "treatment" : "group";
-    throw UsageError("--effects '" + texts.values.at("--effects") + "': expects " + std::to_string(r.groups) +
+    throw UsageError("--effects '" + texts.values.at("--effects") + "': expects " + std::to_string(r.design.groups) +
                      " numbers separated by commas, one per " + each);
   }
   if (effects_sum_of_squares(r.values) <= 0) throw UsageError("--effects: the effects are all equal");
@@ -164,7 +158,7 @@ void check_effects(const OptionTexts& texts, const Request& r) {
 
 void check_second_proportions(const Request& r) {
   for (const double p2 : r.values) {
-    if (p2 == r.p1) throw UsageError("--p2 '" + shortest(p2) + "': expects a proportion other than --p1");
+    if (p2 == r.design.p1) throw UsageError("--p2 '" + shortest(p2) + "': expects a proportion other than --p1");
   }
 }
 
@@ -210,21 +204,11 @@ void read_plot(const OptionTexts& texts, Request& r) {
 // number, or D for the designs of analysis of variance.
 EffectWay swept_measure(const OptionTexts& texts) {
   const std::string& text = texts.values.at("--plot-against");
-  const bool variance = texts.test == Test::anova || texts.test == Test::twoway || texts.test == Test::blocks;
+  const std::vector<EffectWay>& ways = ways_of(texts.test);
+  const bool variance = std::find(ways.begin(), ways.end(), EffectWay::delta) != ways.end();
   if (text == "delta" && variance) return EffectWay::delta;
   if (text != "effect") reject_option(texts, "--plot-against", text);
-  switch (texts.test) {
-    case Test::paired:
-      return EffectWay::d;
-    case Test::ftest:
-      return EffectWay::c;
-    case Test::correlation:
-      return EffectWay::rho;
-    case Test::proportions:
-      return EffectWay::p2;
-    default:
-      return EffectWay::f;
-  }
+  return descriptor(texts.test).single_measure;
 }
 
 // LO:HI of --effect-range, both above 0 and values that the measure's own
@@ -255,7 +239,9 @@ std::vector<std::int32_t> swept_sizes(const OptionTexts& texts, const Request& r
     const auto size = static_cast<std::int32_t>(value);
     const std::string text = std::to_string(size);
     if (size < least_size(r.test)) below_least_size(texts, "--size", text);
-    if (is_f_test(r.test) && f_test_design(r, 1).denominator_df(size) < 1) {
+    const Design design = descriptor(r.test).make_design(r.design, 1);
+    const auto* f_test = std::get_if<FTestDesign>(&design);
+    if (f_test != nullptr && f_test->denominator_df(size) < 1) {
       throw UsageError("--size '" + text + "': the test " + test_name(r.test) +
                        " has no error degrees of freedom at this size");
     }
@@ -292,7 +278,7 @@ void read_sweep(const OptionTexts& texts, Request& r) {
 Request request_from(const OptionTexts& texts) {
   Request r;
   r.test = texts.test;
-  if (texts.has("--level")) r.level = option_value(texts, "--level");
+  if (texts.has("--level")) r.design.level = option_value(texts, "--level");
   if (texts.has("--format")) r.format = format_of(texts);
   read_design(texts, r);
   if (texts.has("--plot-against")) {
@@ -305,48 +291,10 @@ Request request_from(const OptionTexts& texts) {
   return r;
 }
 
-const char* test_name(Test test) {
-  for (const auto& [t, name] : TEST_NAMES) {
-    if (t == test) return name;
-  }
-  return "";
-}
-
 std::optional<Test> test_named(std::string_view name) {
-  for (const auto& [test, test_text] : TEST_NAMES) {
-    if (name == test_text) return test;
-  }
-  return std::nullopt;
+  const TestDescriptor* test = descriptor_named(name);
+  if (test == nullptr) return std::nullopt;
+  return test->test;
 }
-
-const char* effect_option(EffectWay way) {
-  switch (way) {
-    case EffectWay::effects:
-      return "effects";
-    case EffectWay::range:
-      return "range";
-    case EffectWay::delta:
-      return "delta";
-    case EffectWay::f:
-      return "f";
-    case EffectWay::difference:
-      return "difference";
-    case EffectWay::d:
-      return "d";
-    case EffectWay::c:
-      return "c";
-    case EffectWay::rho:
-      return "rho";
-    case EffectWay::p2:
-      break;
-  }
-  return "p2";
-}
-
-bool takes_sd(EffectWay way) {
-  return way == EffectWay::effects || way == EffectWay::range || way == EffectWay::difference;
-}
-
-bool is_f_test(Test test) { return test != Test::correlation && test != Test::proportions; }
 
 }  // namespace quorvan::cli

@@ -11,15 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "power/catalogue.h"
 #include "power/plan.h"
 
 namespace quorvan::cli {
 
-enum class Test { anova, twoway, blocks, paired, ftest, correlation, proportions };
 enum class Format { text, csv, json };
-
-// How the effect is given: each names its option (without the dashes).
-enum class EffectWay { effects, range, delta, f, difference, d, c, rho, p2 };
 
 // A command line that cannot be carried out: `message` names the option and
 // what it accepts. Shown as one line on standard error, exit status 2.
@@ -48,7 +45,6 @@ struct PlotRequest {
 
 struct Request {
   Test test = Test::anova;
-  double level = 0.05;  // the decimal 0.05 (the dialogue's first default is 0.05F widened)
   Format format = Format::text;
 
   // Tables: the plan. Smallest detectable effect: the size and the power.
@@ -56,16 +52,9 @@ struct Request {
   std::optional<std::int32_t> solve_size;  // set: the smallest detectable effect at this size
   double solve_power = 0;
 
-  // The design. `groups` is k for anova, the treatments for blocks and the
-  // levels of factor A for twoway.
-  std::int32_t groups = 0;
-  std::int32_t levels_b = 0;
-  bool interactions = false;
-  double df1 = 0;  // ftest: whole numbers, df2 = c1·N − c0
-  double c1 = 0;
-  double c0 = 0;
-  double p1 = 0;  // proportions
-  double ratio = 1;
+  // The level and the design: the level defaults to the decimal 0.05 (the
+  // dialogue's first default is 0.05F widened).
+  DesignParameters design;
 
   // The effect (tables only): one table per value, except --effects, whose
   // values are the k effects of one table.
@@ -85,16 +74,13 @@ struct OptionTexts;
 Request request_from(const OptionTexts& texts);
 
 // The test's name on the command line ("anova", ...), and the test of a name.
-const char* test_name(Test test);
+inline const char* test_name(Test test) { return descriptor(test).name; }
 std::optional<Test> test_named(std::string_view name);
 
 // The option that gives the effect in `way`, without the dashes ("delta").
-const char* effect_option(EffectWay way);
+inline const char* effect_option(EffectWay way) { return effect_way(way).name; }
 
 // Whether the effect given in `way` goes with --sd (effects, range, difference).
-bool takes_sd(EffectWay way);
-
-// Whether the test is one of the F tests (anova, twoway, blocks, paired, ftest).
-bool is_f_test(Test test);
+inline bool takes_sd(EffectWay way) { return effect_way(way).takes_sd; }
 
 }  // namespace quorvan::cli

@@ -3,21 +3,35 @@
 namespace quorvan::cli {
 namespace {
 
-nlohmann::ordered_json design_json(const Request& r) {
-  switch (r.test) {
-    case Test::anova:
-      return {{"groups", r.groups}};
-    case Test::twoway:
-      return {{"levels_a", r.groups}, {"levels_b", r.levels_b}, {"interactions", r.interactions}};
-    case Test::blocks:
-      return {{"treatments", r.groups}};
-    case Test::ftest:
-      return {{"df1", r.df1}, {"c1", r.c1}, {"c0", r.c0}};
-    case Test::proportions:
-      return {{"p1", r.p1}, {"ratio", r.ratio}};
-    default:
-      return nlohmann::ordered_json::object();
+nlohmann::ordered_json field_json(const DesignParameters& d, DesignField field) {
+  switch (field) {
+    case DesignField::groups:
+      return d.groups;
+    case DesignField::levels_b:
+      return d.levels_b;
+    case DesignField::interactions:
+      return d.interactions;
+    case DesignField::df1:
+      return d.df1;
+    case DesignField::c1:
+      return d.c1;
+    case DesignField::c0:
+      return d.c0;
+    case DesignField::p1:
+      return d.p1;
+    case DesignField::ratio:
+      break;
   }
+  return d.ratio;
+}
+
+// The test's design parameters, as its descriptor names and orders them.
+nlohmann::ordered_json design_json(const Request& r) {
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
+  for (const DesignParameter& parameter : descriptor(r.test).parameters) {
+    json[parameter.name] = field_json(r.design, parameter.field);
+  }
+  return json;
 }
 
 nlohmann::ordered_json plan_json(const Plan& plan) {
@@ -36,7 +50,7 @@ nlohmann::ordered_json effect_json(const Request& r) {
 }  // namespace
 
 nlohmann::ordered_json request_json(const Request& r) {
-  nlohmann::ordered_json json = {{"test", test_name(r.test)}, {"level", r.level}, {"design", design_json(r)}};
+  nlohmann::ordered_json json = {{"test", test_name(r.test)}, {"level", r.design.level}, {"design", design_json(r)}};
   if (r.solve_size) {
     json["solve"] = {{"size", *r.solve_size}, {"power", r.solve_power}};
   } else {

@@ -6,13 +6,13 @@
 #include "cli/numbers.h"
 #include "cli/output.h"
 #include "cli/request_json.h"
-#include "dialogue/core/console.h"
-#include "dialogue/table_records.h"
+#include "render/console.h"
+#include "render/table_records.h"
 
 namespace quorvan::cli {
 namespace {
 
-bool two_groups(const Request& r) { return r.test == Test::proportions; }
+bool two_groups(const Request& r) { return descriptor(r.test).size_counts == SizeCounts::first_group; }
 
 class TextWriter : public TableWriter {
  public:
@@ -26,7 +26,7 @@ class TextWriter : public TableWriter {
       write_line("For --" + std::string(effect_option(request_.way)) + " " + shortest(*table.value) + ":");
     }
     if (const auto* f_test = std::get_if<FTestDesign>(&table.design)) {
-      write_console(f_test_heading(request_.level, f_test->noncentrality_per_unit));
+      write_console(f_test_heading(request_.design.level, f_test->noncentrality_per_unit));
     }
   }
 

@@ -1,5 +1,5 @@
 // The output of a request's tables, in its format:
-// - text: the lines the console shows for each table (dialogue/table_records.h):
+// - text: the lines the console shows for each table (render/table_records.h):
 //   the F tests' heading, the column heading, the rows and the ending's record;
 //   with several values, each table is introduced by a line naming its value;
 // - csv: a header line, then one line per row: the effect value, the size(s)
@@ -18,9 +18,9 @@
 
 #include "cli/request.h"
 #include "cli/tables.h"
-#include "dialogue/core/console.h"
-#include "dialogue/core/progress.h"
 #include "power/plan.h"
+#include "render/console.h"
+#include "render/progress.h"
 
 namespace quorvan::cli {
 

@@ -1,9 +1,9 @@
 // The questions that open every round: mode, level, required power or
 // starting sample size, and for a size range the largest size and the increment.
 #include "dialogue/core/answers.h"
-#include "dialogue/core/fields.h"
 #include "dialogue/core/question.h"
 #include "dialogue/dialogue.h"
+#include "render/fields.h"
 
 namespace quorvan {
 namespace {

@@ -4,13 +4,11 @@
 #include <string>
 
 #include "dialogue/core/answers.h"
-#include "dialogue/core/console.h"
-#include "dialogue/core/fields.h"
 #include "dialogue/core/question.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/power_tables.h"
-#include "power/correlation_power.h"
-#include "power/proportions_power.h"
+#include "render/console.h"
+#include "render/fields.h"
 
 namespace quorvan {
 namespace {
@@ -74,22 +72,13 @@ void ask_size_ratio(RoundSettings& s) {
 
 void ask_correlation_test(RoundSettings& settings, const WorkLimits& limits) {
   ask_alternative_correlation(settings);
-  const CorrelationDesign design{settings.level, settings.alternative_correlation};
-  write_power_table(RowLayout::one_size, [&](TableObserver& observer) {
-    return correlation_table(design, round_plan(settings), observer, limits);
-  });
-  ask_continue();
+  write_round_table(settings, round_design(settings, settings.alternative_correlation), limits);
 }
 
 void ask_proportions_test(RoundSettings& settings, const WorkLimits& limits) {
   ask_proportions(settings);
   ask_size_ratio(settings);
-  const ProportionsDesign design = make_proportions_design(settings.level, settings.first_proportion,
-                                                           settings.second_proportion, settings.size_ratio);
-  write_power_table(RowLayout::two_groups, [&](TableObserver& observer) {
-    return proportions_table(design, round_plan(settings), observer, limits);
-  });
-  ask_continue();
+  write_round_table(settings, round_design(settings, settings.second_proportion), limits);
 }
 
 }  // namespace quorvan

@@ -5,11 +5,10 @@
 #include <array>
 #include <cstdint>
 
+#include "power/catalogue.h"
 #include "power/plan.h"
 
 namespace quorvan {
-
-constexpr int MAX_EFFECTS = 50;
 
 // The answers of a round. One instance lives for the whole run and is never
 // reset: every answer is the default of the same question in the next round.

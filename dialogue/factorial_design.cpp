@@ -6,11 +6,11 @@
 #include <string>
 
 #include "dialogue/core/answers.h"
-#include "dialogue/core/fields.h"
 #include "dialogue/core/question.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/power_tables.h"
-#include "power/f_test.h"
+#include "power/catalogue.h"
+#include "render/fields.h"
 
 namespace quorvan {
 namespace {
@@ -94,33 +94,32 @@ void ask_effect(RoundSettings& s, std::int32_t number) {
 }
 
 // Method 1: the k effects, asked again until they are not all equal.
-// Returns their sum of squared deviations from their mean.
-double ask_effects_sum_of_squares(RoundSettings& s) {
-  const std::int32_t k = s.groups;
+Effect ask_effects(RoundSettings& s) {
+  const std::span<const double> effects(s.effects.data(), static_cast<std::size_t>(s.groups));
   while (true) {
-    for (std::int32_t i = 1; i <= k; ++i) ask_effect(s, i);
-    const double ss = effects_sum_of_squares(std::span<const double>(s.effects.data(), static_cast<std::size_t>(k)));
-    if (!(ss <= 0)) return ss;
+    for (std::int32_t i = 1; i <= s.groups; ++i) ask_effect(s, i);
+    if (!(effects_sum_of_squares(effects) <= 0)) return Effect{EffectWay::effects, 0, effects};
     write_both({"", " EFFECTS ARE ALL EQUAL.  PLEASE RESPECIFY.", ""});
   }
 }
 
 // Method 2: k means equally spaced over the range R.
-double ask_range_sum_of_squares(RoundSettings& s) {
+Effect ask_range(RoundSettings& s) {
   ask_positive_real({" Enter range ["}, s.range);
-  return range_sum_of_squares(s.groups, s.range);
+  return Effect{EffectWay::range, s.range};
 }
 
 // Methods 1 and 2 end here: λ₁ = SS / σ².
-void ask_within_cell_sd(RoundSettings& s, double sum_of_squares) {
+void ask_within_cell_sd(RoundSettings& s, Effect effect) {
   ask_positive_real({" Enter estimate of within cell standard deviation ["}, s.sd);
-  s.noncentrality_per_unit = noncentrality_from_sum_of_squares(sum_of_squares, s.sd);
+  effect.sd = s.sd;
+  s.noncentrality_per_unit = effect_parameter(round_parameters(s), effect);
 }
 
 // Method 3: λ₁ = k·r with r the average squared effect over the error variance.
 void ask_effect_ratio(RoundSettings& s) {
   ask_positive_real({" Specify average squared effect divided", "    by the error variance ["}, s.effect_ratio);
-  s.noncentrality_per_unit = noncentrality_from_effect_ratio(s.effect_ratio, s.groups);
+  s.noncentrality_per_unit = effect_parameter(round_parameters(s), Effect{EffectWay::delta, s.effect_ratio});
 }
 
 Records count_prompt(const std::string& text, std::int32_t count) {
@@ -164,10 +163,10 @@ void ask_alternative(RoundSettings& s) {
           write_console({"", " NO MORE THAN" + format_integer(MAX_EFFECTS, 3) + " EFFECTS MAY BE SPECIFIED"});
           continue;  // the three ways and the method question again
         }
-        ask_within_cell_sd(s, ask_effects_sum_of_squares(s));
+        ask_within_cell_sd(s, ask_effects(s));
         return;
       case 2:
-        ask_within_cell_sd(s, ask_range_sum_of_squares(s));
+        ask_within_cell_sd(s, ask_range(s));
         return;
       default:
         ask_effect_ratio(s);

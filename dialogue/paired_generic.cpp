@@ -4,11 +4,11 @@
 #include <string>
 
 #include "dialogue/core/answers.h"
-#include "dialogue/core/fields.h"
 #include "dialogue/core/question.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/power_tables.h"
-#include "power/f_test.h"
+#include "power/catalogue.h"
+#include "render/fields.h"
 
 namespace quorvan {
 namespace {
@@ -95,7 +95,8 @@ void ask_paired_t(RoundSettings& s, const WorkLimits& limits) {
   s.numerator_df = 1;
   s.groups = 2;
   ask_sd_of_difference(s);
-  s.noncentrality_per_unit = paired_noncentrality(s.expected_difference, s.sd);
+  s.noncentrality_per_unit =
+      effect_parameter(round_parameters(s), Effect{EffectWay::difference, s.expected_difference, {}, s.sd});
   f_test_power_table(s, limits);
 }
 

@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "dialogue/core/console.h"
-#include "dialogue/core/progress.h"
 #include "dialogue/core/question.h"
-#include "dialogue/table_records.h"
-#include "power/f_test.h"
+#include "render/console.h"
+#include "render/progress.h"
+#include "render/table_records.h"
 
 namespace quorvan {
 namespace {
@@ -49,22 +48,6 @@ class DialogueTable : public TableObserver {
   ProgressLine progress_;
 };
 
-FTestDesign round_design(const RoundSettings& s) {
-  const double lambda = s.noncentrality_per_unit;
-  switch (s.mode) {
-    case 1:
-      return one_way_design(s.level, s.groups, lambda);
-    case 2:
-      return two_way_design(s.level, s.factor_a_levels, s.factor_b_levels, s.interactions, lambda);
-    case 3:
-      return blocks_design(s.level, s.groups, lambda);
-    case 4:
-      return paired_design(s.level, lambda);
-    default:
-      return generic_f_design(s.level, s.numerator_df, s.c1, s.c0, lambda);
-  }
-}
-
 }  // namespace
 
 Plan round_plan(const RoundSettings& s) {
@@ -77,12 +60,38 @@ void write_power_table(RowLayout layout, const std::function<TableOutcome(TableO
   observer.finish(table(observer));
 }
 
-void f_test_power_table(RoundSettings& s, const WorkLimits& limits) {
-  const FTestDesign design = round_design(s);
-  s.noncentrality_per_unit = design.noncentrality_per_unit;
-  write_both(f_test_heading(s.level, design.noncentrality_per_unit));
-  write_power_table(RowLayout::one_size, [&](TableObserver& observer) { return f_test_table(design, round_plan(s), observer, limits); });
+const TestDescriptor& round_test(const RoundSettings& s) { return catalogue()[static_cast<std::size_t>(s.mode - 1)]; }
+
+DesignParameters round_parameters(const RoundSettings& s) {
+  DesignParameters p;
+  p.level = s.level;
+  p.groups = s.mode == 2 ? s.factor_a_levels : s.groups;
+  p.levels_b = s.factor_b_levels;
+  p.interactions = s.interactions;
+  p.df1 = s.numerator_df;
+  p.c1 = s.c1;
+  p.c0 = s.c0;
+  p.p1 = s.first_proportion;
+  p.ratio = s.size_ratio;
+  return p;
+}
+
+Design round_design(const RoundSettings& s, double effect_parameter) {
+  return round_test(s).make_design(round_parameters(s), effect_parameter);
+}
+
+void write_round_table(const RoundSettings& s, const Design& design, const WorkLimits& limits) {
+  const RowLayout layout = std::holds_alternative<ProportionsDesign>(design) ? RowLayout::two_groups : RowLayout::one_size;
+  write_power_table(layout, [&](TableObserver& observer) { return run_table(design, round_plan(s), observer, limits); });
   ask_continue();
+}
+
+void f_test_power_table(RoundSettings& s, const WorkLimits& limits) {
+  const Design design = round_design(s, s.noncentrality_per_unit);
+  const double noncentrality_per_unit = std::get<FTestDesign>(design).noncentrality_per_unit;
+  s.noncentrality_per_unit = noncentrality_per_unit;
+  write_both(f_test_heading(s.level, noncentrality_per_unit));
+  write_round_table(s, design, limits);
 }
 
 }  // namespace quorvan

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "dialogue/dialogue.h"
+#include "power/catalogue.h"
 #include "power/plan.h"
 
 namespace quorvan {
@@ -25,6 +26,19 @@ enum class RowLayout {
 // takes more than a second shows the size being computed on standard error,
 // cleared before anything reaches the console.
 void write_power_table(RowLayout layout, const std::function<TableOutcome(TableObserver&)>& table);
+
+// The catalogue's test of the round's mode (modes 1 to 7 are the catalogue's
+// tests in order), and the design parameters of the round's answers.
+const TestDescriptor& round_test(const RoundSettings& settings);
+DesignParameters round_parameters(const RoundSettings& settings);
+
+// The design of the round's test with its effect parameter (λ₁, ρ or P2; see
+// TestDescriptor::make_design).
+Design round_design(const RoundSettings& settings, double effect_parameter);
+
+// Writes the table of `design` under the round's plan (two group sizes per
+// row for two proportions), then asks the continue question.
+void write_round_table(const RoundSettings& settings, const Design& design, const WorkLimits& limits);
 
 // Modes 1 to 5, once the design's questions are answered: the heading, the
 // F-test table and the continue question. In mode 2 the noncentrality per

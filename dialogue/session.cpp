@@ -2,10 +2,10 @@
 #include <string>
 
 #include "dialogue/core/answers.h"
-#include "dialogue/core/console.h"
 #include "dialogue/core/question.h"
 #include "dialogue/dialogue.h"
 #include "distributions/routine_failure.h"
+#include "render/console.h"
 
 namespace quorvan {
 namespace {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "dialogue/core/answers.h"
-#include "dialogue/core/console.h"
+#include "render/console.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "dialogue/core/fields.h"
+#include "render/fields.h"
 
 namespace {
 

@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "dialogue/core/answers.h"
-#include "dialogue/core/console.h"
 #include "dialogue/dialogue.h"
 #include "power/plan.h"
+#include "render/console.h"
 
 namespace {
 

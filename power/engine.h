@@ -3,8 +3,7 @@
 // writes nothing and keeps no state between calls, but for the helper threads
 // that share a long table's rows between the processor's cores, kept idle
 // for the next table unless the program says it has no further work
-// (keep_idle_helpers in distributions/helper_thread.h); every routine may be
-// called from any thread.
+// (keep_helpers_between_tables below); every routine may be called from any thread.
 //
 // A computation has three parts:
 // - a design: the test and its alternative, as numbers. F tests (analysis of
@@ -18,6 +17,10 @@
 // - a TableObserver, which receives the rows one by one as they are computed,
 //   so a long search shows its progress; the table returns how it ended
 //   (complete, reached at a size, out of reach, or an unusable noncentrality).
+//
+// The catalogue (power/catalogue.h) describes each test and makes its design
+// from the numbers a host reads; run_table, power_at and smallest_size take
+// any design.
 //
 // Single powers are available as well: f_test_power, correlation_power and
 // proportions_power; and the smallest effect a test detects with a given
@@ -37,8 +40,18 @@
 #pragma once
 
 #include "distributions/routine_failure.h"
+#include "power/catalogue.h"
 #include "power/correlation_power.h"
 #include "power/detectable_effect.h"
 #include "power/f_test.h"
 #include "power/plan.h"
 #include "power/proportions_power.h"
+
+namespace quorvan {
+
+// Whether the helper threads that share a long table's rows wait, idle, for
+// the next table (the default), or end once their table is done: a program
+// that has no further table to compute lets them end meanwhile and ends sooner.
+void keep_helpers_between_tables(bool keep);
+
+}  // namespace quorvan

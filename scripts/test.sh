@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds QUORVAN and runs every test twice: in the optimised build and under
+# Checks that each layer includes only what it may (scripts/check-layers.sh),
+# builds the engine alone as a host that links it would, then builds QUORVAN
+# and runs every test twice: in the optimised build and under
 # AddressSanitizer and UndefinedBehaviorSanitizer. Then clang-tidy checks the
 # program's sources (its checks are listed in .clang-tidy), and each fuzz
 # target runs for 15 seconds from its seeds (scripts/fuzz.sh).
@@ -7,6 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
 jobs=$(nproc)
+
+scripts/check-layers.sh
+
+cmake -S . -B build/engine-only -DCMAKE_BUILD_TYPE=Release -DQUORVAN_FRONT_ENDS=OFF >/dev/null
+cmake --build build/engine-only -j"$jobs"
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQUORVAN_BENCHMARKS=ON >/dev/null
 cmake --build build/release -j"$jobs"
@@ -17,7 +24,7 @@ cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
 
-run-clang-tidy -quiet -j "$jobs" -p build/release "$PWD/(app|cli|dialogue|power|distributions)/" >build/clang-tidy.log 2>&1 ||
+run-clang-tidy -quiet -j "$jobs" -p build/release "$PWD/(app|cli|dialogue|render|plot|power|distributions)/" >build/clang-tidy.log 2>&1 ||
   { grep -E 'warning:|error:' build/clang-tidy.log; echo "clang-tidy: failed (whole output in build/clang-tidy.log)"; exit 1; }
 echo "clang-tidy: no warning"
 

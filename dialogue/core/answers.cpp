@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dialogue/core/console.h"
+#include "render/console.h"
 
 namespace quorvan {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "dialogue/core/answers.h"
-#include "dialogue/core/fields.h"
+#include "render/fields.h"
 
 namespace quorvan {
 

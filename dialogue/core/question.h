@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "dialogue/core/console.h"
+#include "render/console.h"
 
 namespace quorvan {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/table_records.h"
+#include "render/table_records.h"
 #include "support/child_process.h"
 #include "support/table_lines.h"
 #include "support/test_support.h"

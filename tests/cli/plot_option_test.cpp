@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/plot/power_plot.h"
+#include "plot/power_plot.h"
 #include "power/engine.h"
 #include "support/picture.h"
 #include "support/test_support.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dialogue/core/answers.h"
-#include "dialogue/core/console.h"
+#include "render/console.h"
 
 namespace quorvan {
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/core/answers.h"
-#include "dialogue/core/console.h"
+#include "render/console.h"
 
 namespace quorvan {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/plot/power_plot.h"
+#include "plot/power_plot.h"
 
 namespace quorvan::testing {
 

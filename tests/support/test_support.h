@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/core/console.h"
 #include "distributions/routine_failure.h"
+#include "render/console.h"
 
 namespace quorvan::testing {
 

@@ -1,4 +1,4 @@
-#include "cli/plot/power_plot.h"
+#include "plot/power_plot.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "dialogue/core/progress.h"
+#include "render/progress.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "cli/plot/atomic_file.h"
+#include "plot/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

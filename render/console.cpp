@@ -1,6 +1,6 @@
-#include "dialogue/core/console.h"
+#include "render/console.h"
 
-#include "dialogue/core/progress.h"
+#include "render/progress.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 // Writing a file whole or not at all: the content arrives whole, an existing
 // file is kept unless it is to be replaced, every failure gives one clear
 // message, and no failure leaves a temporary file or a half-written target.
-#include "cli/plot/atomic_file.h"
+#include "plot/atomic_file.h"
 
 #include <signal.h>
 #include <sys/resource.h>

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogue/core/console.h"
+#include "render/console.h"
 
 namespace quorvan {
 namespace {

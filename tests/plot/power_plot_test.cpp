@@ -1,7 +1,7 @@
 // The plot's building blocks: axis ticks, XML escaping, the refused inputs,
 // numbers in the C locale whatever the global locale, and the sample sizes
 // and effect values a curve is computed at.
-#include "cli/plot/power_plot.h"
+#include "plot/power_plot.h"
 
 #include <gtest/gtest.h>
 

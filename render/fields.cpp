@@ -1,4 +1,4 @@
-#include "dialogue/core/fields.h"
+#include "render/fields.h"
 
 #include <charconv>
 #include <cmath>

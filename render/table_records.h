@@ -1,13 +1,13 @@
 // The records of a power table as the console and the transcript show them:
 // pure text, written by the dialogue and printed as they are by the command
 // line's text output. A record's first character only means "start on a new
-// line" (see dialogue/core/console.h).
+// line" (see render/console.h).
 #pragma once
 
 #include <string>
 
-#include "dialogue/core/console.h"
 #include "power/plan.h"
+#include "render/console.h"
 
 namespace quorvan {
 

@@ -1,6 +1,6 @@
-#include "dialogue/table_records.h"
+#include "render/table_records.h"
 
-#include "dialogue/core/fields.h"
+#include "render/fields.h"
 
 namespace quorvan {
 
