@@ -83,17 +83,23 @@ TableOutcome proportions_table(const ProportionsDesign& design, const Plan& plan
                                const WorkLimits& limits) {
   if (const auto* range = std::get_if<SizeRange>(&plan)) {
     observer.table_starts();
+    TableEnd end = TableEnd::complete;
     walk_sample_sizes(*range, limits.largest_size, [&](std::int32_t first_size) {
       observer.computing(first_size);
+      if (observer.stop_requested()) {
+        end = TableEnd::stopped;
+        return false;
+      }
       observer.row(proportions_row(design, first_size));
       return true;
     });
-    return {TableEnd::complete};
+    return {end};
   }
   const std::optional<std::int32_t> first_size = proportions_first_size(design, std::get<PowerTarget>(plan).power);
   if (!first_size) return {TableEnd::out_of_reach};
   observer.table_starts();
   observer.computing(*first_size);
+  if (observer.stop_requested()) return {TableEnd::stopped};
   observer.row(proportions_row(design, *first_size));
   return {TableEnd::reached, *first_size};
 }

@@ -5,10 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <vector>
-
-#include "distributions/helper_thread.h"
 
 namespace quorvan {
 namespace {
@@ -25,10 +22,6 @@ struct WalkSizes {
 
   std::int32_t at(std::int64_t index) const { return static_cast<std::int32_t>(start + index * step); }
 };
-
-// How long a thread waiting for rows, or for rows to claim, stays awake: the
-// rows of a cheap table come every few tens of microseconds.
-constexpr auto AWAKE = std::chrono::microseconds(300);
 
 struct Slot {
   RowPower row;
@@ -60,8 +53,7 @@ class RowsAhead {
   void help() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-      wait_awake_then_asleep(lock, room_, sleeping_helpers_, changes_, AWAKE,
-                             [&] { return stopping_ || all_claimed() || claimable() > 0; });
+      room_.wait(lock, [&] { return stopping_ || all_claimed() || claimable() > 0; });
       if (stopping_ || all_claimed()) return;
       compute_batch(lock);
     }
@@ -81,12 +73,12 @@ class RowsAhead {
   // are computed beyond the one it stops at than if it took them one by one.
   void take(std::int64_t index, std::vector<RowPower>& taken) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (claimable() > 0) room_.notify_one();  // the window moved as rows were handed on
     while (!slot(index).ready) {
       if (claimable() > 0) {
         compute_batch(lock);
       } else {
-        wait_awake_then_asleep(lock, rows_done_, sleeping_takers_, changes_, AWAKE,
-                               [&] { return slot(index).ready || claimable() > 0; });
+        rows_done_.wait(lock, [&] { return slot(index).ready || claimable() > 0; });
       }
     }
     taken.clear();
@@ -95,23 +87,18 @@ class RowsAhead {
       slot(next) = Slot{};
     }
     next_take_.store(index + 1, std::memory_order_relaxed);
-    changes_.fetch_add(1, std::memory_order_relaxed);
-    if (sleeping_helpers_ > 0 && claimable() > 0) room_.notify_one();
+    if (claimable() > 0) room_.notify_one();
   }
 
-  // Row `index`, taken, is being handed on: the window moves past it, without
-  // the lock (a helper that waits awake sees it at once; one asleep, at the
-  // next take).
-  void handing_on(std::int64_t index) {
-    next_take_.store(index + 1, std::memory_order_relaxed);
-    changes_.fetch_add(1, std::memory_order_release);
-  }
+  // Row `index`, taken, is being handed on: the window moves past it without
+  // the lock; a helper waiting for room sees it at the next take.
+  void handing_on(std::int64_t index) { next_take_.store(index + 1, std::memory_order_relaxed); }
 
+  // The helpers return once their batch is stored.
   void stop() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
-      changes_.fetch_add(1, std::memory_order_relaxed);
     }
     room_.notify_all();
   }
@@ -158,20 +145,16 @@ class RowsAhead {
     for (std::int64_t i = 0; i < count; ++i) {
       slot(first + i) = Slot{std::move(rows[static_cast<std::size_t>(i)]), true};
     }
-    changes_.fetch_add(1, std::memory_order_relaxed);
-    if (sleeping_takers_ > 0) rows_done_.notify_one();
-    if (sleeping_helpers_ > 0 && claimable() > 0) room_.notify_one();
+    rows_done_.notify_one();
+    if (claimable() > 0) room_.notify_one();
   }
 
   const WalkSizes sizes_;
   const PowersAt& powers_at_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
-  std::condition_variable rows_done_;  // the taking thread sleeps here for its row
-  std::condition_variable room_;       // idle helpers sleep here for rows to claim
-  int sleeping_helpers_ = 0;
-  int sleeping_takers_ = 0;
-  std::atomic<unsigned> changes_{0};  // of the rows stored, taken and handed on, and of stopping_
+  std::condition_variable rows_done_;  // the taking thread waits here for its row
+  std::condition_variable room_;       // helpers wait here for rows to claim
   std::int64_t next_claim_;
   // The row being handed on; rows are claimed up to a window beyond it. Only
   // the taking thread moves it, also without the lock.
@@ -180,46 +163,24 @@ class RowsAhead {
   bool stopping_ = false;
 };
 
-// Ends the helpers however the walk is left. Where the system has fewer
-// threads to give, fewer help: this thread takes every batch left to it.
-class Helpers {
+// Tells the helpers to stop however the taking thread leaves the walk.
+class StopsHelpers {
  public:
-  Helpers(RowsAhead& rows, unsigned count) : rows_(rows) {
-    threads_.reserve(count);
-    for (unsigned i = 0; i < count; ++i) {
-      try {
-        threads_.emplace_back([&] { rows_.help(); }, HelperThread::AfterWork::end_unless_kept);
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-  }
-  ~Helpers() {
-    rows_.stop();
-    threads_.clear();  // joins them
-  }
-  Helpers(const Helpers&) = delete;
-  Helpers& operator=(const Helpers&) = delete;
+  explicit StopsHelpers(RowsAhead& rows) : rows_(rows) {}
+  ~StopsHelpers() { rows_.stop(); }
+  StopsHelpers(const StopsHelpers&) = delete;
+  StopsHelpers& operator=(const StopsHelpers&) = delete;
 
  private:
   RowsAhead& rows_;
-  std::vector<HelperThread> threads_;
 };
 
-}  // namespace
-
-void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersAt& powers_at,
-                     const std::function<bool(std::int32_t, std::optional<double>)>& take,
-                     const std::function<void(std::int32_t)>& waiting) {
-  const WalkSizes sizes(range, ceiling);
-  if (sizes.count == 0) return;
-  // The helpers start first, so that they are under way by the time the
-  // first row is taken; until a batch has been timed they take one row at a time.
-  const unsigned cores = sizes.count > 1 ? available_cores() : 1;
-  const unsigned helper_count = cores > 1 ? cores - 1 : 0;
-  RowsAhead rows(sizes, powers_at, 2 * LARGEST_ROW_BATCH * (helper_count + 1), 1);
-  const Helpers helpers(rows, helper_count);
-  // The first row on this thread, so that it comes as soon as it can.
+// The taking thread's part: the first row by itself, then every later row as
+// it is ready, handed to `take` until it returns false.
+void take_rows(RowsAhead& rows, const WalkSizes& sizes, const PowersAt& powers_at,
+               const std::function<bool(std::int32_t, std::optional<double>)>& take,
+               const std::function<void(std::int32_t)>& waiting) {
+  const StopsHelpers stops(rows);
   const std::int32_t first_size = sizes.at(0);
   waiting(first_size);
   RowPower first;
@@ -238,6 +199,25 @@ void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersA
       if (!take(sizes.at(index++), row.power)) return;
     }
   }
+}
+
+}  // namespace
+
+void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersAt& powers_at,
+                     const std::function<bool(std::int32_t, std::optional<double>)>& take,
+                     const std::function<void(std::int32_t)>& waiting, Executor& executor) {
+  const WalkSizes sizes(range, ceiling);
+  if (sizes.count == 0) return;
+  // One share per row at most: a row alone needs no helper.
+  const auto shares = static_cast<unsigned>(std::min<std::int64_t>(executor.workers(), sizes.count));
+  RowsAhead rows(sizes, powers_at, 2 * LARGEST_ROW_BATCH * shares, 1);
+  executor.run_together(shares, [&](unsigned share) {
+    if (share == 0) {
+      take_rows(rows, sizes, powers_at, take, waiting);
+    } else {
+      rows.help();
+    }
+  });
 }
 
 }  // namespace quorvan
