@@ -1,11 +1,14 @@
 #include "power/rows_ahead.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <vector>
+
+#ifndef QUORVAN_NO_THREADS
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <vector>
+#endif
 
 namespace quorvan {
 namespace {
@@ -22,6 +25,47 @@ struct WalkSizes {
 
   std::int32_t at(std::int64_t index) const { return static_cast<std::int32_t>(start + index * step); }
 };
+
+// The rows that take about a millisecond together, from what a row cost
+// lately; one until a row is timed.
+std::int64_t batch_size(const std::optional<double>& seconds_per_row) {
+  constexpr double BATCH_SECONDS = 1e-3;
+  if (!seconds_per_row) return 1;
+  const double rows = BATCH_SECONDS / std::max(*seconds_per_row, 1e-9);
+  return std::clamp<std::int64_t>(static_cast<std::int64_t>(rows), 1, LARGEST_ROW_BATCH);
+}
+
+// Computes the powers of the rows first to first + count − 1 into `rows`, and
+// returns what a row cost.
+double compute_rows(const WalkSizes& sizes, const PowersAt& powers_at, std::int64_t first, std::int64_t count,
+                    std::vector<RowPower>& rows) {
+  std::vector<std::int32_t> batch(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < count; ++i) batch[static_cast<std::size_t>(i)] = sizes.at(first + i);
+  rows.assign(batch.size(), RowPower{});
+  const auto started = std::chrono::steady_clock::now();
+  powers_at(batch, rows);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  return took.count() / static_cast<double>(count);
+}
+
+// The walk on the calling thread alone: batches computed as they are needed.
+void walk_rows_here(const WalkSizes& sizes, const PowersAt& powers_at,
+                    const std::function<bool(std::int32_t, std::optional<double>)>& take,
+                    const std::function<void(std::int32_t)>& waiting) {
+  std::optional<double> seconds_per_row;
+  std::vector<RowPower> rows;
+  for (std::int64_t index = 0; index < sizes.count;) {
+    const std::int64_t count = std::min(batch_size(seconds_per_row), sizes.count - index);
+    waiting(sizes.at(index));
+    seconds_per_row = compute_rows(sizes, powers_at, index, count, rows);
+    for (const RowPower& row : rows) {
+      if (row.failure) std::rethrow_exception(row.failure);
+      if (!take(sizes.at(index++), row.power)) return;
+    }
+  }
+}
+
+#ifndef QUORVAN_NO_THREADS
 
 struct Slot {
   RowPower row;
@@ -42,10 +86,10 @@ class RowsAhead {
         next_claim_(first),
         next_take_(first) {}
 
-  // Takes the time `rows` rows took together, which sizes the next batches.
-  void timed(std::chrono::duration<double> took, std::int64_t rows) {
+  // Takes what the first row cost, which sizes the next batches.
+  void timed(double seconds_per_row) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    record_time(took, rows);
+    seconds_per_row_ = seconds_per_row;
   }
 
   // The helper threads: claim the next batch while rows are free within the
@@ -113,35 +157,18 @@ class RowsAhead {
     return std::max<std::int64_t>(0, end - next_claim_);
   }
 
-  // With the lock held.
-  void record_time(std::chrono::duration<double> took, std::int64_t rows) {
-    seconds_per_row_ = took.count() / static_cast<double>(rows);
-  }
-
-  // The rows that take about a millisecond together; one until a row is timed.
-  std::int64_t batch_size() const {
-    constexpr double BATCH_SECONDS = 1e-3;
-    if (!seconds_per_row_) return 1;
-    const double rows = BATCH_SECONDS / std::max(*seconds_per_row_, 1e-9);
-    return std::clamp<std::int64_t>(static_cast<std::int64_t>(rows), 1, LARGEST_ROW_BATCH);
-  }
-
   Slot& slot(std::int64_t index) { return slots_[static_cast<std::size_t>(index) % slots_.size()]; }
 
   // Claims the next batch, computes it without the lock, and stores its rows.
   void compute_batch(std::unique_lock<std::mutex>& lock) {
     const std::int64_t first = next_claim_;
-    const std::int64_t count = std::min(batch_size(), claimable());
+    const std::int64_t count = std::min(batch_size(seconds_per_row_), claimable());
     next_claim_ += count;
     lock.unlock();
-    std::vector<std::int32_t> sizes(static_cast<std::size_t>(count));
-    for (std::int64_t i = 0; i < count; ++i) sizes[static_cast<std::size_t>(i)] = sizes_.at(first + i);
-    std::vector<RowPower> rows(sizes.size());
-    const auto started = std::chrono::steady_clock::now();
-    powers_at_(sizes, rows);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    std::vector<RowPower> rows;
+    const double seconds_per_row = compute_rows(sizes_, powers_at_, first, count, rows);
     lock.lock();
-    record_time(took, count);
+    seconds_per_row_ = seconds_per_row;
     for (std::int64_t i = 0; i < count; ++i) {
       slot(first + i) = Slot{std::move(rows[static_cast<std::size_t>(i)]), true};
     }
@@ -181,15 +208,11 @@ void take_rows(RowsAhead& rows, const WalkSizes& sizes, const PowersAt& powers_a
                const std::function<bool(std::int32_t, std::optional<double>)>& take,
                const std::function<void(std::int32_t)>& waiting) {
   const StopsHelpers stops(rows);
-  const std::int32_t first_size = sizes.at(0);
-  waiting(first_size);
-  RowPower first;
-  const auto started = std::chrono::steady_clock::now();
-  powers_at(std::span<const std::int32_t>(&first_size, 1), std::span<RowPower>(&first, 1));
-  rows.timed(std::chrono::steady_clock::now() - started, 1);
-  if (first.failure) std::rethrow_exception(first.failure);
-  if (!take(first_size, first.power)) return;
+  waiting(sizes.at(0));
   std::vector<RowPower> taken;
+  rows.timed(compute_rows(sizes, powers_at, 0, 1, taken));
+  if (taken[0].failure) std::rethrow_exception(taken[0].failure);
+  if (!take(sizes.at(0), taken[0].power)) return;
   for (std::int64_t index = 1; index < sizes.count;) {
     if (!rows.ready(index)) waiting(sizes.at(index));
     rows.take(index, taken);
@@ -201,6 +224,22 @@ void take_rows(RowsAhead& rows, const WalkSizes& sizes, const PowersAt& powers_a
   }
 }
 
+// The walk shared between the taking thread and helpers on `executor`.
+void walk_rows_shared(const WalkSizes& sizes, const PowersAt& powers_at,
+                      const std::function<bool(std::int32_t, std::optional<double>)>& take,
+                      const std::function<void(std::int32_t)>& waiting, Executor& executor, unsigned shares) {
+  RowsAhead rows(sizes, powers_at, 2 * LARGEST_ROW_BATCH * shares, 1);
+  executor.run_together(shares, [&](unsigned share) {
+    if (share == 0) {
+      take_rows(rows, sizes, powers_at, take, waiting);
+    } else {
+      rows.help();
+    }
+  });
+}
+
+#endif
+
 }  // namespace
 
 void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersAt& powers_at,
@@ -210,14 +249,13 @@ void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersA
   if (sizes.count == 0) return;
   // One share per row at most: a row alone needs no helper.
   const auto shares = static_cast<unsigned>(std::min<std::int64_t>(executor.workers(), sizes.count));
-  RowsAhead rows(sizes, powers_at, 2 * LARGEST_ROW_BATCH * shares, 1);
-  executor.run_together(shares, [&](unsigned share) {
-    if (share == 0) {
-      take_rows(rows, sizes, powers_at, take, waiting);
-    } else {
-      rows.help();
-    }
-  });
+#ifndef QUORVAN_NO_THREADS
+  if (shares > 1) {
+    walk_rows_shared(sizes, powers_at, take, waiting, executor, shares);
+    return;
+  }
+#endif
+  walk_rows_here(sizes, powers_at, take, waiting);
 }
 
 }  // namespace quorvan

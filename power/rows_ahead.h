@@ -35,7 +35,9 @@ constexpr std::int64_t LARGEST_ROW_BATCH = 32;
 // and for a taker that holds rows until then to write rows that came together
 // at once); it does not come for a row that is ready already.
 //
-// The work is shared by `executor`'s threads, at most one a row. The first
+// The work is shared by `executor`'s threads, at most one a row; with one
+// (the serial executor, or a single row) the calling thread computes the
+// batches below as it needs them, and no lock is taken. Shared, the first
 // row is computed at once on the calling thread, by itself, so it comes as
 // soon as on one thread; the helper threads, started just before it, take
 // the next rows meanwhile, one at a time. Later
