@@ -218,7 +218,11 @@ SizeRange sizes_with_test(const FTestDesign& design, const SizeRange& range, std
   std::int64_t first = count;  // the first index known to have one (count: none)
   while (first - untested > 1) {
     const std::int64_t middle = untested + (first - untested) / 2;
-    (tested(middle) ? first : untested) = middle;
+    if (tested(middle)) {
+      first = middle;
+    } else {
+      untested = middle;
+    }
   }
   if (first == count) return SizeRange{1, 0, 1};  // no size with a test
   return SizeRange{static_cast<std::int32_t>(size_at(first)), range.largest, range.increment};

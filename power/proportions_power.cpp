@@ -51,7 +51,7 @@ std::optional<std::int32_t> proportions_first_size(const ProportionsDesign& desi
   const double p2 = design.second;
   const double pooled = design.pooled;
   const double c = design.correction;
-  const double z_beta = normal_quantile(1 - target);  // 0 for a target within 1e-20 of 0 or 1
+  const double z_beta = normal_quantile(1 - target);  // 0 where 1 − target leaves the quantile's range
   const double x = (critical_deviate(design.level) * std::sqrt((r + 1) * pooled * (1 - pooled)) -
                     z_beta * std::sqrt(r * p1 * (1 - p1) + p2 * (1 - p2))) /
                    (std::sqrt(r) * design.difference);
@@ -82,11 +82,11 @@ TableOutcome proportions_table(const ProportionsDesign& design, const Plan& plan
     observer.table_starts();
     TableEnd end = TableEnd::complete;
     walk_sample_sizes(*range, limits.largest_size, [&](std::int32_t first_size) {
-      observer.computing(first_size);
       if (observer.stop_requested()) {
         end = TableEnd::stopped;
         return false;
       }
+      observer.computing(first_size);
       observer.row(proportions_row(design, first_size));
       return true;
     });
@@ -95,8 +95,8 @@ TableOutcome proportions_table(const ProportionsDesign& design, const Plan& plan
   const std::optional<std::int32_t> first_size = proportions_first_size(design, std::get<PowerTarget>(plan).power);
   if (!first_size) return {TableEnd::out_of_reach};
   observer.table_starts();
-  observer.computing(*first_size);
   if (observer.stop_requested()) return {TableEnd::stopped};
+  observer.computing(*first_size);
   observer.row(proportions_row(design, *first_size));
   return {TableEnd::reached, *first_size};
 }

@@ -244,12 +244,12 @@ void walk_rows_shared(const WalkSizes& sizes, const PowersAt& powers_at,
 
 void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersAt& powers_at,
                      const std::function<bool(std::int32_t, std::optional<double>)>& take,
-                     const std::function<void(std::int32_t)>& waiting, Executor& executor) {
+                     const std::function<void(std::int32_t)>& waiting, [[maybe_unused]] Executor& executor) {
   const WalkSizes sizes(range, ceiling);
   if (sizes.count == 0) return;
+#ifndef QUORVAN_NO_THREADS
   // One share per row at most: a row alone needs no helper.
   const auto shares = static_cast<unsigned>(std::min<std::int64_t>(executor.workers(), sizes.count));
-#ifndef QUORVAN_NO_THREADS
   if (shares > 1) {
     walk_rows_shared(sizes, powers_at, take, waiting, executor, shares);
     return;
