@@ -22,10 +22,6 @@ std::vector<TableOutcome> write_tables(const Request& request, const std::vector
   const std::unique_ptr<TableWriter> writer = make_table_writer(request);
   std::vector<TableOutcome> outcomes;
   for (const EffectTable& table : tables) {
-    // The helper threads that share a table's rows end once the last table
-    // needs them no more, while its last rows are written (a plot's curves
-    // are computed afterwards and may use them).
-    if (&table == &tables.back() && !request.plot) keep_helpers_between_tables(false);
     writer->table_begins(table);
     outcomes.push_back(run_table(table.design, request.plan, *writer));
     writer->table_ends(outcomes.back());

@@ -68,6 +68,8 @@ const char* ending_name(TableEnd end) {
       return "reached";
     case TableEnd::out_of_reach:
       return "out_of_reach";
+    case TableEnd::stopped:
+      return "stopped";
     case TableEnd::noncentrality_unusable:
       break;
   }

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <system_error>
 #include <vector>
 
-#include "distributions/helper_thread.h"
+#include "executor/executor.h"
+
 
 namespace quorvan {
 namespace {
@@ -288,24 +288,14 @@ void CorrelationDensities::evaluate(std::span<const double> abscissae,
   ChainTasks tasks(chains, count, n_, table, units_);
   const auto enough_work = static_cast<std::size_t>(static_cast<std::int64_t>(count) * steps / THREAD_STEPS);
   const std::size_t most_workers = std::min(tasks.count(), enough_work);
-  const std::size_t workers =
-      most_workers < 2 ? 1 : std::clamp<std::size_t>(available_cores(), 1, most_workers);
+  Executor& executor = engine_executor();
+  const std::size_t workers = most_workers < 2 ? 1 : std::clamp<std::size_t>(executor.workers(), 1, most_workers);
 
   std::vector<double> scratch(table == nullptr ? workers * 2 * BLOCK_STEPS : 0);
   const auto scratch_of = [&](std::size_t worker) {
     return scratch.empty() ? nullptr : scratch.data() + worker * 2 * BLOCK_STEPS;
   };
-  std::vector<HelperThread> helpers;
-  helpers.reserve(workers - 1);
-  for (std::size_t worker = 1; worker < workers; ++worker) {
-    try {
-      helpers.emplace_back([&tasks, scratch = scratch_of(worker)] { tasks.work(scratch); });
-    } catch (const std::system_error&) {
-      break;  // no further thread to be had: the threads there are take every task
-    }
-  }
-  tasks.work(scratch_of(0));
-  helpers.clear();  // joins them
+  executor.run_together(static_cast<unsigned>(workers), [&](unsigned worker) { tasks.work(scratch_of(worker)); });
 
   for (std::size_t k = 0; k < chain_of.size(); ++k) densities[chain_of[k]] = chains.last[k];
 }

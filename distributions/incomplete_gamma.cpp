@@ -132,8 +132,7 @@ double chi_square_quantile(double p, double v) {
     } while (std::fabs(q / ch - 1.0) > 0.01);
   } else {
     // Wilson–Hilferty, or for a large value a log-scale correction of it.
-    std::int32_t fault;
-    const double x = normal_quantile(p, fault);
+    const double x = normal_quantile(p);
     const double p1 = 0.2222222222222222 / v;  // 2/9
     ch = v * cube(x * std::sqrt(p1) + 1.0 - p1);
     if (ch > 2.2 * v + 6.0) {

@@ -53,20 +53,19 @@ double normal_tail(double x, bool upper) {
   return up ? tail : 1.0 - tail;
 }
 
+bool normal_quantile_in_range(double p) {
+  // A NaN is no probability; beyond 1e-20 a tail is too far out, or p is not a probability.
+  return !std::isnan(p) && (p > 0.5 ? 1.0 - p : p) >= 1e-20;
+}
+
 double normal_quantile(double p, std::int32_t& fault) {
-  fault = 1;
-  // A NaN is no probability.
-  if (std::isnan(p)) {
-    return 0.0;
-  }
-  double ps = p;
-  if (p > 0.5) {
-    ps = 1.0 - p;
-  }
-  if (ps < 1e-20) {  // too far in a tail, or not a probability
-    return 0.0;
-  }
-  fault = 0;
+  fault = normal_quantile_in_range(p) ? 0 : 1;
+  return normal_quantile(p);
+}
+
+double normal_quantile(double p) {
+  if (!normal_quantile_in_range(p)) return 0.0;
+  const double ps = p > 0.5 ? 1.0 - p : p;
   if (ps == 0.5) {
     return 0.0;
   }

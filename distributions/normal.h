@@ -16,8 +16,14 @@ double normal_tail(double x, bool upper);
 // The z with P(Z < z) = p, negative for p < 0.5.
 // Method: Algorithm AS 70, a rational function of √(ln(1/min(p, 1 - p)²)).
 // Accuracy: about 1.5e-8 in z; no refinement.
-// Fault: `fault` is set to 1 and 0.0 returned when min(p, 1 - p) < 1e-20 (so for
-//   p ≤ 0, p ≥ 1 and any p outside [0, 1]) and when p is NaN; otherwise it is 0.
+// Domain: min(p, 1 - p) ≥ 1e-20 (normal_quantile_in_range). Outside it (so for
+//   p ≤ 0, p ≥ 1, any p outside [0, 1] and NaN) no quantile is computed and 0
+//   is returned; never fails.
+double normal_quantile(double p);
+bool normal_quantile_in_range(double p);
+
+// The same, with `fault` set to 1 outside the domain and to 0 inside it: the
+// form of the callers not yet moved to the two above.
 double normal_quantile(double p, std::int32_t& fault);
 
 }  // namespace quorvan

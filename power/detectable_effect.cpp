@@ -131,10 +131,15 @@ void narrow(const Margin& margin, Bracket& b) {
 
 // The smallest effect whose power reaches the target, or empty when none on
 // the axis does: `effect_at(t)` is the effect at position t, and
-// `margin(effect)` its power less the target.
+// `margin(effect)` its power less the target. Throws SearchStopped when `stop`
+// asks for it before an evaluation.
 template <typename EffectAt, typename Margin>
-std::optional<double> smallest_reaching_effect(const EffectAt& effect_at, const Margin& margin, const Axis& axis) {
-  const auto margin_at = [&](double t) { return margin(effect_at(t)); };
+std::optional<double> smallest_reaching_effect(const EffectAt& effect_at, const Margin& margin, const Axis& axis,
+                                               const StopRequested& stop) {
+  const auto margin_at = [&](double t) {
+    if (stop && stop()) throw SearchStopped();
+    return margin(effect_at(t));
+  };
   std::optional<Bracket> bracket = bracket_from(margin_at, axis, axis.start);
   if (!bracket) return std::nullopt;
   narrow(margin_at, *bracket);
@@ -151,15 +156,15 @@ double start_within(double guess, double lowest, double highest) {
 // z(1 − α/2) + z(P): the standardized effect at which a two-sided normal test
 // reaches the power; 0 when P is below about α/2 (or a quantile is out of range).
 double normal_effect(double level, double power) {
-  std::int32_t fault = 0;
-  const double z_level = normal_quantile(1 - level / 2, fault);
-  const double z_power = normal_quantile(power, fault);
+  const double z_level = normal_quantile(1 - level / 2);
+  const double z_power = normal_quantile(power);
   return std::max(z_level + z_power, 0.0);
 }
 
 }  // namespace
 
-std::optional<double> detectable_noncentrality(const FTestDesign& design, std::int32_t n, double power) {
+std::optional<double> detectable_noncentrality(const FTestDesign& design, std::int32_t n, double power,
+                                               const StopRequested& stop) {
   if (n < 1 || !(design.denominator_df(n) >= 1)) return std::nullopt;
   const double size = n;
   const Scale scale;
@@ -177,10 +182,11 @@ std::optional<double> detectable_noncentrality(const FTestDesign& design, std::i
     probe.noncentrality_per_unit = noncentrality_per_unit;
     return *f_test_power(probe, n) - power;  // a power exists: df2(n) ≥ 1
   };
-  return smallest_reaching_effect([&](double t) { return scale.effect(t); }, margin, axis);
+  return smallest_reaching_effect([&](double t) { return scale.effect(t); }, margin, axis, stop);
 }
 
-std::optional<double> detectable_correlation(double level, std::int32_t pairs, double power) {
+std::optional<double> detectable_correlation(double level, std::int32_t pairs, double power,
+                                             const StopRequested& stop) {
   if (pairs < 3) return std::nullopt;
   const Scale scale{1};
   // Start from Fisher's z: atanh ρ·√(n − 3) is nearly the normal effect.
@@ -190,7 +196,7 @@ std::optional<double> detectable_correlation(double level, std::int32_t pairs, d
   const Axis axis{lowest, highest, start_within(scale.position(guess, 1 - guess), lowest, highest)};
 
   const auto margin = [&](double rho) { return correlation_power(level, pairs, rho) - power; };
-  return smallest_reaching_effect([&](double t) { return scale.effect(t); }, margin, axis);
+  return smallest_reaching_effect([&](double t) { return scale.effect(t); }, margin, axis, stop);
 }
 
 namespace {
@@ -198,7 +204,7 @@ namespace {
 // The p2 on one side of p1 at which the proportions test first reaches the
 // power, searched outward from the distance d0 (see the header).
 std::optional<double> detectable_proportion_on_side(double level, double p1, double ratio, std::int32_t first_size,
-                                                    double power, bool above) {
+                                                    double power, bool above, const StopRequested& stop) {
   const Scale scale{above ? 1 - p1 : p1};
   const double least_distance = (ratio + 1) / (2 * ratio * first_size);
   if (!(least_distance < scale.bound)) return std::nullopt;
@@ -212,16 +218,16 @@ std::optional<double> detectable_proportion_on_side(double level, double p1, dou
   const auto margin = [&](double second) {
     return proportions_power(make_proportions_design(level, p1, second, ratio), first_size) - power;
   };
-  return smallest_reaching_effect(second_at, margin, Axis{lowest, highest, lowest});
+  return smallest_reaching_effect(second_at, margin, Axis{lowest, highest, lowest}, stop);
 }
 
 }  // namespace
 
 DetectableProportions detectable_second_proportion(double level, double p1, double ratio, std::int32_t first_size,
-                                                   double power) {
+                                                   double power, const StopRequested& stop) {
   if (first_size < 1) return {};
-  return {detectable_proportion_on_side(level, p1, ratio, first_size, power, true),
-          detectable_proportion_on_side(level, p1, ratio, first_size, power, false)};
+  return {detectable_proportion_on_side(level, p1, ratio, first_size, power, true, stop),
+          detectable_proportion_on_side(level, p1, ratio, first_size, power, false, stop)};
 }
 
 }  // namespace quorvan

@@ -42,11 +42,23 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <optional>
 
 #include "power/f_test.h"
 
 namespace quorvan {
+
+// A caller's request to end a search early: asked before each power
+// evaluation; once it answers true the search throws SearchStopped. Empty:
+// never asked.
+using StopRequested = std::function<bool()>;
+
+class SearchStopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the search was stopped"; }
+};
 
 // The lower end of the F and correlation searches: the effect whose
 // noncentrality, n·λ₁ or pairs·ρ², is this small. Its power exceeds the level
@@ -75,7 +87,8 @@ constexpr double NEAREST_APPROACH_TO_END = 1e-12;
 // there (a power at or below the level).
 // Fails: RoutineFailure from f_test_power, codes 40, 41 (incomplete beta) or
 // 50, 51 (its inverse), for a design outside its domain.
-std::optional<double> detectable_noncentrality(const FTestDesign& design, std::int32_t n, double power);
+std::optional<double> detectable_noncentrality(const FTestDesign& design, std::int32_t n, double power,
+                                               const StopRequested& stop = {});
 
 // The |ρ| at which the two-sided test of zero correlation at `level` with
 // `pairs` pairs first reaches `power`, searched from
@@ -89,7 +102,8 @@ std::optional<double> detectable_noncentrality(const FTestDesign& design, std::i
 // grows linearly with the pairs (some 40 ms per evaluation at 100 000 pairs);
 // from some thousands of pairs on the exact sum mostly takes over, in
 // microseconds whatever the pairs.
-std::optional<double> detectable_correlation(double level, std::int32_t pairs, double power);
+std::optional<double> detectable_correlation(double level, std::int32_t pairs, double power,
+                                             const StopRequested& stop = {});
 
 // The second proportions p2 nearest to p1, one on each side, at which the
 // two-sided test of two proportions (first group N1 = `first_size`, second
@@ -116,6 +130,6 @@ struct DetectableProportions {
 // number (designs beyond about 1e154, see proportions_power) does not reach.
 // Fails: never (the normal routines have no failure).
 DetectableProportions detectable_second_proportion(double level, double p1, double ratio, std::int32_t first_size,
-                                                   double power);
+                                                   double power, const StopRequested& stop = {});
 
 }  // namespace quorvan

@@ -1,9 +1,7 @@
 // QUORVAN's engine: the exact power of a test over a series of sample sizes,
 // and the sample size at which a required power is reached. It reads and
-// writes nothing and keeps no state between calls, but for the helper threads
-// that share a long table's rows between the processor's cores, kept idle
-// for the next table unless the program says it has no further work
-// (keep_helpers_between_tables below); every routine may be called from any thread.
+// writes nothing and keeps no state between calls but the executor chosen;
+// every routine may be called from any thread.
 //
 // A computation has three parts:
 // - a design: the test and its alternative, as numbers. F tests (analysis of
@@ -32,26 +30,34 @@
 //   const FTestDesign design = one_way_design(0.05, 4, noncentrality_from_effect_ratio(0.0625, 4));
 //   f_test_table(design, SizeRange{10, 50, 10}, observer);
 //
-// Failures: a numerical routine called outside its domain throws
-// RoutineFailure (distributions/routine_failure.h) with its return code. The
-// designs' documented domains keep clear of them, except where a header says
-// otherwise (pairs of 1 or 2 in the correlation test; extreme levels and
-// targets in the F tests' search).
+// Threads (executor/executor.h): the rows of a table and the correlation
+// densities are shared between the calling thread and helper threads, one per
+// further core and never more than the work has parts, started for the work
+// and joined before the call returns (no thread outlives a call, so a process
+// may fork between calls). set_engine_executor(serial_executor()) keeps all
+// the work on the calling thread; the rows are the same bit for bit either
+// way. A build with -DQUORVAN_THREADS=OFF has no threads at all.
+//
+// Stopping: a table asks its observer's stop_requested() before each row and
+// ends TableEnd::stopped, with the rows handed out so far, once it answers
+// true (the F tests and two proportions; the correlation table does not ask
+// yet). The detectable-effect searches take a StopRequested callback, asked
+// before each power, and throw SearchStopped.
+//
+// Failures: the one way a routine fails is by throwing RoutineFailure
+// (distributions/routine_failure.h) with its return code, which each header
+// lists; no routine reports a failure through an out-parameter or a returned
+// code (correlation_cdf and the correlation test's use of normal_quantile
+// are still being moved to this). The designs' documented domains keep clear
+// of failures, except where a header says otherwise (pairs of 1 or 2 in the
+// correlation test; extreme levels and targets in the F tests' search).
 #pragma once
 
 #include "distributions/routine_failure.h"
+#include "executor/executor.h"
 #include "power/catalogue.h"
 #include "power/correlation_power.h"
 #include "power/detectable_effect.h"
 #include "power/f_test.h"
 #include "power/plan.h"
 #include "power/proportions_power.h"
-
-namespace quorvan {
-
-// Whether the helper threads that share a long table's rows wait, idle, for
-// the next table (the default), or end once their table is done: a program
-// that has no further table to compute lets them end meanwhile and ends sooner.
-void keep_helpers_between_tables(bool keep);
-
-}  // namespace quorvan

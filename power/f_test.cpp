@@ -336,17 +336,48 @@ bool beyond_work_limits(const FTestDesign& design, const WorkLimits& limits) {
          design.denominator_df(limits.largest_size) > limits.denominator_df;
 }
 
+// The part of `range` (up to `ceiling`) from its first size with a test
+// (df2 ≥ 1) on. df2 never falls as N grows in the designs' domains (C1 > 0,
+// counts of at least 2), so the sizes without a test come first; they are
+// skipped by a bisection rather than visited one by one (a generic F whose
+// df2 is never positive would otherwise walk through 2^31 sizes). A design
+// whose df2 falls is walked whole.
+SizeRange sizes_with_test(const FTestDesign& design, const SizeRange& range, std::int32_t ceiling) {
+  const std::int64_t count = walk_size_count(range, ceiling);
+  const auto size_at = [&](std::int64_t index) { return static_cast<double>(range.start + index * range.increment); };
+  const auto tested = [&](std::int64_t index) { return design.denominator_df(size_at(index)) >= 1; };
+  if (count == 0 || tested(0)) return range;
+  if (!(design.denominator_df(size_at(0)) <= design.denominator_df(size_at(count - 1)))) return range;
+  std::int64_t untested = 0;  // the last index known to have no test
+  std::int64_t first = count;  // the first index known to have one (count: none)
+  while (first - untested > 1) {
+    const std::int64_t middle = untested + (first - untested) / 2;
+    if (tested(middle)) {
+      first = middle;
+    } else {
+      untested = middle;
+    }
+  }
+  if (first == count) return SizeRange{1, 0, 1};  // no size with a test
+  return SizeRange{static_cast<std::int32_t>(size_at(first)), range.largest, range.increment};
+}
+
 // The rows of `range` until a power passes `target` (never, for an infinite
-// target). The rows ahead are computed on the other cores.
+// target) or the observer asks the table to stop. The rows ahead are
+// computed by the engine's executor.
 TableOutcome walk_rows(const FTestDesign& design, const SizeRange& range, double target, TableObserver& observer,
                        std::int32_t ceiling) {
   observer.table_starts();
   TableOutcome outcome{TableEnd::complete};
   walk_rows_ahead(
-      range, ceiling,
+      sizes_with_test(design, range, ceiling), ceiling,
       [&](std::span<const std::int32_t> sizes, std::span<RowPower> out) { f_test_powers(design, sizes, out); },
       [&](std::int32_t n, std::optional<double> power) {
         if (!power) return true;  // no row, and not tested against the target
+        if (observer.stop_requested()) {
+          outcome = {TableEnd::stopped};
+          return false;
+        }
         observer.row({n, *power, std::nullopt});
         if (!(*power > target)) return true;
         outcome = {TableEnd::reached, n};

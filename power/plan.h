@@ -46,6 +46,7 @@ enum class TableEnd {
   reached,                  // a power target reached at TableOutcome::reached_size (the last row)
   out_of_reach,             // a power target that needs more than LARGEST_SAMPLE_SIZE
   noncentrality_unusable,   // F tests: the noncentrality per unit is not a positive finite number
+  stopped,                  // the observer asked the table to stop (TableObserver::stop_requested)
 };
 
 struct TableOutcome {
@@ -62,12 +63,18 @@ struct TableOutcome {
 // computed ahead and ready already. An observer may hold the rows it is given
 // until the next computing() or the table's end and show them together: no
 // row waits longer than that.
+//
+// A table asks stop_requested() before each row it would hand out; once it
+// answers true, the table hands out no further row (nor any computed ahead)
+// and ends TableEnd::stopped, once the rows other threads are computing are
+// done. The F tests' and two proportions' tables ask it.
 class TableObserver {
  public:
   virtual ~TableObserver() = default;
   virtual void table_starts() = 0;
   virtual void row(const PowerRow& row) = 0;
   virtual void computing(std::int32_t /*size*/) {}
+  virtual bool stop_requested() { return false; }
 };
 
 // Bounds on a table's work, for callers that must keep every computation

@@ -16,11 +16,9 @@ std::optional<std::int32_t> rounded_up_size(double size) {
   return static_cast<std::int32_t>(shifted);
 }
 
-// z(1 − α/2), the critical deviate of the two-sided test.
-double critical_deviate(double level) {
-  std::int32_t fault = 0;  // not read: callers keep the level inside the quantile's range
-  return normal_quantile(1 - level / 2, fault);
-}
+// z(1 − α/2), the critical deviate of the two-sided test; 0 for a level below
+// about 2e-16, where 1 − α/2 rounds to 1, outside the quantile's range.
+double critical_deviate(double level) { return normal_quantile(1 - level / 2); }
 
 }  // namespace
 
@@ -53,8 +51,7 @@ std::optional<std::int32_t> proportions_first_size(const ProportionsDesign& desi
   const double p2 = design.second;
   const double pooled = design.pooled;
   const double c = design.correction;
-  std::int32_t fault = 0;  // not read: 0 < 1 − target < 1
-  const double z_beta = normal_quantile(1 - target, fault);
+  const double z_beta = normal_quantile(1 - target);  // 0 where 1 − target leaves the quantile's range
   const double x = (critical_deviate(design.level) * std::sqrt((r + 1) * pooled * (1 - pooled)) -
                     z_beta * std::sqrt(r * p1 * (1 - p1) + p2 * (1 - p2))) /
                    (std::sqrt(r) * design.difference);
@@ -83,16 +80,22 @@ TableOutcome proportions_table(const ProportionsDesign& design, const Plan& plan
                                const WorkLimits& limits) {
   if (const auto* range = std::get_if<SizeRange>(&plan)) {
     observer.table_starts();
+    TableEnd end = TableEnd::complete;
     walk_sample_sizes(*range, limits.largest_size, [&](std::int32_t first_size) {
+      if (observer.stop_requested()) {
+        end = TableEnd::stopped;
+        return false;
+      }
       observer.computing(first_size);
       observer.row(proportions_row(design, first_size));
       return true;
     });
-    return {TableEnd::complete};
+    return {end};
   }
   const std::optional<std::int32_t> first_size = proportions_first_size(design, std::get<PowerTarget>(plan).power);
   if (!first_size) return {TableEnd::out_of_reach};
   observer.table_starts();
+  if (observer.stop_requested()) return {TableEnd::stopped};
   observer.computing(*first_size);
   observer.row(proportions_row(design, *first_size));
   return {TableEnd::reached, *first_size};

@@ -1,14 +1,14 @@
 #include "power/rows_ahead.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
 #include <vector>
 
-#include "distributions/helper_thread.h"
+#ifndef QUORVAN_NO_THREADS
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#endif
 
 namespace quorvan {
 namespace {
@@ -26,9 +26,46 @@ struct WalkSizes {
   std::int32_t at(std::int64_t index) const { return static_cast<std::int32_t>(start + index * step); }
 };
 
-// How long a thread waiting for rows, or for rows to claim, stays awake: the
-// rows of a cheap table come every few tens of microseconds.
-constexpr auto AWAKE = std::chrono::microseconds(300);
+// The rows that take about a millisecond together, from what a row cost
+// lately; one until a row is timed.
+std::int64_t batch_size(const std::optional<double>& seconds_per_row) {
+  constexpr double BATCH_SECONDS = 1e-3;
+  if (!seconds_per_row) return 1;
+  const double rows = BATCH_SECONDS / std::max(*seconds_per_row, 1e-9);
+  return std::clamp<std::int64_t>(static_cast<std::int64_t>(rows), 1, LARGEST_ROW_BATCH);
+}
+
+// Computes the powers of the rows first to first + count − 1 into `rows`, and
+// returns what a row cost.
+double compute_rows(const WalkSizes& sizes, const PowersAt& powers_at, std::int64_t first, std::int64_t count,
+                    std::vector<RowPower>& rows) {
+  std::vector<std::int32_t> batch(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < count; ++i) batch[static_cast<std::size_t>(i)] = sizes.at(first + i);
+  rows.assign(batch.size(), RowPower{});
+  const auto started = std::chrono::steady_clock::now();
+  powers_at(batch, rows);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  return took.count() / static_cast<double>(count);
+}
+
+// The walk on the calling thread alone: batches computed as they are needed.
+void walk_rows_here(const WalkSizes& sizes, const PowersAt& powers_at,
+                    const std::function<bool(std::int32_t, std::optional<double>)>& take,
+                    const std::function<void(std::int32_t)>& waiting) {
+  std::optional<double> seconds_per_row;
+  std::vector<RowPower> rows;
+  for (std::int64_t index = 0; index < sizes.count;) {
+    const std::int64_t count = std::min(batch_size(seconds_per_row), sizes.count - index);
+    waiting(sizes.at(index));
+    seconds_per_row = compute_rows(sizes, powers_at, index, count, rows);
+    for (const RowPower& row : rows) {
+      if (row.failure) std::rethrow_exception(row.failure);
+      if (!take(sizes.at(index++), row.power)) return;
+    }
+  }
+}
+
+#ifndef QUORVAN_NO_THREADS
 
 struct Slot {
   RowPower row;
@@ -49,10 +86,10 @@ class RowsAhead {
         next_claim_(first),
         next_take_(first) {}
 
-  // Takes the time `rows` rows took together, which sizes the next batches.
-  void timed(std::chrono::duration<double> took, std::int64_t rows) {
+  // Takes what the first row cost, which sizes the next batches.
+  void timed(double seconds_per_row) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    record_time(took, rows);
+    seconds_per_row_ = seconds_per_row;
   }
 
   // The helper threads: claim the next batch while rows are free within the
@@ -60,8 +97,7 @@ class RowsAhead {
   void help() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-      wait_awake_then_asleep(lock, room_, sleeping_helpers_, changes_, AWAKE,
-                             [&] { return stopping_ || all_claimed() || claimable() > 0; });
+      room_.wait(lock, [&] { return stopping_ || all_claimed() || claimable() > 0; });
       if (stopping_ || all_claimed()) return;
       compute_batch(lock);
     }
@@ -81,12 +117,12 @@ class RowsAhead {
   // are computed beyond the one it stops at than if it took them one by one.
   void take(std::int64_t index, std::vector<RowPower>& taken) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (claimable() > 0) room_.notify_one();  // the window moved as rows were handed on
     while (!slot(index).ready) {
       if (claimable() > 0) {
         compute_batch(lock);
       } else {
-        wait_awake_then_asleep(lock, rows_done_, sleeping_takers_, changes_, AWAKE,
-                               [&] { return slot(index).ready || claimable() > 0; });
+        rows_done_.wait(lock, [&] { return slot(index).ready || claimable() > 0; });
       }
     }
     taken.clear();
@@ -95,23 +131,18 @@ class RowsAhead {
       slot(next) = Slot{};
     }
     next_take_.store(index + 1, std::memory_order_relaxed);
-    changes_.fetch_add(1, std::memory_order_relaxed);
-    if (sleeping_helpers_ > 0 && claimable() > 0) room_.notify_one();
+    if (claimable() > 0) room_.notify_one();
   }
 
-  // Row `index`, taken, is being handed on: the window moves past it, without
-  // the lock (a helper that waits awake sees it at once; one asleep, at the
-  // next take).
-  void handing_on(std::int64_t index) {
-    next_take_.store(index + 1, std::memory_order_relaxed);
-    changes_.fetch_add(1, std::memory_order_release);
-  }
+  // Row `index`, taken, is being handed on: the window moves past it without
+  // the lock; a helper waiting for room sees it at the next take.
+  void handing_on(std::int64_t index) { next_take_.store(index + 1, std::memory_order_relaxed); }
 
+  // The helpers return once their batch is stored.
   void stop() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
-      changes_.fetch_add(1, std::memory_order_relaxed);
     }
     room_.notify_all();
   }
@@ -126,52 +157,31 @@ class RowsAhead {
     return std::max<std::int64_t>(0, end - next_claim_);
   }
 
-  // With the lock held.
-  void record_time(std::chrono::duration<double> took, std::int64_t rows) {
-    seconds_per_row_ = took.count() / static_cast<double>(rows);
-  }
-
-  // The rows that take about a millisecond together; one until a row is timed.
-  std::int64_t batch_size() const {
-    constexpr double BATCH_SECONDS = 1e-3;
-    if (!seconds_per_row_) return 1;
-    const double rows = BATCH_SECONDS / std::max(*seconds_per_row_, 1e-9);
-    return std::clamp<std::int64_t>(static_cast<std::int64_t>(rows), 1, LARGEST_ROW_BATCH);
-  }
-
   Slot& slot(std::int64_t index) { return slots_[static_cast<std::size_t>(index) % slots_.size()]; }
 
   // Claims the next batch, computes it without the lock, and stores its rows.
   void compute_batch(std::unique_lock<std::mutex>& lock) {
     const std::int64_t first = next_claim_;
-    const std::int64_t count = std::min(batch_size(), claimable());
+    const std::int64_t count = std::min(batch_size(seconds_per_row_), claimable());
     next_claim_ += count;
     lock.unlock();
-    std::vector<std::int32_t> sizes(static_cast<std::size_t>(count));
-    for (std::int64_t i = 0; i < count; ++i) sizes[static_cast<std::size_t>(i)] = sizes_.at(first + i);
-    std::vector<RowPower> rows(sizes.size());
-    const auto started = std::chrono::steady_clock::now();
-    powers_at_(sizes, rows);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    std::vector<RowPower> rows;
+    const double seconds_per_row = compute_rows(sizes_, powers_at_, first, count, rows);
     lock.lock();
-    record_time(took, count);
+    seconds_per_row_ = seconds_per_row;
     for (std::int64_t i = 0; i < count; ++i) {
       slot(first + i) = Slot{std::move(rows[static_cast<std::size_t>(i)]), true};
     }
-    changes_.fetch_add(1, std::memory_order_relaxed);
-    if (sleeping_takers_ > 0) rows_done_.notify_one();
-    if (sleeping_helpers_ > 0 && claimable() > 0) room_.notify_one();
+    rows_done_.notify_one();
+    if (claimable() > 0) room_.notify_one();
   }
 
   const WalkSizes sizes_;
   const PowersAt& powers_at_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
-  std::condition_variable rows_done_;  // the taking thread sleeps here for its row
-  std::condition_variable room_;       // idle helpers sleep here for rows to claim
-  int sleeping_helpers_ = 0;
-  int sleeping_takers_ = 0;
-  std::atomic<unsigned> changes_{0};  // of the rows stored, taken and handed on, and of stopping_
+  std::condition_variable rows_done_;  // the taking thread waits here for its row
+  std::condition_variable room_;       // helpers wait here for rows to claim
   std::int64_t next_claim_;
   // The row being handed on; rows are claimed up to a window beyond it. Only
   // the taking thread moves it, also without the lock.
@@ -180,55 +190,29 @@ class RowsAhead {
   bool stopping_ = false;
 };
 
-// Ends the helpers however the walk is left. Where the system has fewer
-// threads to give, fewer help: this thread takes every batch left to it.
-class Helpers {
+// Tells the helpers to stop however the taking thread leaves the walk.
+class StopsHelpers {
  public:
-  Helpers(RowsAhead& rows, unsigned count) : rows_(rows) {
-    threads_.reserve(count);
-    for (unsigned i = 0; i < count; ++i) {
-      try {
-        threads_.emplace_back([&] { rows_.help(); }, HelperThread::AfterWork::end_unless_kept);
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-  }
-  ~Helpers() {
-    rows_.stop();
-    threads_.clear();  // joins them
-  }
-  Helpers(const Helpers&) = delete;
-  Helpers& operator=(const Helpers&) = delete;
+  explicit StopsHelpers(RowsAhead& rows) : rows_(rows) {}
+  ~StopsHelpers() { rows_.stop(); }
+  StopsHelpers(const StopsHelpers&) = delete;
+  StopsHelpers& operator=(const StopsHelpers&) = delete;
 
  private:
   RowsAhead& rows_;
-  std::vector<HelperThread> threads_;
 };
 
-}  // namespace
-
-void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersAt& powers_at,
-                     const std::function<bool(std::int32_t, std::optional<double>)>& take,
-                     const std::function<void(std::int32_t)>& waiting) {
-  const WalkSizes sizes(range, ceiling);
-  if (sizes.count == 0) return;
-  // The helpers start first, so that they are under way by the time the
-  // first row is taken; until a batch has been timed they take one row at a time.
-  const unsigned cores = sizes.count > 1 ? available_cores() : 1;
-  const unsigned helper_count = cores > 1 ? cores - 1 : 0;
-  RowsAhead rows(sizes, powers_at, 2 * LARGEST_ROW_BATCH * (helper_count + 1), 1);
-  const Helpers helpers(rows, helper_count);
-  // The first row on this thread, so that it comes as soon as it can.
-  const std::int32_t first_size = sizes.at(0);
-  waiting(first_size);
-  RowPower first;
-  const auto started = std::chrono::steady_clock::now();
-  powers_at(std::span<const std::int32_t>(&first_size, 1), std::span<RowPower>(&first, 1));
-  rows.timed(std::chrono::steady_clock::now() - started, 1);
-  if (first.failure) std::rethrow_exception(first.failure);
-  if (!take(first_size, first.power)) return;
+// The taking thread's part: the first row by itself, then every later row as
+// it is ready, handed to `take` until it returns false.
+void take_rows(RowsAhead& rows, const WalkSizes& sizes, const PowersAt& powers_at,
+               const std::function<bool(std::int32_t, std::optional<double>)>& take,
+               const std::function<void(std::int32_t)>& waiting) {
+  const StopsHelpers stops(rows);
+  waiting(sizes.at(0));
   std::vector<RowPower> taken;
+  rows.timed(compute_rows(sizes, powers_at, 0, 1, taken));
+  if (taken[0].failure) std::rethrow_exception(taken[0].failure);
+  if (!take(sizes.at(0), taken[0].power)) return;
   for (std::int64_t index = 1; index < sizes.count;) {
     if (!rows.ready(index)) waiting(sizes.at(index));
     rows.take(index, taken);
@@ -238,6 +222,40 @@ void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersA
       if (!take(sizes.at(index++), row.power)) return;
     }
   }
+}
+
+// The walk shared between the taking thread and helpers on `executor`.
+void walk_rows_shared(const WalkSizes& sizes, const PowersAt& powers_at,
+                      const std::function<bool(std::int32_t, std::optional<double>)>& take,
+                      const std::function<void(std::int32_t)>& waiting, Executor& executor, unsigned shares) {
+  RowsAhead rows(sizes, powers_at, 2 * LARGEST_ROW_BATCH * shares, 1);
+  executor.run_together(shares, [&](unsigned share) {
+    if (share == 0) {
+      take_rows(rows, sizes, powers_at, take, waiting);
+    } else {
+      rows.help();
+    }
+  });
+}
+
+#endif
+
+}  // namespace
+
+void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersAt& powers_at,
+                     const std::function<bool(std::int32_t, std::optional<double>)>& take,
+                     const std::function<void(std::int32_t)>& waiting, [[maybe_unused]] Executor& executor) {
+  const WalkSizes sizes(range, ceiling);
+  if (sizes.count == 0) return;
+#ifndef QUORVAN_NO_THREADS
+  // One share per row at most: a row alone needs no helper.
+  const auto shares = static_cast<unsigned>(std::min<std::int64_t>(executor.workers(), sizes.count));
+  if (shares > 1) {
+    walk_rows_shared(sizes, powers_at, take, waiting, executor, shares);
+    return;
+  }
+#endif
+  walk_rows_here(sizes, powers_at, take, waiting);
 }
 
 }  // namespace quorvan

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "executor/executor.h"
 #include "power/plan.h"
 
 namespace quorvan {
@@ -34,9 +35,12 @@ constexpr std::int64_t LARGEST_ROW_BATCH = 32;
 // and for a taker that holds rows until then to write rows that came together
 // at once); it does not come for a row that is ready already.
 //
-// The first row is computed at once on the calling thread, by itself, so it
-// comes as soon as on one thread; helper threads, one per further core,
-// started just before it, take the next rows meanwhile, one at a time. Later
+// The work is shared by `executor`'s threads, at most one a row; with one
+// (the serial executor, or a single row) the calling thread computes the
+// batches below as it needs them, and no lock is taken. Shared, the first
+// row is computed at once on the calling thread, by itself, so it comes as
+// soon as on one thread; the helper threads, started just before it, take
+// the next rows meanwhile, one at a time. Later
 // rows are claimed in batches by this thread and the helpers, at most a few
 // batches ahead of the row being taken; a helper is done once every row is
 // claimed. A batch holds as many rows as take
@@ -50,6 +54,6 @@ constexpr std::int64_t LARGEST_ROW_BATCH = 32;
 // rethrown at its size, after every earlier row was taken.
 void walk_rows_ahead(const SizeRange& range, std::int32_t ceiling, const PowersAt& powers_at,
                      const std::function<bool(std::int32_t, std::optional<double>)>& take,
-                     const std::function<void(std::int32_t)>& waiting);
+                     const std::function<void(std::int32_t)>& waiting, Executor& executor = engine_executor());
 
 }  // namespace quorvan

@@ -2,7 +2,8 @@
 # Checks that each layer includes only what it may (scripts/check-layers.sh),
 # builds the engine alone as a host that links it would, then builds QUORVAN
 # and runs every test twice: in the optimised build and under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Then clang-tidy checks the
+# AddressSanitizer and UndefinedBehaviorSanitizer; the tests of the work shared
+# between threads run a third time under ThreadSanitizer. Then clang-tidy checks the
 # program's sources (its checks are listed in .clang-tidy), and each fuzz
 # target runs for 15 seconds from its seeds (scripts/fuzz.sh).
 set -euo pipefail
@@ -24,7 +25,14 @@ cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
 
-run-clang-tidy -quiet -j "$jobs" -p build/release "$PWD/(app|cli|dialogue|render|plot|power|distributions)/" >build/clang-tidy.log 2>&1 ||
+# The work shared between threads (the executors, the rows of tables, the
+# correlation densities, stopping, fork) under ThreadSanitizer.
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVAN_TSAN=ON >/dev/null
+cmake --build build/tsan -j"$jobs" --target executor_test rows_ahead_test table_stop_test correlation_test
+TSAN_OPTIONS=halt_on_error=1 \
+  ctest --test-dir build/tsan --output-on-failure -j"$jobs" -R '^(Executor|RowsAhead|TableStop|SizesWithoutATest|CorrelationFastPath)\.'
+
+run-clang-tidy -quiet -j "$jobs" -p build/release "$PWD/(app|cli|dialogue|render|plot|power|distributions|executor)/" >build/clang-tidy.log 2>&1 ||
   { grep -E 'warning:|error:' build/clang-tidy.log; echo "clang-tidy: failed (whole output in build/clang-tidy.log)"; exit 1; }
 echo "clang-tidy: no warning"
 

@@ -96,6 +96,8 @@ TEST(NormalQuantile, KnownDeviates) {
     std::int32_t fault = -1;
     EXPECT_NEAR(normal_quantile(c.p, fault), c.expected, c.tolerance) << "p = " << c.p;
     EXPECT_EQ(fault, 0) << "p = " << c.p;
+    EXPECT_TRUE(normal_quantile_in_range(c.p)) << "p = " << c.p;
+    EXPECT_EQ(normal_quantile(c.p), normal_quantile(c.p, fault)) << "p = " << c.p;
   }
   std::int32_t fault = -1;
   EXPECT_EQ(normal_quantile(0.5, fault), 0.0);
@@ -108,6 +110,8 @@ TEST(NormalQuantile, UnusableProbabilitiesSetTheFault) {
     std::int32_t fault = 0;
     EXPECT_EQ(normal_quantile(p, fault), 0.0) << "p = " << p;
     EXPECT_EQ(fault, 1) << "p = " << p;
+    EXPECT_FALSE(normal_quantile_in_range(p)) << "p = " << p;
+    EXPECT_EQ(normal_quantile(p), 0.0) << "p = " << p;
   }
 }
 

@@ -1,5 +1,5 @@
-// Rows computed ahead on other threads, in batches, come out as a one-thread
-// walk gives them: the same sizes in the same order, the same doubles, the
+// Rows computed ahead on other threads, or in batches on the calling thread
+// alone, come out as a one-size-at-a-time walk gives them: the same sizes in the same order, the same doubles, the
 // same stop, and a failure at its own size after every earlier row. The F-test
 // table, whose batches find their critical values together, gives the very
 // doubles of one power at a time.
@@ -53,7 +53,8 @@ std::vector<Taken> one_thread_walk(const SizeRange& range, std::int32_t ceiling,
 }
 
 std::vector<Taken> walk_ahead(const SizeRange& range, std::int32_t ceiling, const PowerAt& power_at,
-                              std::int32_t stop_at, std::vector<std::int32_t>* waited = nullptr) {
+                              std::int32_t stop_at, std::vector<std::int32_t>* waited = nullptr,
+                              Executor& executor = threaded_executor()) {
   std::vector<Taken> taken;
   walk_rows_ahead(
       range, ceiling, one_at_a_time(power_at),
@@ -63,7 +64,8 @@ std::vector<Taken> walk_ahead(const SizeRange& range, std::int32_t ceiling, cons
       },
       [&](std::int32_t n) {
         if (waited != nullptr) waited->push_back(n);
-      });
+      },
+      executor);
   return taken;
 }
 
@@ -84,21 +86,24 @@ TEST(RowsAhead, SameRowsAsOneThreadOverRangesCeilingsAndStops) {
       {{5, LARGEST_SAMPLE_SIZE, 1}, LARGEST_SAMPLE_SIZE, 57},  // a search stops early
       {{2147483600, LARGEST_SAMPLE_SIZE, 10}, LARGEST_SAMPLE_SIZE, 0},  // near the 32-bit end
   };
-  for (const Case& c : cases) {
-    const PowerAt cheap = c.range.start > 1000000 ? PowerAt([](std::int32_t n) { return std::optional<double>(n); })
-                                                 : power_at;
-    std::vector<std::int32_t> waited;
-    const std::vector<Taken> ahead = walk_ahead(c.range, c.ceiling, cheap, c.stop_at, &waited);
-    EXPECT_EQ(ahead, one_thread_walk(c.range, c.ceiling, cheap, c.stop_at)) << "from " << c.range.start;
-    // The walk waits for its first row, and then only for rows not ready yet:
-    // the sizes waited for are some of those taken, in their order.
-    if (ahead.empty()) continue;
-    ASSERT_FALSE(waited.empty());
-    EXPECT_EQ(waited.front(), ahead.front().size);
-    std::size_t next = 0;
-    for (const std::int32_t size : waited) {
-      while (next < ahead.size() && ahead[next].size != size) ++next;
-      EXPECT_LT(next, ahead.size()) << "waited for " << size << ", never taken or out of order";
+  for (Executor* executor : {&serial_executor(), &threaded_executor()}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(executor == &serial_executor() ? "serial" : "threaded");
+      const PowerAt cheap = c.range.start > 1000000 ? PowerAt([](std::int32_t n) { return std::optional<double>(n); })
+                                                   : power_at;
+      std::vector<std::int32_t> waited;
+      const std::vector<Taken> ahead = walk_ahead(c.range, c.ceiling, cheap, c.stop_at, &waited, *executor);
+      EXPECT_EQ(ahead, one_thread_walk(c.range, c.ceiling, cheap, c.stop_at)) << "from " << c.range.start;
+      // The walk waits for its first row, and then only for rows not ready yet:
+      // the sizes waited for are some of those taken, in their order.
+      if (ahead.empty()) continue;
+      ASSERT_FALSE(waited.empty());
+      EXPECT_EQ(waited.front(), ahead.front().size);
+      std::size_t next = 0;
+      for (const std::int32_t size : waited) {
+        while (next < ahead.size() && ahead[next].size != size) ++next;
+        EXPECT_LT(next, ahead.size()) << "waited for " << size << ", never taken or out of order";
+      }
     }
   }
 }
