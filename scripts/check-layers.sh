@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the layers' includes: the engine (power/, distributions/) includes
+# Checks the layers' includes: the engine (power/, distributions/, executor/) includes
 # nothing outside the engine; the shared rendering (render/, plot/) includes
 # the engine and itself only; a front end (dialogue/, cli/, python/, web/)
 # includes the engine, the shared rendering and itself, never another front
@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-engine=(power distributions)
+engine=(power distributions executor)
 rendering=(render plot)
 front_ends=(dialogue cli python web)
 
