@@ -3,8 +3,6 @@
 // alone (critical value by the inverse incomplete beta to an absolute 1e-7,
 // tail by the Poisson passes) and for the power the program gives now.
 // Run: build/bench/bench/f_power_accuracy [cases per region, default 400].
-#include <boost/math/distributions/non_central_f.hpp>
-#include <boost/math/special_functions/beta.hpp>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,16 +11,9 @@
 #include "distributions/incomplete_beta.h"
 #include "distributions/noncentral_f.h"
 #include "power/f_test.h"
+#include "tests/support/f_power_reference.h"
 
 namespace {
-
-double reference_power(double df1, double df2, double lambda, double level) {
-  double one_minus_x = 0;
-  const double x = boost::math::ibetac_inv(df1 / 2, df2 / 2, level, &one_minus_x);
-  if (one_minus_x == 0) return 0;
-  const boost::math::non_central_f_distribution<double> alternative(df1, df2, lambda);
-  return boost::math::cdf(boost::math::complement(alternative, (x / one_minus_x) * (df2 / df1)));
-}
 
 double classic_power(double df1, double df2, double lambda, double level) {
   const double y = quorvan::inverse_incomplete_beta(df2 / 2, df1 / 2, level);
@@ -60,7 +51,7 @@ int main(int argc, char** argv) {
       const double df2 = std::round(log_uniform(random, r.df2_low, r.df2_high));
       const double lambda = log_uniform(random, r.lambda_low, r.lambda_high);
       const double level = log_uniform(random, r.level_low, r.level_high);
-      const double reference = reference_power(df1, df2, lambda, level);
+      const double reference = quorvan::reference_f_power(df1, df2, lambda, level);
       const double now = *quorvan::f_test_power(quorvan::generic_f_design(level, df1, df2 + 1, 1, lambda), 1);
       worst_now = std::max(worst_now, std::abs(now - reference));
       worst_classic = std::max(worst_classic, std::abs(classic_power(df1, df2, lambda, level) - reference));

@@ -8,12 +8,11 @@
 // precise path uses plain doubles and Newton steps of its own).
 #include <gtest/gtest.h>
 
-#include <boost/math/distributions/non_central_f.hpp>
-#include <boost/math/special_functions/beta.hpp>
 #include <cmath>
 #include <cstdint>
 
 #include "power/f_test.h"
+#include "support/f_power_reference.h"
 
 namespace quorvan {
 namespace {
@@ -51,14 +50,6 @@ TEST(FPowerFidelity, ExactReferences) {
   }
 }
 
-double reference_power(double df1, double df2, double lambda, double level) {
-  double one_minus_x = 0;
-  const double x = boost::math::ibetac_inv(df1 / 2, df2 / 2, level, &one_minus_x);
-  if (one_minus_x == 0) return 0;
-  const boost::math::non_central_f_distribution<double> alternative(df1, df2, lambda);
-  return boost::math::cdf(boost::math::complement(alternative, (x / one_minus_x) * (df2 / df1)));
-}
-
 struct Region {
   const char* name;
   double df1;
@@ -86,7 +77,8 @@ TEST(FPowerFidelity, RegionsAgainstExtendedPrecision) {
       const double df2 = std::round(r.df2_low * std::pow(r.df2_high / r.df2_low, i / 5.0));
       for (int j = 0; j < 12; ++j) {
         const double lambda = r.lambda_low * std::pow(r.lambda_high / r.lambda_low, j / 11.0);
-        const double error = std::abs(*power_of(r.df1, df2, lambda, r.level) - reference_power(r.df1, df2, lambda, r.level));
+        const double power = *power_of(r.df1, df2, lambda, r.level);
+        const double error = std::abs(power - reference_f_power(r.df1, df2, lambda, r.level));
         worst = std::max(worst, error);
         EXPECT_LE(error, TOLERANCE) << r.name << ": df2 " << df2 << ", lambda " << lambda;
       }
@@ -111,7 +103,7 @@ TEST(FPowerFidelity, NoJumpAcrossTheSeam) {
   const FTestDesign design = one_way_design(0.05, 3, 0.0025);
   for (std::int32_t n = 2300; n < 2900; n += 3) {
     const double df2 = design.denominator_df(n);
-    EXPECT_NEAR(*f_test_power(design, n), reference_power(2, df2, n * 0.0025, 0.05), TOLERANCE) << n;
+    EXPECT_NEAR(*f_test_power(design, n), reference_f_power(2, df2, n * 0.0025, 0.05), TOLERANCE) << n;
   }
 }
 
