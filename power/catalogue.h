@@ -10,24 +10,33 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "power/chi_square_test.h"
 #include "power/correlation_power.h"
 #include "power/f_test.h"
 #include "power/plan.h"
 #include "power/proportions_power.h"
+#include "power/t_test.h"
 
 namespace quorvan {
 
-// The tests, in the catalogue's order (that of the dialogue's modes 1 to 7).
-enum class Test { anova, twoway, blocks, paired, ftest, correlation, proportions };
+// The tests, in the catalogue's order: those of the dialogue's modes 1 to 7,
+// then the tests only the other hosts offer.
+enum class Test { anova, twoway, blocks, paired, ftest, correlation, proportions, ttest, onesample, regression, chisq };
 
 // The ways of giving a test's effect, each named as the command line's option.
-enum class EffectWay { effects, range, delta, f, difference, d, c, rho, p2 };
+// r2_full goes with Effect::reduced (the R² of the reduced model); cell_means
+// with Effect::effects (the A·B cell means, row by row) and Effect::sd.
+enum class EffectWay { effects, range, delta, f, difference, d, c, rho, p2, f2, r2, r2_full, w, cell_means };
+
+// Which effect of a two-way design is tested.
+enum class TwoWayEffect { a, b, interaction };
 
 // The most effects EffectWay::effects takes.
 constexpr int MAX_EFFECTS = 50;
@@ -43,12 +52,18 @@ struct DesignParameters {
   double c1 = 0;
   double c0 = 0;
   double p1 = 0;              // proportions: the first proportion, 0 < p1 < 1
-  double ratio = 1;           // proportions: group 2's size over group 1's, > 0
+  double ratio = 1;           // proportions, ttest: group 2's size over group 1's, > 0
+  Alternative alternative = Alternative::two_sided;  // paired, ttest, onesample
+  TwoWayEffect effect = TwoWayEffect::a;             // twoway: the effect tested
+  std::int32_t predictors = 0;  // regression: predictors P of the full model (≥ 1)
+  std::int32_t tested = 0;      // regression: predictors Q tested (1 ≤ Q ≤ P; 0: all P, the test of R² = 0)
+  double df = 0;                // chisq: degrees of freedom (> 0)
 };
 
 // A design parameter as hosts name it ("levels_a"; the command line's option
 // is "--levels-a") and the field of DesignParameters that holds it.
-enum class DesignField { groups, levels_b, interactions, df1, c1, c0, p1, ratio };
+enum class DesignField { groups, levels_b, interactions, df1, c1, c0, p1, ratio, alternative, effect, predictors,
+                         tested, df };
 struct DesignParameter {
   const char* name;
   DesignField field;
@@ -62,6 +77,7 @@ struct Effect {
   double value = 0;
   std::span<const double> effects = {};
   double sd = 0;
+  double reduced = 0;  // r2_full: the reduced model's R²
 };
 
 // A way of giving the effect: its name (the command line's option without the
@@ -79,9 +95,10 @@ enum class SizeCounts {
   per_cell,     // observations in each cell (or blocks)
   pairs,        // pairs of observations
   first_group,  // the first group's size; the second is ratio·N rounded up
+  total,        // all the observations (one sample, a regression, a chi-square test)
 };
 
-using Design = std::variant<FTestDesign, CorrelationDesign, ProportionsDesign>;
+using Design = std::variant<FTestDesign, CorrelationDesign, ProportionsDesign, TTestDesign, ChiSquareDesign>;
 
 // One measure of a smallest detectable effect: its name (as the csv and json
 // outputs name it), its meaning in words, and its value (empty: no effect
@@ -111,6 +128,9 @@ struct TestDescriptor {
   // - twoway: lambda1 of a cell, delta = lambda1/(B·A) (per level of A) and f = √delta;
   // - paired: d, the mean difference over its standard deviation (√lambda1);
   // - ftest: c (lambda1);
+  // - ttest, onesample, and paired with a one-sided alternative: d;
+  // - regression: f2 and r2 (= f2/(1 + f2));
+  // - chisq: w;
   // - correlation: rho, the smallest |ρ|;
   // - proportions: p2_above and p2_below, the nearest P2 above and below P1.
   // Fails with a numerical routine's RoutineFailure (power/detectable_effect.h).
@@ -126,12 +146,24 @@ const TestDescriptor* descriptor_named(std::string_view name);
 
 const EffectWayInfo& effect_way(EffectWay way);
 
+// Why `way` cannot give the effect of `test` with `parameters` (the ways the
+// descriptor lists may not all suit every design: the cell means give the
+// twoway interaction only, the interaction needs interactions in the model),
+// or null when it can.
+const char* effect_way_refused(Test test, const DesignParameters& parameters, EffectWay way);
+
 // The test's effect parameter of `effect`, by the way's conversion:
 // - effects: λ₁ = SS/sd² with SS the effects' sum of squared deviations;
 // - range: λ₁ = SS/sd² with the K means spread evenly over the range;
 // - delta: λ₁ = delta·K; f: λ₁ = f²·K;
-// - difference: λ₁ = (difference/sd)²; d: λ₁ = d²;
-// - c, rho, p2: the value itself.
+// - difference: d = difference/sd; d: d itself (signed: the paired test's
+//   two-sided F design squares it, the t tests take it as it is);
+// - f2: itself; r2: R²/(1 − R²); r2_full: (R²full − R²reduced)/(1 − R²full);
+// - cell_means: the interaction's λ₁ of a level of A, Σ(αβ)²/(σ²·B) with
+//   (αβ)ij = mij − mi. − m.j + m.. over the A·B cells;
+// - for twoway, effects, range, delta and f speak of the factor tested (A or
+//   B; A for the interaction, whose f is that of the A·B cells);
+// - c, rho, p2, w: the value itself.
 // (power/f_test.h states each formula and its rounding.)
 double effect_parameter(const DesignParameters& parameters, const Effect& effect);
 
@@ -152,5 +184,19 @@ std::optional<double> power_at(const Design& design, std::int32_t size);
 // the correlation test, the first N with df2 ≥ 1 for an F test (the largest
 // sample size when there is none), else 1.
 std::int32_t smallest_size(const Design& design);
+
+// The smallest size from smallest_size(design) up to the largest sample size
+// whose power reaches `power` (0 < power < 1), exactly: sizes doubled until
+// one reaches it, then the last interval bisected, on power_at. Empty when
+// no size reaches it. The power rises with N in every design at a fixed
+// effect (but for a second group's rounding, and the one-sided tests against
+// the other side, which never reach a power above the level).
+std::optional<std::int32_t> size_reaching(const Design& design, double power);
+
+// The level at which `size` reaches `power`: the power rises with the level,
+// so the level is bisected on a log scale between 1e-300 and 1 − 1e-12 to a
+// relative 1e-10; empty when even 1 − 1e-12 falls short. `make(level)`
+// makes the design at a level.
+std::optional<double> level_reaching(const std::function<Design(double)>& make, std::int32_t size, double power);
 
 }  // namespace quorvan

@@ -199,6 +199,22 @@ std::optional<double> detectable_correlation(double level, std::int32_t pairs, d
   return smallest_reaching_effect([&](double t) { return scale.effect(t); }, margin, axis, stop);
 }
 
+std::optional<double> detectable_scale_effect(const std::function<double(double)>& power_at_effect, double power,
+                                              double noncentrality_per_effect, double guess,
+                                              const StopRequested& stop) {
+  const Scale scale;
+  // The effect x enters the noncentrality as x²·noncentrality_per_effect.
+  const double lowest = scale.position(std::sqrt(LEAST_SEARCHED_NONCENTRALITY / noncentrality_per_effect));
+  const double highest = scale.position(std::sqrt(GREATEST_SEARCHED_NONCENTRALITY / noncentrality_per_effect));
+  const Axis axis{lowest, highest, start_within(scale.position(guess), lowest, highest)};
+  const auto margin = [&](double effect) { return power_at_effect(effect) - power; };
+  return smallest_reaching_effect([&](double t) { return scale.effect(t); }, margin, axis, stop);
+}
+
+double normal_detectable_effect(double level, double power, double noncentrality_per_effect) {
+  return normal_effect(level, power) / std::sqrt(noncentrality_per_effect);
+}
+
 namespace {
 
 // The p2 on one side of p1 at which the proportions test first reaches the

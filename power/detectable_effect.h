@@ -105,6 +105,19 @@ std::optional<double> detectable_noncentrality(const FTestDesign& design, std::i
 std::optional<double> detectable_correlation(double level, std::int32_t pairs, double power,
                                              const StopRequested& stop = {});
 
+// The smallest effect x > 0 at which `power_at_effect(x)` first reaches
+// `power`, for a test whose noncentrality is x²·noncentrality_per_effect (the
+// t tests' d, the chi-square test's w): searched as the F tests' λ₁, from
+// `guess`, between the effects of noncentrality LEAST_SEARCHED_NONCENTRALITY
+// and GREATEST_SEARCHED_NONCENTRALITY. Empty when none up to there reaches it.
+// Fails as power_at_effect does; throws SearchStopped once `stop` answers true.
+std::optional<double> detectable_scale_effect(const std::function<double(double)>& power_at_effect, double power,
+                                              double noncentrality_per_effect, double guess,
+                                              const StopRequested& stop = {});
+
+// A starting guess for it: (z(1 − α/2) + z(P))/√noncentrality_per_effect.
+double normal_detectable_effect(double level, double power, double noncentrality_per_effect);
+
 // The second proportions p2 nearest to p1, one on each side, at which the
 // two-sided test of two proportions (first group N1 = `first_size`, second
 // r·N1) first reaches `power`.

@@ -47,6 +47,15 @@ FTestDesign two_way_design(double level, std::int32_t levels_a, std::int32_t lev
   return design;
 }
 
+FTestDesign two_way_interaction_design(double level, std::int32_t levels_a, std::int32_t levels_b,
+                                       double noncentrality_per_level) {
+  FTestDesign design{level, (levels_a - 1.0) * (levels_b - 1.0), levels_b * noncentrality_per_level,
+                     DenominatorForm::two_way_with_interactions};
+  design.groups = levels_a;
+  design.levels_b = levels_b;
+  return design;
+}
+
 FTestDesign blocks_design(double level, std::int32_t treatments, double noncentrality_per_unit) {
   FTestDesign design{level, treatments - 1.0, noncentrality_per_unit, DenominatorForm::blocks};
   design.groups = treatments;

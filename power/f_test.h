@@ -60,6 +60,13 @@ FTestDesign one_way_design(double level, std::int32_t groups, double noncentrali
 FTestDesign two_way_design(double level, std::int32_t levels_a, std::int32_t levels_b, bool interactions,
                            double noncentrality_per_level);
 
+// The A × B interaction in an a × b design (a, b ≥ 2) with interactions in
+// the model and N per cell: df1 = (a − 1)(b − 1), df2 = (N − 1)·a·b. As for
+// two_way_design, `noncentrality_per_level` times b is the design's λ₁ (the
+// interaction's Σ(αβ)²/σ² over the cells, or f²·a·b).
+FTestDesign two_way_interaction_design(double level, std::int32_t levels_a, std::int32_t levels_b,
+                                       double noncentrality_per_level);
+
 // Randomized blocks with k ≥ 2 treatments and N blocks: df1 = k − 1, df2 = (k − 1)·(N − 1).
 FTestDesign blocks_design(double level, std::int32_t treatments, double noncentrality_per_unit);
 

@@ -1,0 +1,36 @@
+// The tails of Student's t and of the noncentral t distribution, and of the
+// central and noncentral chi-square, to near double precision (Boost.Math):
+// the powers of the t tests and of the chi-square test.
+#pragma once
+
+namespace quorvan {
+
+// The upper `level` point t of Student's t with df degrees of freedom:
+// P(T > t) = level. Domain: df > 0, 0 < level < 1. Method: Boost's quantile
+// (an inverse incomplete beta). Accuracy: a few units in the last place.
+// Fails: RoutineFailure with code 50 for df not a positive finite number,
+// 51 for a level outside (0, 1).
+double t_upper_point(double level, double df);
+
+// P(T' > t) and P(T' < t) for T' noncentral t with df degrees of freedom and
+// noncentrality delta (delta = 0: Student's t). Domain: df > 0, delta and t
+// finite. Method: Boost's noncentral t (a Poisson-weighted series of
+// incomplete beta ratios summed from its largest term until negligible,
+// each tail computed directly, not as 1 minus the other). Accuracy: within
+// 1e-12 absolute in the tests (tests/distributions/noncentral_t_test.cpp).
+// Fails: RoutineFailure with code 50 for bad df, 41 where the series does
+// not converge.
+double noncentral_t_upper(double t, double df, double delta);
+double noncentral_t_lower(double t, double df, double delta);
+
+// The upper `level` point x of the chi-square with df degrees of freedom:
+// P(X > x) = level. Fails: code 32 for bad df, 31 for a level outside (0, 1).
+double chi_square_upper_point(double level, double df);
+
+// P(X' > x) for X' noncentral chi-square with df degrees of freedom and
+// noncentrality lambda ≥ 0. Accuracy: within 1e-12 in the tests. Fails: code
+// 32 for bad df, 22 for a negative or NaN lambda or x, 41 where the series
+// does not converge.
+double noncentral_chi_square_upper(double x, double df, double lambda);
+
+}  // namespace quorvan

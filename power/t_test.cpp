@@ -1,0 +1,46 @@
+#include "power/t_test.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "distributions/noncentral_t.h"
+#include "power/power_function_table.h"
+#include "power/proportions_power.h"
+
+namespace quorvan {
+
+TStatistic t_statistic(const TTestDesign& design, std::int32_t n) {
+  const double first = n;
+  if (design.samples != TSamples::two) return {first - 1, design.d * std::sqrt(first)};
+  const std::optional<std::int32_t> second_size = second_group_size(design.ratio, n);
+  if (!second_size) return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+  const double second = *second_size;
+  return {first + second - 2, design.d * std::sqrt(first * second / (first + second))};
+}
+
+double t_test_power(const TTestDesign& design, std::int32_t n) {
+  const TStatistic t = t_statistic(design, n);
+  if (std::isnan(t.df)) return t.df;
+  switch (design.alternative) {
+    case Alternative::greater:
+      return noncentral_t_upper(t_upper_point(design.level, t.df), t.df, t.noncentrality);
+    case Alternative::less:
+      return noncentral_t_lower(-t_upper_point(design.level, t.df), t.df, t.noncentrality);
+    case Alternative::two_sided:
+      break;
+  }
+  const double critical = t_upper_point(design.level / 2, t.df);
+  return noncentral_t_upper(critical, t.df, t.noncentrality) + noncentral_t_lower(-critical, t.df, t.noncentrality);
+}
+
+TableOutcome t_test_table(const TTestDesign& design, const Plan& plan, TableObserver& observer,
+                          const WorkLimits& limits) {
+  return power_function_table(plan, observer, limits, LEAST_T_TEST_SIZE, [&](std::int32_t n) {
+    const std::optional<std::int32_t> second =
+        design.samples == TSamples::two ? second_group_size(design.ratio, n) : std::nullopt;
+    return PowerRow{n, t_test_power(design, n), second};
+  });
+}
+
+}  // namespace quorvan
