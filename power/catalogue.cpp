@@ -127,7 +127,9 @@ Design generic_f(const DesignParameters& p, double c) { return generic_f_design(
 
 Design correlation(const DesignParameters& p, double rho) { return CorrelationDesign{p.level, rho}; }
 
-Design proportions(const DesignParameters& p, double p2) { return make_proportions_design(p.level, p.p1, p2, p.ratio); }
+Design proportions(const DesignParameters& p, double p2) {
+  return make_proportions_design(p.level, p.p1, p2, p.ratio, p.alternative, p.correction);
+}
 
 // The smallest detectable effects.
 
@@ -223,7 +225,8 @@ std::vector<DetectedMeasure> correlation_effect(const DesignParameters& p, std::
 }
 
 std::vector<DetectedMeasure> proportions_effect(const DesignParameters& p, std::int32_t size, double power) {
-  const DetectableProportions p2 = detectable_second_proportion(p.level, p.p1, p.ratio, size, power);
+  const DetectableProportions p2 =
+      detectable_second_proportion(p.level, p.p1, p.ratio, size, power, {}, {p.alternative, p.correction});
   return {{"p2_above", "proportion in group 2, above P1", p2.above},
           {"p2_below", "proportion in group 2, below P1", p2.below}};
 }
@@ -251,7 +254,9 @@ const std::array<TestDescriptor, 11> TESTS = {{
     {Test::correlation, "correlation", "two-sided test of zero correlation with N pairs", {}, {EffectWay::rho},
      EffectWay::rho, 3, SizeCounts::pairs, correlation, correlation_effect},
     {Test::proportions, "proportions", "two proportions, normal approximation with continuity correction",
-     {{"p1", DesignField::p1}, {"ratio", DesignField::ratio}}, {EffectWay::p2}, EffectWay::p2, 1, SizeCounts::first_group, proportions,
+     {{"p1", DesignField::p1}, {"ratio", DesignField::ratio}, {"alternative", DesignField::alternative},
+      {"correction", DesignField::correction}},
+     {EffectWay::p2}, EffectWay::p2, 1, SizeCounts::first_group, proportions,
      proportions_effect},
     {Test::ttest, "ttest", "two-sample t-test: groups of N1 and N2 = R*N1",
      {{"ratio", DesignField::ratio}, {"alternative", DesignField::alternative}}, T_WAYS, EffectWay::d,

@@ -58,12 +58,13 @@ struct DesignParameters {
   std::int32_t predictors = 0;  // regression: predictors P of the full model (≥ 1)
   std::int32_t tested = 0;      // regression: predictors Q tested (1 ≤ Q ≤ P; 0: all P, the test of R² = 0)
   double df = 0;                // chisq: degrees of freedom (> 0)
+  bool correction = true;       // proportions: with the continuity correction
 };
 
 // A design parameter as hosts name it ("levels_a"; the command line's option
 // is "--levels-a") and the field of DesignParameters that holds it.
 enum class DesignField { groups, levels_b, interactions, df1, c1, c0, p1, ratio, alternative, effect, predictors,
-                         tested, df };
+                         tested, df, correction };
 struct DesignParameter {
   const char* name;
   DesignField field;

@@ -220,7 +220,8 @@ namespace {
 // The p2 on one side of p1 at which the proportions test first reaches the
 // power, searched outward from the distance d0 (see the header).
 std::optional<double> detectable_proportion_on_side(double level, double p1, double ratio, std::int32_t first_size,
-                                                    double power, bool above, const StopRequested& stop) {
+                                                    double power, bool above, const StopRequested& stop,
+                                                    const ProportionsTest& test) {
   const Scale scale{above ? 1 - p1 : p1};
   const double least_distance = (ratio + 1) / (2 * ratio * first_size);
   if (!(least_distance < scale.bound)) return std::nullopt;
@@ -232,7 +233,9 @@ std::optional<double> detectable_proportion_on_side(double level, double p1, dou
   // relative precision near 0.
   const auto second_at = [&](double t) { return above ? p1 + scale.effect(t) : scale.remainder(t); };
   const auto margin = [&](double second) {
-    return proportions_power(make_proportions_design(level, p1, second, ratio), first_size) - power;
+    const ProportionsDesign design =
+        make_proportions_design(level, p1, second, ratio, test.alternative, test.corrected);
+    return proportions_power(design, first_size) - power;
   };
   return smallest_reaching_effect(second_at, margin, Axis{lowest, highest, lowest}, stop);
 }
@@ -240,10 +243,11 @@ std::optional<double> detectable_proportion_on_side(double level, double p1, dou
 }  // namespace
 
 DetectableProportions detectable_second_proportion(double level, double p1, double ratio, std::int32_t first_size,
-                                                   double power, const StopRequested& stop) {
+                                                   double power, const StopRequested& stop,
+                                                   const ProportionsTest& test) {
   if (first_size < 1) return {};
-  return {detectable_proportion_on_side(level, p1, ratio, first_size, power, true, stop),
-          detectable_proportion_on_side(level, p1, ratio, first_size, power, false, stop)};
+  return {detectable_proportion_on_side(level, p1, ratio, first_size, power, true, stop, test),
+          detectable_proportion_on_side(level, p1, ratio, first_size, power, false, stop, test)};
 }
 
 }  // namespace quorvan

@@ -142,7 +142,14 @@ struct DetectableProportions {
 // α/2 when the two groups' variances are alike). A power that is not a
 // number (designs beyond about 1e154, see proportions_power) does not reach.
 // Fails: never (the normal routines have no failure).
+// The alternative and the correction of the proportions test searched
+// (a one-sided test reaches the power on the side of its alternative only).
+struct ProportionsTest {
+  Alternative alternative = Alternative::two_sided;
+  bool corrected = true;
+};
 DetectableProportions detectable_second_proportion(double level, double p1, double ratio, std::int32_t first_size,
-                                                   double power, const StopRequested& stop = {});
+                                                   double power, const StopRequested& stop = {},
+                                                   const ProportionsTest& test = {});
 
 }  // namespace quorvan

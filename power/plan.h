@@ -10,6 +10,10 @@
 
 namespace quorvan {
 
+// The alternative hypothesis of a test with a sign: the effect differs from
+// none, lies above it, or below it.
+enum class Alternative { two_sided, greater, less };
+
 // Sample sizes are 32-bit signed integers: the largest is 2^31 − 1.
 constexpr std::int32_t LARGEST_SAMPLE_SIZE = 2147483647;
 

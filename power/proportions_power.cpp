@@ -16,9 +16,27 @@ std::optional<std::int32_t> rounded_up_size(double size) {
   return static_cast<std::int32_t>(shifted);
 }
 
-// z(1 − α/2), the critical deviate of the two-sided test; 0 for a level below
-// about 2e-16, where 1 − α/2 rounds to 1, outside the quantile's range.
-double critical_deviate(double level) { return normal_quantile(1 - level / 2); }
+// z(1 − α/2), the critical deviate of the two-sided test (z(1 − α) of a
+// one-sided one); 0 for a level below about 2e-16, where 1 − α/2 rounds to
+// 1, outside the quantile's range.
+double critical_deviate(const ProportionsDesign& design) {
+  if (design.alternative != Alternative::two_sided) return normal_quantile(1 - design.level);
+  return normal_quantile(1 - design.level / 2);
+}
+
+// d, or for a one-sided test the difference on the side of its alternative
+// (negative when p2 lies on the other side).
+double tested_difference(const ProportionsDesign& design) {
+  switch (design.alternative) {
+    case Alternative::greater:
+      return design.second - design.first;
+    case Alternative::less:
+      return design.first - design.second;
+    case Alternative::two_sided:
+      break;
+  }
+  return design.difference;
+}
 
 }  // namespace
 
@@ -30,6 +48,14 @@ ProportionsDesign make_proportions_design(double level, double first, double sec
   return design;
 }
 
+ProportionsDesign make_proportions_design(double level, double first, double second, double ratio,
+                                          Alternative alternative, bool corrected) {
+  ProportionsDesign design = make_proportions_design(level, first, second, ratio);
+  design.alternative = alternative;
+  design.corrected = corrected;
+  return design;
+}
+
 double proportions_power(const ProportionsDesign& design, std::int32_t first_size) {
   const double r = design.ratio;
   const double p1 = design.first;
@@ -37,10 +63,10 @@ double proportions_power(const ProportionsDesign& design, std::int32_t first_siz
   const double pooled = design.pooled;
   const double c = design.correction;
   const double n1 = first_size;
-  double effective = n1 - c + c * c / (4 * n1);
+  double effective = design.corrected ? n1 - c + c * c / (4 * n1) : n1;
   if (effective < 0) effective = 0;  // rounding near N1 = c/2, where it is exactly 0
-  const double x = (critical_deviate(design.level) * std::sqrt((r + 1) * pooled * (1 - pooled)) -
-                    design.difference * std::sqrt(r * effective)) /
+  const double x = (critical_deviate(design) * std::sqrt((r + 1) * pooled * (1 - pooled)) -
+                    tested_difference(design) * std::sqrt(r * effective)) /
                    std::sqrt(r * p1 * (1 - p1) + p2 * (1 - p2));
   return normal_tail(x, true);
 }
@@ -52,10 +78,14 @@ std::optional<std::int32_t> proportions_first_size(const ProportionsDesign& desi
   const double pooled = design.pooled;
   const double c = design.correction;
   const double z_beta = normal_quantile(1 - target);  // 0 where 1 − target leaves the quantile's range
-  const double x = (critical_deviate(design.level) * std::sqrt((r + 1) * pooled * (1 - pooled)) -
+  const double difference = tested_difference(design);
+  // A one-sided test against the other side never reaches more than its level.
+  if (!(difference > 0)) return std::nullopt;
+  const double x = (critical_deviate(design) * std::sqrt((r + 1) * pooled * (1 - pooled)) -
                     z_beta * std::sqrt(r * p1 * (1 - p1) + p2 * (1 - p2))) /
-                   (std::sqrt(r) * design.difference);
+                   (std::sqrt(r) * difference);
   const double uncorrected = x * x;
+  if (!design.corrected) return rounded_up_size(uncorrected);
   if (uncorrected == 0) return rounded_up_size(c / 2);  // the correction's limit; 2c/0 is undefined
   const double root = 1 + std::sqrt(1 + 2 * c / uncorrected);
   return rounded_up_size((uncorrected / 4) * (root * root));

@@ -20,10 +20,19 @@ struct ProportionsDesign {
   double difference;  // d = |p2 − p1|
   double pooled;      // p̄ = (r·p2 + p1)/(r + 1)
   double correction;  // c = (r + 1)/(r·d): the continuity correction in first-group subjects
+  Alternative alternative = Alternative::two_sided;  // greater: p2 > p1; less: p2 < p1
+  bool corrected = true;  // false: the plain normal approximation (n_eff = N1)
 };
 
 // Domain: 0 < level < 1; 0 < p1, p2 < 1 with p1 ≠ p2; r > 0.
 ProportionsDesign make_proportions_design(double level, double first, double second, double ratio);
+
+// The same with a one-sided alternative, or without the continuity
+// correction: a one-sided test takes z(1 − α) for z(1 − α/2) and the signed
+// difference (p2 − p1 for greater, p1 − p2 for less) for d in the power and
+// the size below; the uncorrected test takes n_eff = N1 and n_est itself.
+ProportionsDesign make_proportions_design(double level, double first, double second, double ratio,
+                                          Alternative alternative, bool corrected);
 
 // Power with N1 = `first_size` ≥ 1: the effective size n_eff = N1 − c + c²/(4·N1)
 // (the size that the continuity correction enlarges to N1, when N1 ≥ c/2), then

@@ -9,9 +9,6 @@
 
 namespace quorvan {
 
-// The alternative hypothesis: the effect d differs from 0, is above it, or below it.
-enum class Alternative { two_sided, greater, less };
-
 // Which t test: two independent groups of N1 and N2 = ratio·N1 rounded up,
 // one sample of N, or N paired differences (the one-sample test of them).
 enum class TSamples { two, one, paired };

@@ -80,12 +80,10 @@ TEST_P(Interrupt, ClosesTheLineOfAWaitingPrompt) {
   EXPECT_EQ(transcript.substr(transcript.size() - prompt.size() - 1), " " + prompt);
 }
 
-// Answers that make the exact algorithms run for minutes: a numerator df near
-// 2147483647 (the search for the starting size brackets its noncentrality in
-// steps of 80) and a huge noncentrality at one denominator degree of freedom
-// and a small level (its beta ratios need millions of series terms). The
-// program stays responsive: an interrupt ends it at once, with the console
-// line closed and every table line shown also in the transcript.
+// Tables that run for minutes: size ranges of some two thousand million rows,
+// their rows streaming out as they are computed. The program stays
+// responsive: an interrupt ends it at once, with the console line closed and
+// every table line shown also in the transcript.
 struct LongComputation {
   const char* name;
   std::string input;
@@ -111,9 +109,9 @@ TEST_P(Long, EndsPromptlyOnInterrupt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, Long,
-    ::testing::Values(LongComputation{"groups_2147483647_power_target", "1\n\n\n2147483647\n3\n1\nn\n"},
-                      LongComputation{"generic_f_at_the_32_bit_limits", "5\n\n\n2147483647\n2147483647\n-2147483648\n1\nn\n"},
-                      LongComputation{"noncentrality_2e6_at_one_denominator_df", "4\n0.001\n\n1\n0.001\nn\n"}),
+    ::testing::Values(LongComputation{"one_way_rows_to_2147483647", "1\n\n2\n2147483647\n1\n3\n3\n0.1\nn\n"},
+                      LongComputation{"generic_f_rows_to_2147483647", "5\n\n2\n2147483647\n1\n2\n3\n1\n0.01\nn\n"},
+                      LongComputation{"paired_rows_to_2147483647", "4\n0.001\n2\n2147483647\n1\n1\n30\nn\n"}),
     [](const ::testing::TestParamInfo<LongComputation>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupt, ::testing::Values(SIGINT, SIGTERM, SIGHUP),

@@ -11,8 +11,9 @@ namespace quorvan::testing {
 namespace {
 
 TEST(ProgressLine, SlowRowShowsItsSizeAfterASecondAndIsClearedOnInterrupt) {
-  const std::string shown = "\rComputing the power at a sample size of 2";
-  const TerminalRun run = run_with_terminal_stderr("N\n4\n0.001\n\n1\n0.001\nn\n", shown);
+  // The correlation at 200 million pairs: its one row takes seconds.
+  const std::string shown = "\rComputing the power at a sample size of 200000000";
+  const TerminalRun run = run_with_terminal_stderr("N\n6\n\n200000000\n200000000\n1\n0.5\nn\n", shown);
   EXPECT_EQ(run.status, 128 + SIGINT);
   ASSERT_EQ(run.terminal.rfind(shown, 0), 0U) << run.terminal;
   // The interrupt blanks the line out before the program ends.
@@ -21,7 +22,7 @@ TEST(ProgressLine, SlowRowShowsItsSizeAfterASecondAndIsClearedOnInterrupt) {
   EXPECT_EQ(run.terminal.substr(run.terminal.size() - text_length - 2), "\r" + std::string(text_length, ' ') + "\r");
   // The row being computed never reached the console.
   EXPECT_NE(run.out.find("(per cell)\n\n"), std::string::npos);
-  EXPECT_EQ(run.out.find("       2 "), std::string::npos);
+  EXPECT_EQ(run.out.find("******** "), std::string::npos);
 }
 
 }  // namespace
