@@ -95,6 +95,15 @@ double precise_f_power(double level, double df1, double df2, double lambda, doub
     const boost::math::non_central_f_distribution<double, Policy> alternative(df1, df2, lambda);
     return boost::math::cdf(boost::math::complement(alternative, critical.f));
   } catch (const std::exception&) {
+    // Boost's series gives up at noncentralities beyond some 10⁹. There
+    // df1·F' − df1·F_crit·(χ²(df2)/df2) is nearly normal with mean
+    // df1 + λ − df1·F_crit and variance 2·(df1 + 2λ) + 2·(df1·F_crit)²/df2;
+    // a mean more than 40 standard deviations from 0 leaves a power within
+    // 1e-300 of 1 or 0, whatever the approximation's error in the tail.
+    const double mean = df1 + lambda - df1 * critical.f;
+    const double spread = std::sqrt(2 * (df1 + 2 * lambda) + 2 * (df1 * critical.f) * (df1 * critical.f) / df2);
+    if (mean > 40 * spread) return 1.0;
+    if (mean < -40 * spread) return 0.0;
     throw RoutineFailure(41);
   }
 }

@@ -73,6 +73,7 @@ const std::vector<HostileCase>& hostile_cases() {
       {"fifty_effects", "1\n\n\n50\n1\n1\n" + repeated("0\n", 49) + "1\nn\n", 0, 20},
       {"fifty_one_groups", "1\n\n\n51\n1\n3\n0.1\nn\n", 0, 20},
       // Counts and sizes at the top of the 32-bit range; one past it is refused.
+      {"groups_2147483647_size_range", "1\n\n10\n12\n1\n2147483647\n3\n1\nn\n", 0, 20},
       {"levels_2147483647_with_interactions", "2\n\n2\n3\n2147483647\n2147483647\ny\n3\n1\nn\n", 0, 60},
       {"generic_f_c0_past_the_32_bit_range", "5\n\n2\n3\n1\n1\n-2147483649\n2147483647\n1\nn\n", 0, 20},
       {"largest_and_increment_2147483647", "7\n\n1\n2147483647\n2147483647\n0.5\n0.7\n1\nn\n", 0, 20},
