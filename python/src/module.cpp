@@ -12,15 +12,18 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plot/atomic_file.h"
@@ -199,10 +202,113 @@ class SignalWatch {
   std::chrono::steady_clock::time_point next_look_ = std::chrono::steady_clock::now();
 };
 
+// The powers at the positions of `singles` ((position, design) pairs),
+// shared between the executor's threads in chunks.
+void powers_one_by_one(const std::vector<Design>& designs, const std::int64_t* size,
+                       const std::vector<std::pair<std::size_t, std::size_t>>& singles, double* out,
+                       SignalWatch& watch) {
+  const std::size_t count = singles.size();
+  constexpr std::size_t CHUNK = 16;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> halt{false};
+  std::exception_ptr failure;
+  std::mutex failure_mutex;
+  Executor& executor = engine_executor();
+  const auto shares = static_cast<unsigned>(std::min<std::size_t>(executor.workers(), (count + CHUNK - 1) / CHUNK));
+  executor.run_together(std::max(shares, 1U), [&](unsigned share) {
+    try {
+      while (!halt.load()) {
+        if (share == 0 && watch.stopped()) halt = true;
+        const std::size_t first = next.fetch_add(CHUNK);
+        if (halt.load() || first >= count) return;
+        for (std::size_t i = first; i < std::min(first + CHUNK, count); ++i) {
+          const auto [position, design] = singles[i];
+          const std::optional<double> power = power_at(designs[design], static_cast<std::int32_t>(size[position]));
+          out[position] = power ? *power : std::numeric_limits<double>::quiet_NaN();
+        }
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(failure_mutex);
+      if (!failure) failure = std::current_exception();
+      halt = true;
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
+}
+
 // ---- Powers at many sizes ----
 
+// The power at each size of `runs` (a run: sizes first, first + step, ...,
+// last), computed as the tables of those size ranges compute their rows: in
+// batches shared between the executor's threads. The rows are the single
+// powers (power_at) bit for bit; sizes without a row stay NaN.
+class RunPowers : public TableObserver {
+ public:
+  RunPowers(std::int32_t first, std::int32_t step, std::vector<double>& out) : first_(first), step_(step), out_(out) {}
+  void table_starts() override {}
+  void row(const PowerRow& row) override { out_[static_cast<std::size_t>((row.size - first_) / step_)] = row.power; }
+  bool stop_requested() override { return watch != nullptr && watch->stopped(); }
+  SignalWatch* watch = nullptr;
+
+ private:
+  std::int32_t first_;
+  std::int32_t step_;
+  std::vector<double>& out_;
+};
+
+// Runs shorter than this are computed size by size.
+constexpr std::size_t LEAST_RUN = 8;
+
+// The positions i of `sizes` of one design, sorted by size.
+struct DesignSizes {
+  std::vector<std::size_t> positions;
+};
+
+// The powers at the sizes of one design that lie in arithmetic runs of
+// LEAST_RUN or more distinct sizes, by size ranges; the positions left over
+// are appended to `singles`.
+void powers_by_runs(const Design& design, const std::int64_t* size, std::vector<std::size_t> positions,
+                    double* out, std::vector<std::pair<std::size_t, std::size_t>>& singles, std::size_t design_index,
+                    SignalWatch& watch) {
+  std::sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) { return size[a] < size[b]; });
+  std::vector<std::int64_t> distinct;
+  std::vector<std::size_t> first_position;  // where each distinct size starts in `positions`
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    if (distinct.empty() || size[positions[k]] != distinct.back()) {
+      distinct.push_back(size[positions[k]]);
+      first_position.push_back(k);
+    }
+  }
+  first_position.push_back(positions.size());
+  std::size_t j = 0;
+  while (j < distinct.size()) {
+    std::size_t end = j + 1;
+    if (j + 1 < distinct.size()) {
+      const std::int64_t step = distinct[j + 1] - distinct[j];
+      while (end < distinct.size() && distinct[end] - distinct[end - 1] == step) ++end;
+    }
+    if (end - j < LEAST_RUN) end = j + 1;
+    const auto first = static_cast<std::int32_t>(distinct[j]);
+    const auto step = static_cast<std::int32_t>(end - j > 1 ? distinct[j + 1] - distinct[j] : 1);
+    if (end - j == 1) {
+      for (std::size_t k = first_position[j]; k < first_position[j + 1]; ++k) singles.emplace_back(positions[k], design_index);
+    } else {
+      std::vector<double> run(end - j, std::numeric_limits<double>::quiet_NaN());
+      RunPowers observer(first, step, run);
+      observer.watch = &watch;
+      run_table(design, SizeRange{first, static_cast<std::int32_t>(distinct[end - 1]), step}, observer);
+      if (watch.stopped()) return;
+      for (std::size_t r = j; r < end; ++r) {
+        for (std::size_t k = first_position[r]; k < first_position[r + 1]; ++k) out[positions[k]] = run[r - j];
+      }
+    }
+    j = end;
+  }
+}
+
 // The power of design number value_index[i] at sizes[i], NaN where there is
-// none, shared between the executor's threads in chunks of sizes.
+// none: sizes in arithmetic runs by the tables' shared walk, the others one
+// by one, shared between the executor's threads in chunks.
 py::array_t<double> powers(const Spec& spec, const std::vector<double>& values,
                            py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> value_index,
                            py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> sizes) {
@@ -213,37 +319,19 @@ py::array_t<double> powers(const Spec& spec, const std::vector<double>& values,
   const std::int64_t* size = sizes.data();
   const std::int64_t* index = value_index.data();
   double* out = result.mutable_data();
-  constexpr std::size_t CHUNK = 16;
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> halt{false};
-  std::exception_ptr failure;
-  std::mutex failure_mutex;
+  std::fill(out, out + count, std::numeric_limits<double>::quiet_NaN());
   SignalWatch watch;
   {
     const py::gil_scoped_release released;
-    Executor& executor = engine_executor();
-    const auto shares = static_cast<unsigned>(std::min<std::size_t>(executor.workers(), (count + CHUNK - 1) / CHUNK));
-    executor.run_together(std::max(shares, 1U), [&](unsigned share) {
-      try {
-        while (!halt.load()) {
-          if (share == 0 && watch.stopped()) halt = true;
-          const std::size_t first = next.fetch_add(CHUNK);
-          if (halt.load() || first >= count) return;
-          for (std::size_t i = first; i < std::min(first + CHUNK, count); ++i) {
-            const std::optional<double> power =
-                power_at(designs[static_cast<std::size_t>(index[i])], static_cast<std::int32_t>(size[i]));
-            out[i] = power ? *power : std::numeric_limits<double>::quiet_NaN();
-          }
-        }
-      } catch (...) {
-        const std::lock_guard<std::mutex> lock(failure_mutex);
-        if (!failure) failure = std::current_exception();
-        halt = true;
-      }
-    });
+    std::vector<std::vector<std::size_t>> of_design(designs.size());
+    for (std::size_t i = 0; i < count; ++i) of_design[static_cast<std::size_t>(index[i])].push_back(i);
+    std::vector<std::pair<std::size_t, std::size_t>> singles;  // (position, design)
+    for (std::size_t d = 0; d < designs.size() && !watch.stopped(); ++d) {
+      powers_by_runs(designs[d], size, std::move(of_design[d]), out, singles, d, watch);
+    }
+    if (!watch.stopped()) powers_one_by_one(designs, size, singles, out, watch);
   }
   watch.rethrow();
-  if (failure) std::rethrow_exception(failure);
   return result;
 }
 

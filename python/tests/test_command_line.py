@@ -73,6 +73,9 @@ def test_tables_and_powers_equal_the_command_lines_csv(program):
             plain = {k: v for k, v in design.items() if k not in ("power", "sizes")}
             at_sizes = np.atleast_1d(quorvan.power(test, n=sizes, **plain))
             assert all(same(a, b) for a, b in zip(at_sizes.tolist(), expected)), (test, arguments)
+            # One size at a time (not as a run of sizes): the same numbers.
+            for size, power in list(zip(sizes.tolist(), expected))[:: max(1, len(expected) // 3)]:
+                assert same(quorvan.power(test, n=size, **plain), power), (test, arguments, size)
             if "power" in words and result.ending == "reached":
                 assert result.reached_size == sizes[-1]
 
