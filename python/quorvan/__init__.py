@@ -384,9 +384,10 @@ def power(test, n, **design):
     Examples
     --------
     >>> quorvan.power("anova", n=20, groups=4, f=0.25)
-    0.4166...
-    >>> quorvan.power("paired", n=[10, 20, 40], d=0.5)
-    array([0.2932..., 0.5645..., 0.8693...])
+    0.4203900884138495
+    >>> quorvan.power("paired", n=[10, 20, 40], d=[[0.3], [0.5]])
+    array([[0.13613626, 0.24708909, 0.45652211],
+           [0.29317561, 0.56450442, 0.86939814]])
     """
     d = _Design(test, design)
     sizes = _sizes_array("n", n, d.least_size)
@@ -531,7 +532,11 @@ def table(test, *, power=None, sizes=None, **design):
     Examples
     --------
     >>> quorvan.table("anova", sizes=(10, 30, 10), groups=3, delta=0.1)
-    {'delta': array([0.1, 0.1, 0.1]), 'n': array([10, 20, 30]), 'power': array([...])}
+           delta             n         power
+             0.1            10  0.2913588162320833
+             0.1            20  0.5601735438286092
+             0.1            30  0.7553412503204257
+    ending: complete
     """
     d = _Design(test, design)
     plan = _plan(d, power, sizes)
@@ -584,7 +589,7 @@ def detectable_effect(test, n, power, **design):
     Examples
     --------
     >>> quorvan.detectable_effect("correlation", n=50, power=0.8)
-    {'rho': 0.3843...}
+    {'rho': 0.3837350544047731}
     """
     d = _Design(test, design, effect_allowed=False, purpose="detectable_effect")
     size = int(_sizes_array("n", n, d.least_size)) if _np.ndim(n) == 0 else _reject_array("n")
