@@ -154,11 +154,11 @@ Curve size_curve(const CurvesOf& r, const TableCurve& table, const SizeSpan& spa
 
 }  // namespace
 
-PowerPlot size_curves(const CurvesOf& request, const Plan& plan, const std::vector<TableCurve>& tables,
+PowerPlot size_curves(const CurvesOf& of, const Plan& plan, const std::vector<TableCurve>& tables,
                       const PlotProgress& progress) {
   PowerPlot plot;
-  plot.title = plot_title(request);
-  plot.x_label = size_unit(request.test).axis;
+  plot.title = plot_title(of);
+  plot.x_label = size_unit(of.test).axis;
   plot.integer_x = true;
   SizeSpan span{};
   if (const auto* range = std::get_if<SizeRange>(&plan)) {
@@ -170,27 +170,27 @@ PowerPlot size_curves(const CurvesOf& request, const Plan& plan, const std::vect
   plot.x_min = static_cast<double>(span.first);
   // A span of one size (no F test below the largest size) still needs an axis.
   plot.x_max = static_cast<double>(std::max(span.last, span.first + 1));
-  for (const TableCurve& table : tables) plot.curves.push_back(size_curve(request, table, span, progress));
+  for (const TableCurve& table : tables) plot.curves.push_back(size_curve(of, table, span, progress));
   return plot;
 }
 
-PowerPlot effect_curves(const CurvesOf& request, double low, double high, const std::vector<std::int32_t>& sizes,
+PowerPlot effect_curves(const CurvesOf& of, double low, double high, const std::vector<std::int32_t>& sizes,
                         const PlotProgress& progress) {
   PowerPlot plot;
-  plot.title = plot_title(request);
-  plot.x_label = measure_names(request.way).axis;
+  plot.title = plot_title(of);
+  plot.x_label = measure_names(of.way).axis;
   plot.x_min = low;
   plot.x_max = high;
   const std::vector<double> values = curve_values(low, high);
   for (const std::int32_t size : sizes) {
     Curve curve;
-    curve.label = "N = " + std::to_string(size) + size_unit(request.test).legend;
+    curve.label = "N = " + std::to_string(size) + size_unit(of.test).legend;
     for (const double value : values) {
-      if (request.test == Test::proportions && value == request.design.p1) continue;
-      show(progress, "Plotting: the power at " + std::string(effect_way(request.way).name) + " = " + shortest(value) +
+      if (of.test == Test::proportions && value == of.design.p1) continue;
+      show(progress, "Plotting: the power at " + std::string(effect_way(of.way).name) + " = " + shortest(value) +
                          ", N = " + std::to_string(size));
       const std::optional<double> power =
-          power_at(make_design(request.test, request.design, Effect{request.way, value}), size);
+          power_at(make_design(of.test, of.design, Effect{of.way, value}), size);
       if (power) curve.points.emplace_back(value, *power);
     }
     plot.curves.push_back(std::move(curve));

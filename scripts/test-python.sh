@@ -16,8 +16,10 @@ venv=build/python-venv
 [ -x "$venv/bin/python" ] || /usr/bin/python3 -m venv --system-site-packages "$venv"
 "$venv/bin/python" -m pip install --quiet --no-build-isolation --no-deps --no-index --force-reinstall ./python
 
+# From build/, so that the installed module is imported, not python/quorvan.
 # pytest's exit status 5 (no test collected) is a failure too.
 status=0
-(cd python && QUORVAN_PROGRAM="$PWD/../build/release/quorvan" "../$venv/bin/python" -m pytest -q tests) || status=$?
+(cd build && QUORVAN_PROGRAM="$PWD/release/quorvan" python-venv/bin/python -m pytest -q -p no:cacheprovider \
+  ../python/tests) || status=$?
 if [ "$status" -eq 5 ]; then echo "test-python: no test was collected"; exit 1; fi
 exit "$status"

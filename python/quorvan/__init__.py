@@ -710,11 +710,12 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
     low, high = _effect_range(effect_range, measure, accepts)
     sizes_given = _sizes_array("n", _np.atleast_1d(n), d.least_size).ravel()
     spec = d.spec(measure)
-    probe = _quorvan.powers(spec, [min(high, 0.5) if measure in ("rho", "p2") else 1.0],
-                            _np.zeros(sizes_given.size, _np.int64), sizes_given)
-    for size, value in zip(sizes_given.tolist(), probe.tolist()):
-        if value != value and d.entry["size_counts"] == "per_cell":
-            raise ValueError(f"n '{size}': the test {test} has no error degrees of freedom at this size")
+    if measure != "p2":
+        # An F test has no power where it has no error degrees of freedom.
+        probe = _quorvan.powers(spec, [low], _np.zeros(sizes_given.size, _np.int64), sizes_given)
+        for size, value in zip(sizes_given.tolist(), probe.tolist()):
+            if value != value:
+                raise ValueError(f"n '{size}': the test {test} has no error degrees of freedom at this size")
     return Plot(_quorvan.effect_plot(spec, low, high, sizes_given.tolist()))
 
 

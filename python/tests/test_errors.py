@@ -97,6 +97,8 @@ CASES = [
      "effect_range '0.1:1': expects (LO, HI) with 0 < LO < HI, each a value of rho"),
     (quorvan.plot, dict(test="ftest", df1=2, c1=1, c0=5, against="effect", effect_range=(0.1, 1), n=5), ValueError,
      "n '5': the test ftest has no error degrees of freedom at this size"),
+    (quorvan.plot, dict(test="paired", against="effect", effect_range=(0.1, 1), n=[1, 5]), ValueError,
+     "n '1': the test paired has no error degrees of freedom at this size"),
 ]
 
 
