@@ -696,6 +696,8 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
             raise ValueError(f"{name}: not with against, {why}")
     d = _Design(test, design, effect_allowed=False, purpose="against")
     ways = [name for name, _ in d.entry["ways"]]
+    if not isinstance(against, str):
+        raise TypeError(f"against: expects \"effect\" or \"delta\", not {type(against).__name__}")
     if against == "delta" and "delta" in ways:
         measure = "delta"
     elif against == "effect":
