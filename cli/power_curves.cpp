@@ -1,195 +1,31 @@
 #include "cli/power_curves.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <string>
-#include <utility>
-
-#include "cli/numbers.h"
 #include "cli/writers.h"
+#include "plot/power_curves.h"
 #include "render/progress.h"
 
 namespace quorvan::cli {
 namespace {
 
-// The largest size of a power target's curves when no table reaches it.
-constexpr std::int64_t UNREACHED_LAST = 1000;
-
-struct SizeSpan {
-  std::int64_t first;
-  std::int64_t last;
-};
-
-// The sizes of a power target's curves, from `first` to past the largest
-// size reached: 1.25 times it, rounded up, and at least 5 more.
-SizeSpan target_span(std::int64_t first, const std::vector<TableOutcome>& outcomes) {
-  std::int64_t largest = 0;
-  for (const TableOutcome& outcome : outcomes) {
-    if (outcome.end == TableEnd::reached) largest = std::max<std::int64_t>(largest, outcome.reached_size);
-  }
-  const std::int64_t last = largest == 0 ? UNREACHED_LAST : std::max(largest + (largest + 3) / 4, largest + 5);
-  return {first, std::min<std::int64_t>(std::max(last, first + 5), LARGEST_SAMPLE_SIZE)};
-}
-
-// The unit of the sizes: an axis label, and what follows "N = 20" in a legend.
-struct SizeUnit {
-  const char* axis;
-  const char* legend;
-};
-
-SizeUnit size_unit(Test test) {
-  switch (descriptor(test).size_counts) {
-    case SizeCounts::pairs:
-      return {"Pairs", " pairs"};
-    case SizeCounts::first_group:
-      return {"Group 1 size", " in group 1"};
-    case SizeCounts::per_cell:
-      break;
-  }
-  return {"Sample size per cell", " per cell"};
-}
-
-// The effect measure of `way`: a short name for the title, and the axis
-// label of a plot against it (only the measures --plot-against takes).
-struct MeasureNames {
-  const char* title;
-  const char* axis;
-};
-
-MeasureNames measure_names(EffectWay way) {
-  switch (way) {
-    case EffectWay::effects:
-      return {"effects", ""};
-    case EffectWay::range:
-      return {"range of the means", ""};
-    case EffectWay::delta:
-      return {"delta", "delta (average squared effect / error variance)"};
-    case EffectWay::f:
-      return {"Cohen's f", "Cohen's f"};
-    case EffectWay::difference:
-      return {"mean difference", ""};
-    case EffectWay::d:
-      return {"Cohen's d", "Cohen's d (mean difference / its standard deviation)"};
-    case EffectWay::c:
-      return {"C", "C (noncentrality per unit sample size)"};
-    case EffectWay::rho:
-      return {"rho", "Correlation rho"};
-    case EffectWay::p2:
-      break;
-  }
-  return {"p2", "Proportion in group 2, p2"};
-}
-
-// The test and its design, as a title names them.
-std::string test_title(const Request& r) {
-  switch (r.test) {
-    case Test::anova:
-      return "One-way ANOVA, " + std::to_string(r.design.groups) + " groups";
-    case Test::twoway:
-      return "Factor A, " + std::to_string(r.design.groups) + " \u00D7 " + std::to_string(r.design.levels_b) + " ANOVA" +
-             (r.design.interactions ? " with interactions" : "");
-    case Test::blocks:
-      return "Randomized blocks, " + std::to_string(r.design.groups) + " treatments";
-    case Test::paired:
-      return "Paired t-test";
-    case Test::ftest:
-      return "F test, df1 = " + shortest(r.design.df1) + ", df2 = " + shortest(r.design.c1) + "N" +
-             (r.design.c0 == 0 ? "" : (r.design.c0 > 0 ? " - " : " + ") + shortest(std::abs(r.design.c0)));
-    case Test::correlation:
-      return "Test of zero correlation";
-    case Test::proportions:
-      break;
-  }
-  return "Two proportions, p1 = " + shortest(r.design.p1) + (r.design.ratio == 1 ? "" : ", ratio " + shortest(r.design.ratio));
-}
-
-// "Paired t-test, level 0.05, effect: Cohen's d"
-std::string plot_title(const Request& r) {
-  std::string title = test_title(r) + ", level " + shortest(r.design.level) + ", effect: " + measure_names(r.way).title;
-  if (takes_sd(r.way)) title += ", sd " + shortest(r.sd);
-  return title;
-}
-
-// What the legend adds after a table's effect value about its ending.
-std::string ending_note(TableEnd end) {
-  switch (end) {
-    case TableEnd::out_of_reach:
-      return " (not reached)";
-    case TableEnd::noncentrality_unusable:
-      return " (noncentrality unusable)";
-    default:
-      return "";
-  }
-}
-
-Curve size_curve(const Request& r, const EffectTable& table, const TableOutcome& outcome, const SizeSpan& span,
-                 ProgressLine& progress) {
-  Curve curve;
-  curve.label =
-      std::string(effect_option(r.way)) + " = " + effect_value_text(r, table.value) + ending_note(outcome.end);
-  for (const std::int64_t size : curve_sizes(span.first, span.last)) {
-    progress.show("Plotting: the power at a sample size of " + std::to_string(size));
-    const std::optional<double> power = power_at(table.design, static_cast<std::int32_t>(size));
-    if (power) curve.points.emplace_back(static_cast<double>(size), *power);
-  }
-  if (outcome.end == TableEnd::reached) {
-    const std::optional<double> power = power_at(table.design, outcome.reached_size);
-    if (power) {
-      curve.mark = MarkedPoint{static_cast<double>(outcome.reached_size), *power,
-                               "N = " + std::to_string(outcome.reached_size)};
-    }
-  }
-  return curve;
-}
+CurvesOf curves_of(const Request& r) { return CurvesOf{r.test, r.design, r.way, r.sd}; }
 
 }  // namespace
 
 PowerPlot size_plot(const Request& request, const std::vector<EffectTable>& tables,
                     const std::vector<TableOutcome>& outcomes) {
-  PowerPlot plot;
-  plot.title = plot_title(request);
-  plot.x_label = size_unit(request.test).axis;
-  plot.integer_x = true;
-  SizeSpan span{};
-  if (const auto* range = std::get_if<SizeRange>(&request.plan)) {
-    span = {range->start, range->largest};
-  } else {
-    plot.target_power = std::get<PowerTarget>(request.plan).power;
-    span = target_span(smallest_size(tables.front().design), outcomes);
-  }
-  plot.x_min = static_cast<double>(span.first);
-  // A span of one size (no F test below the largest size) still needs an axis.
-  plot.x_max = static_cast<double>(std::max(span.last, span.first + 1));
-  ProgressLine progress;
+  std::vector<TableCurve> curves;
   for (std::size_t i = 0; i < tables.size(); ++i) {
-    plot.curves.push_back(size_curve(request, tables[i], outcomes[i], span, progress));
+    curves.push_back({effect_value_text(request, tables[i].value), tables[i].design, outcomes[i]});
   }
-  return plot;
+  ProgressLine progress;
+  return size_curves(curves_of(request), request.plan, curves, [&](const std::string& what) { progress.show(what); });
 }
 
 PowerPlot effect_plot(const Request& request) {
   const EffectSweep& sweep = *request.plot->sweep;
-  PowerPlot plot;
-  plot.title = plot_title(request);
-  plot.x_label = measure_names(sweep.measure).axis;
-  plot.x_min = sweep.low;
-  plot.x_max = sweep.high;
-  const std::vector<double> values = curve_values(sweep.low, sweep.high);
   ProgressLine progress;
-  for (const std::int32_t size : sweep.sizes) {
-    Curve curve;
-    curve.label = "N = " + std::to_string(size) + size_unit(request.test).legend;
-    for (const double value : values) {
-      if (request.test == Test::proportions && value == request.design.p1) continue;
-      progress.show("Plotting: the power at " + std::string(effect_option(sweep.measure)) + " = " + shortest(value) +
-                    ", N = " + std::to_string(size));
-      const std::optional<double> power = power_at(design_for(request, value), size);
-      if (power) curve.points.emplace_back(value, *power);
-    }
-    plot.curves.push_back(std::move(curve));
-  }
-  return plot;
+  return effect_curves(curves_of(request), sweep.low, sweep.high, sweep.sizes,
+                       [&](const std::string& what) { progress.show(what); });
 }
 
 }  // namespace quorvan::cli

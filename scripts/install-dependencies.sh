@@ -9,6 +9,11 @@ packages=(g++ cmake libgtest-dev libbenchmark-dev libboost-dev clang libclang-rt
 # The plot tests: xmllint checks an SVG picture, rsvg-convert draws it (with
 # the DejaVu fonts) and libpng reads the PNG back.
 packages+=(libxml2-utils librsvg2-bin fonts-dejavu-core libpng-dev)
+# The Python module (python/, scripts/test-python.sh): built with pybind11
+# into a virtual environment of Debian's Python, tested with pytest against
+# statsmodels.
+packages+=(python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-statsmodels
+           python3-setuptools python3-venv python3-pip)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

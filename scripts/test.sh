@@ -4,7 +4,8 @@
 # and runs every test twice: in the optimised build and under
 # AddressSanitizer and UndefinedBehaviorSanitizer; the tests of the work shared
 # between threads run a third time under ThreadSanitizer. Then clang-tidy checks the
-# program's sources (its checks are listed in .clang-tidy), and each fuzz
+# program's sources (its checks are listed in .clang-tidy), the Python module
+# is built and tested (scripts/test-python.sh), and each fuzz
 # target runs for 15 seconds from its seeds (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,5 +36,7 @@ TSAN_OPTIONS=halt_on_error=1 \
 run-clang-tidy -quiet -j "$jobs" -p build/release "$PWD/(app|cli|dialogue|render|plot|power|distributions|executor)/" >build/clang-tidy.log 2>&1 ||
   { grep -E 'warning:|error:' build/clang-tidy.log; echo "clang-tidy: failed (whole output in build/clang-tidy.log)"; exit 1; }
 echo "clang-tidy: no warning"
+
+scripts/test-python.sh
 
 scripts/fuzz.sh 15

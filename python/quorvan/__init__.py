@@ -1,0 +1,733 @@
+"""QUORVAN: the exact power of statistical tests, from Python.
+
+Every number comes from QUORVAN's engine, the same code and compiler flags as
+the ``quorvan`` command line, so each power equals the command line's csv
+output bit for bit.
+
+The tests are those of the engine's catalogue (``quorvan.tests()``); each is
+described by keyword arguments named as the command line's options, without
+the dashes and with ``_`` for ``-``:
+
+- the design: ``level`` (default 0.05) and the test's own parameters, e.g.
+  ``groups`` (anova), ``levels_a``, ``levels_b``, ``interactions`` (twoway),
+  ``treatments`` (blocks), ``df1``, ``c1``, ``c0`` (ftest), ``p1``, ``ratio``
+  (proportions);
+- the effect, one way: ``effects`` (with ``sd``), ``range`` (with ``sd``),
+  ``delta``, ``f``, ``difference`` (with ``sd``), ``d``, ``c``, ``rho``,
+  ``p2``, as the test takes them (``quorvan.keywords(test)``).
+
+Functions: :func:`power`, :func:`sample_size`, :func:`table`,
+:func:`detectable_effect`, :func:`plot`. Bad input raises ``ValueError``
+(``TypeError`` for a value of the wrong type) with the command line's message.
+Long computations release the GIL, use the processor's cores as the command
+line does, and stop on Ctrl-C with ``KeyboardInterrupt``.
+"""
+
+from __future__ import annotations
+
+import numbers as _numbers
+import operator as _operator
+
+import numpy as _np
+
+from . import _quorvan
+
+__all__ = ["tests", "keywords", "power", "sample_size", "table", "detectable_effect", "plot", "Table", "Plot",
+           "LARGEST_SAMPLE_SIZE"]
+
+#: The largest sample size: sizes are 32-bit signed integers.
+LARGEST_SAMPLE_SIZE = _quorvan.largest_sample_size()
+
+_CATALOGUE = {entry["name"]: entry for entry in _quorvan.catalogue()}
+_MAX_EFFECTS = 50
+
+# What each design parameter (by the catalogue's field) and each effect way
+# takes, in the command line's words: (description, check of a float).
+# The checks take a float or a float array.
+_FRACTION = ("a number strictly between 0 and 1", lambda x: (x > 0) & (x < 1))
+_POSITIVE = ("a number above 0", lambda x: x > 0)
+_NONZERO = ("a number other than 0", lambda x: x != 0)
+_CORRELATION = ("a number strictly between -1 and 1, other than 0", lambda x: (x != 0) & (x > -1) & (x < 1))
+_COUNT = ("a whole number from 2 to 2147483647", (2, LARGEST_SAMPLE_SIZE))
+_POSITIVE_WHOLE = ("a whole number from 1 to 2147483647", (1, LARGEST_SAMPLE_SIZE))
+_WHOLE = ("a whole number from -2147483648 to 2147483647", (-LARGEST_SAMPLE_SIZE - 1, LARGEST_SAMPLE_SIZE))
+_FLAG = ("True or False", None)
+
+_FIELD_ACCEPTS = {"groups": _COUNT, "levels_b": _COUNT, "interactions": _FLAG, "df1": _POSITIVE_WHOLE,
+                  "c1": _POSITIVE_WHOLE, "c0": _WHOLE, "p1": _FRACTION, "ratio": _POSITIVE}
+_OPTIONAL_FIELDS = {"interactions": False, "ratio": 1.0}
+_WAY_ACCEPTS = {"range": _POSITIVE, "delta": _POSITIVE, "f": _POSITIVE, "difference": _NONZERO, "d": _NONZERO,
+                "c": _POSITIVE, "rho": _CORRELATION, "p2": _FRACTION}
+_SD_ACCEPTS = _POSITIVE
+_LEVEL_ACCEPTS = _FRACTION
+_ANY_NUMBER = ("a finite number", lambda x: x == x)
+
+
+def tests():
+    """The tests of the catalogue.
+
+    Returns
+    -------
+    dict
+        For each test name (``"anova"``, ...), its title, e.g. ``"one-way
+        analysis of variance: K groups of N"``.
+    """
+    return {name: entry["title"] for name, entry in _CATALOGUE.items()}
+
+
+def keywords(test):
+    """The keyword arguments a test takes.
+
+    Parameters
+    ----------
+    test : str
+        A test of the catalogue, e.g. ``"anova"``.
+
+    Returns
+    -------
+    dict
+        ``"design"``: its design parameters (``level`` first); ``"effect"``:
+        the ways its effect may be given, the usual first; ``"sd"``: the ways
+        that go with ``sd``.
+    """
+    entry = _test_entry(test)
+    return {"design": ["level"] + [name for name, _ in entry["parameters"]],
+            "effect": [name for name, _ in entry["ways"]],
+            "sd": [name for name, takes_sd in entry["ways"] if takes_sd]}
+
+
+# ---- Reading the arguments ----
+
+def _text(value):
+    """A value as the command line would show it: 3, 0.25, 1e-07, nan."""
+    if isinstance(value, (bool, _np.bool_)):
+        return str(value)
+    if isinstance(value, _numbers.Integral):
+        return str(int(value))
+    text = repr(float(value))
+    return text[:-2] if text.endswith(".0") else text
+
+
+def _reject(name, value, accepts, listed=False):
+    more = ", or several separated by commas" if listed else ""
+    raise ValueError(f"{name} '{_text(value)}': expects {accepts[0]}{more}")
+
+
+def _test_entry(test):
+    if not isinstance(test, str):
+        raise TypeError(f"test: expects a test's name as a string, not {type(test).__name__}")
+    entry = _CATALOGUE.get(test)
+    if entry is None:
+        names = list(_CATALOGUE)
+        raise ValueError(f"test '{test}': expects one of {', '.join(names[:-1])} or {names[-1]}")
+    return entry
+
+
+def _real(name, value):
+    """A real number (not a bool): its float, or TypeError."""
+    if isinstance(value, (bool, _np.bool_)) or not isinstance(value, _numbers.Real):
+        raise TypeError(f"{name}: expects a number, not {type(value).__name__}")
+    return float(value)
+
+
+def _checked(name, value, accepts, listed=False):
+    """One number checked against what `accepts` takes; wholes come back as int."""
+    x = _real(name, value)
+    check = accepts[1]
+    if isinstance(check, tuple):
+        if not (_np.isfinite(x) and x == int(x) and check[0] <= x <= check[1]):
+            _reject(name, value, accepts, listed)
+        return int(x)
+    if not (_np.isfinite(x) and bool(check(x))):
+        _reject(name, value, accepts, listed)
+    return x
+
+
+def _numbers_array(name, values):
+    """Numbers as a float64 array, or TypeError."""
+    if isinstance(values, (str, bytes)) or values is None:
+        raise TypeError(f"{name}: expects numbers, not {type(values).__name__}")
+    try:
+        array = _np.asarray(values)
+    except (ValueError, TypeError) as error:
+        raise TypeError(f"{name}: expects numbers ({error})") from None
+    if array.dtype.kind == "O" and all(isinstance(v, _numbers.Real) and not isinstance(v, (bool, _np.bool_))
+                                       for v in array.flat):
+        array = array.astype(_np.float64)  # integers beyond 64 bits
+    if array.dtype.kind not in "iuf":
+        raise TypeError(f"{name}: expects numbers, not an array of {array.dtype}")
+    return array
+
+
+def _checked_array(name, values, accepts, listed=True):
+    """Every value checked at once; the first one refused is named."""
+    array = _numbers_array(name, values)
+    x = array.astype(_np.float64)
+    with _np.errstate(invalid="ignore"):
+        good = _np.isfinite(x) & accepts[1](x)
+    if not good.all():
+        _reject(name, array.flat[int(_np.argmin(good.ravel()))], accepts, listed)
+    return x
+
+
+def _sizes_array(name, values, least):
+    """Sample sizes as an int64 array: whole numbers from `least` to 2^31 - 1."""
+    array = _numbers_array(name, values)
+    x = array.astype(_np.float64) if array.dtype.kind == "f" else array
+    whole = _np.isfinite(x) & (x == _np.floor(x)) if array.dtype.kind == "f" else _np.ones(x.shape, bool)
+    in_range = whole & (x >= 1) & (x <= LARGEST_SAMPLE_SIZE)
+    if not in_range.all():
+        _reject(name, array.flat[int(_np.argmin(in_range.ravel()))], _POSITIVE_WHOLE)
+    if (x < least).any():
+        bad = array.flat[int(_np.argmax((x < least).ravel()))]
+        raise ValueError(f"{name} '{_text(bad)}': the test needs sizes of at least {least}")
+    return x.astype(_np.int64)
+
+
+class _Design:
+    """A test's design and effect way, read and checked from keywords.
+
+    `values` is the effect's value(s) as given (unchecked shape), or None.
+    """
+
+    def __init__(self, test, kwargs, effect_required=True, effect_allowed=True, purpose=""):
+        self.entry = _test_entry(test)
+        self.test = test
+        entry = self.entry
+        names = {name for name, _ in entry["parameters"]} | {name for name, _ in entry["ways"]} | {"level"}
+        takes_sd = [name for name, sd in entry["ways"] if sd]
+        if takes_sd:
+            names.add("sd")
+        for key in kwargs:
+            if key not in names:
+                _unknown_keyword(test, key)
+        self.level = _checked("level", kwargs.get("level", 0.05), _LEVEL_ACCEPTS)
+        self.parameters = {}
+        for name, field in entry["parameters"]:
+            accepts = _FIELD_ACCEPTS.get(field, _ANY_NUMBER)
+            if name not in kwargs:
+                if field in _OPTIONAL_FIELDS:
+                    continue
+                raise ValueError(f"{name}: missing; the test {test} needs it ({accepts[0]})")
+            value = kwargs[name]
+            if accepts is _FLAG:
+                if not isinstance(value, (bool, _np.bool_)):
+                    raise TypeError(f"{name}: expects True or False, not {type(value).__name__}")
+                self.parameters[name] = bool(value)
+            else:
+                self.parameters[name] = _checked(name, value, accepts)
+        self.fields = {field: self.parameters.get(name) for name, field in entry["parameters"]}
+        given = [name for name, _ in entry["ways"] if name in kwargs]
+        self.way = None
+        self.values = None
+        self.effects = []
+        self.sd = 0.0
+        if not effect_allowed:
+            for name in given + (["sd"] if "sd" in kwargs else []):
+                raise ValueError(f"{name}: not with {purpose}, which finds the effect")
+            return
+        if not given:
+            if effect_required:
+                ways = [name for name, _ in entry["ways"]]
+                raise ValueError(f"effect missing: give {_alternatives(ways)}")
+            return
+        if len(given) > 1:
+            raise ValueError(f"{_alternatives(given)}: give the effect one way only")
+        self.way = given[0]
+        if self.way in takes_sd:
+            if "sd" not in kwargs:
+                raise ValueError(f"sd: missing; {self.way} needs it ({_SD_ACCEPTS[0]})")
+            self.sd = _checked("sd", kwargs["sd"], _SD_ACCEPTS)
+        elif "sd" in kwargs:
+            raise ValueError(f"sd: not with {self.way}; the standard deviation goes with {_alternatives(takes_sd)}")
+        if self.way == "effects":
+            self.effects = self._checked_effects(kwargs["effects"])
+            self.values = 0.0
+        else:
+            self.values = kwargs[self.way]
+
+    def _checked_effects(self, value):
+        effects = _numbers_array("effects", value)
+        if effects.ndim != 1:
+            raise ValueError("effects: expects one effect per group, as a sequence")
+        count = self.fields.get("groups")
+        if count is not None and count > _MAX_EFFECTS:
+            raise ValueError(f"effects: at most {_MAX_EFFECTS} effects; with {count} give range, delta or f")
+        if not _np.isfinite(effects.astype(float)).all():
+            bad = effects[~_np.isfinite(effects.astype(float))][0]
+            _reject("effects", bad, _ANY_NUMBER)
+        if count is not None and effects.size != count:
+            each = {"twoway": "level of factor A", "blocks": "treatment"}.get(self.test, "group")
+            raise ValueError(f"effects '{';'.join(_text(e) for e in effects)}': expects {count} numbers separated "
+                             f"by commas, one per {each}")
+        effects = [float(e) for e in effects]
+        if len(set(effects)) <= 1:
+            raise ValueError("effects: the effects are all equal")
+        return effects
+
+    def checked_values(self, values=None):
+        """The effect values (as given, or `values`) as a checked float array."""
+        values = self.values if values is None else values
+        if self.way == "effects":
+            return _np.zeros(_np.shape(values))
+        x = _checked_array(self.way, values, _WAY_ACCEPTS.get(self.way, _ANY_NUMBER))
+        if self.way == "p2" and (x == self.fields.get("p1")).any():
+            raise ValueError(f"p2 '{_text(self.fields['p1'])}': expects a proportion other than p1")
+        return x
+
+    def spec(self, way=None):
+        return _quorvan.Spec(self.test, self.level, self.parameters, way or self.way or self.entry["ways"][0][0],
+                             self.sd, self.effects)
+
+    @property
+    def least_size(self):
+        return self.entry["least_size"]
+
+
+def _alternatives(names):
+    return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " or " + names[-1]
+
+
+def _unknown_keyword(test, key):
+    owners = [name for name, entry in _CATALOGUE.items()
+              if key in {p for p, _ in entry["parameters"]} | {w for w, _ in entry["ways"]}
+              | ({"sd"} if any(sd for _, sd in entry["ways"]) else set())]
+    if owners:
+        raise TypeError(f"{key}: not a keyword of the test {test} (it is one of {', '.join(owners)})")
+    words = keywords(test)
+    known = words["design"] + words["effect"] + (["sd"] if words["sd"] else [])
+    raise TypeError(f"{key}: unknown keyword; the test {test} takes {', '.join(known)}")
+
+
+def _target(power):
+    return _checked("power", power, _FRACTION)
+
+
+def _plan(design, power, sizes):
+    """The table's plan: ("power", P) or ("sizes", start, largest, increment)."""
+    if power is not None and sizes is not None:
+        raise ValueError("power and sizes: give one of them, not both")
+    if power is None and sizes is None:
+        raise ValueError("power or sizes: missing; give a power target or a size range")
+    if power is not None:
+        return ("power", _target(power))
+    accepts = ("(START, LARGEST[, INCREMENT]), whole numbers from 1 to 2147483647, START not above LARGEST",
+               (1, LARGEST_SAMPLE_SIZE))
+    if isinstance(sizes, (str, bytes)) or not hasattr(sizes, "__len__"):
+        raise TypeError(f"sizes: expects (start, largest[, increment]), not {type(sizes).__name__}")
+    text = ":".join(_text(s) if isinstance(s, _numbers.Real) else repr(s) for s in sizes)
+    if not 2 <= len(sizes) <= 3:
+        raise ValueError(f"sizes '{text}': expects {accepts[0]}")
+    parts = []
+    for s in sizes:
+        if isinstance(s, (bool, _np.bool_)) or not isinstance(s, _numbers.Real):
+            raise TypeError(f"sizes: expects whole numbers, not {type(s).__name__}")
+        x = float(s)
+        if not (_np.isfinite(x) and x == int(x) and 1 <= x <= LARGEST_SAMPLE_SIZE):
+            raise ValueError(f"sizes '{text}': expects {accepts[0]}")
+        parts.append(int(x))
+    start, largest, increment = (parts + [1])[:3]
+    if start > largest:
+        raise ValueError(f"sizes '{text}': expects {accepts[0]}")
+    if start < design.least_size:
+        raise ValueError(f"sizes '{text}': the test {design.test} needs sizes of at least {design.least_size}")
+    return ("sizes", start, largest, increment)
+
+
+def _scalar_or_array(result, scalar):
+    return result.item() if scalar else result
+
+
+# ---- The functions ----
+
+def power(test, n, **design):
+    """Exact power of a test at one sample size or at many.
+
+    Parameters
+    ----------
+    test : str
+        A test of the catalogue: ``"anova"``, ``"twoway"``, ``"blocks"``,
+        ``"paired"``, ``"ftest"``, ``"correlation"``, ``"proportions"``, ...
+        (``quorvan.tests()``).
+    n : int or array_like of int
+        Sample size: per cell (analyses of variance, F test), pairs (paired,
+        correlation), or the first group's size (proportions, the second
+        being ``ratio * n`` rounded up). Whole numbers from the test's least
+        size (3 for the correlation, else 1) to 2147483647.
+    **design
+        ``level`` (default 0.05), the test's design parameters and its
+        effect, one way, as the command line names them (see the module's
+        help and ``quorvan.keywords(test)``). The effect value (``delta``,
+        ``f``, ``d``, ``rho``, ``p2``, ...) may be an array.
+
+    Returns
+    -------
+    float or numpy.ndarray
+        The power, ``n`` and the effect value broadcast together as numpy
+        broadcasts; a float when both are scalars. NaN where the test has no
+        power: an F test without error degrees of freedom at that size (df2 <
+        1), or a noncentrality that is not a positive finite number.
+
+    Raises
+    ------
+    ValueError
+        A value the command line refuses, with its message.
+    TypeError
+        A value of the wrong type, or a keyword the test does not take.
+
+    Notes
+    -----
+    Each power is the engine's, equal bit for bit to the command line's csv
+    output. The sizes are shared between the processor's cores; Ctrl-C stops
+    the computation with ``KeyboardInterrupt``.
+
+    Examples
+    --------
+    >>> quorvan.power("anova", n=20, groups=4, f=0.25)
+    0.4203900884138495
+    >>> quorvan.power("paired", n=[10, 20, 40], d=[[0.3], [0.5]])
+    array([[0.13613626, 0.24708909, 0.45652211],
+           [0.29317561, 0.56450442, 0.86939814]])
+    """
+    d = _Design(test, design)
+    sizes = _sizes_array("n", n, d.least_size)
+    values = d.checked_values()
+    scalar = sizes.ndim == 0 and _np.ndim(d.values) == 0
+    sizes, values = _np.broadcast_arrays(sizes, values)
+    unique, index = _np.unique(values.ravel(), return_inverse=True)
+    result = _quorvan.powers(d.spec(), unique.tolist(), index.astype(_np.int64),
+                             _np.ascontiguousarray(sizes.ravel(), dtype=_np.int64))
+    return _scalar_or_array(result.reshape(sizes.shape), scalar)
+
+
+def sample_size(test, power, **design):
+    """Smallest sample size whose exact power reaches a target.
+
+    Parameters
+    ----------
+    test : str
+        A test of the catalogue (``quorvan.tests()``).
+    power : float or array_like of float
+        The power target, strictly between 0 and 1.
+    **design
+        ``level`` (default 0.05), the test's design parameters and its
+        effect, one way (see :func:`power`); the effect value may be an
+        array, broadcast with ``power``.
+
+    Returns
+    -------
+    int or numpy.ndarray of int64
+        The smallest N whose power is at least the target (per cell, pairs,
+        or the first group's size).
+
+    Raises
+    ------
+    ValueError
+        A value the command line refuses; or a target out of reach (it needs
+        a size beyond 2147483647) or an effect whose noncentrality is not a
+        positive finite number.
+
+    Notes
+    -----
+    The size is found in two steps. First the table's own search for the
+    target runs, as ``table(test, power=...)`` and the command line show it:
+    it ends at the first size of its search whose power passes the target.
+    Then the sizes below that one are searched for the first whose power is
+    at least the target: downward by doubling steps until a power falls
+    short, then by bisection between the two, the power being taken to rise
+    with N over that stretch. So the answer is exact where the search's
+    steps (which may be larger than 1 for large sizes) overshoot.
+
+    Examples
+    --------
+    >>> quorvan.sample_size("anova", power=0.8, groups=4, f=0.25)
+    45
+    """
+    d = _Design(test, design)
+    targets = _checked_array("power", power, _FRACTION, listed=False)
+    values = d.checked_values()
+    scalar = targets.ndim == 0 and _np.ndim(d.values) == 0
+    targets, values = _np.broadcast_arrays(targets, values)
+    spec = d.spec()
+    result = _np.empty(targets.shape, dtype=_np.int64)
+    found = {}
+    for i, (target, value) in enumerate(zip(targets.ravel().tolist(), values.ravel().tolist())):
+        if (target, value) not in found:
+            ending, size = _quorvan.sample_size(spec, value, target)
+            if ending == "out_of_reach":
+                raise ValueError(f"power '{_text(target)}': the required power needs a sample size beyond "
+                                 f"{LARGEST_SAMPLE_SIZE}")
+            if ending == "noncentrality_unusable":
+                raise ValueError("the noncentrality parameter cannot be computed from these values")
+            found[(target, value)] = size
+        result.flat[i] = found[(target, value)]
+    return _scalar_or_array(result, scalar)
+
+
+class Table(dict):
+    """The rows of a power table, as columns, and how the table ended.
+
+    A ``dict`` of numpy arrays named as the command line's csv header: the
+    effect (``delta``, ``f``, ..., or ``effects`` with the effects joined by
+    ``;``), then ``n`` (or ``n1`` and ``n2`` for two proportions, ``n2`` being
+    -1 where it would pass 2147483647), then ``power`` (NaN where the
+    command line shows asterisks). ``pandas.DataFrame(table)`` makes a data
+    frame of it.
+
+    Attributes
+    ----------
+    ending : str
+        ``"complete"`` (a size range shown whole), ``"reached"`` (a power
+        target reached at ``reached_size``, the last row), ``"out_of_reach"``
+        (a target needing more than 2147483647, with no row or after the rows
+        of a correlation search), or ``"noncentrality_unusable"`` (no row).
+    reached_size : int or None
+        The size at which a power target was reached.
+    """
+
+    def __init__(self, columns, ending, reached_size):
+        super().__init__(columns)
+        self.ending = ending
+        self.reached_size = reached_size
+
+    def __repr__(self):
+        names = list(self)
+        lines = ["  ".join(f"{name:>12}" for name in names)]
+        for row in zip(*(self[name] for name in names)):
+            lines.append("  ".join(f"{_text(v) if not isinstance(v, str) else v:>12}" for v in row))
+        reached = f" at {self.reached_size}" if self.reached_size is not None else ""
+        return "\n".join(lines + [f"ending: {self.ending}{reached}"])
+
+
+def table(test, *, power=None, sizes=None, **design):
+    """The power table the command line shows: a row per size, or a search.
+
+    Parameters
+    ----------
+    test : str
+        A test of the catalogue (``quorvan.tests()``).
+    power : float, optional
+        A power target, strictly between 0 and 1: the rows of the search for
+        the smallest size that passes it, the last being the size reached.
+    sizes : tuple of int, optional
+        ``(start, largest)`` or ``(start, largest, increment)``: one row per
+        size (the increment is 1 when left out). Give ``power`` or ``sizes``.
+    **design
+        ``level`` (default 0.05), the test's design parameters and its
+        effect, one way, a single value (see :func:`power`).
+
+    Returns
+    -------
+    Table
+        The columns of the command line's csv output and the table's ending
+        (``.ending``, ``.reached_size``); ``pandas.DataFrame(result)`` works.
+
+    Raises
+    ------
+    ValueError
+        A value the command line refuses, with its message.
+    KeyboardInterrupt
+        Ctrl-C (or another signal whose handler raises) while it computes.
+
+    Examples
+    --------
+    >>> quorvan.table("anova", sizes=(10, 30, 10), groups=3, delta=0.1)
+           delta             n         power
+             0.1            10  0.2913588162320833
+             0.1            20  0.5601735438286092
+             0.1            30  0.7553412503204257
+    ending: complete
+    """
+    d = _Design(test, design)
+    plan = _plan(d, power, sizes)
+    if d.way != "effects" and _np.ndim(d.values) != 0:
+        raise ValueError(f"{d.way}: a table takes one value; call table() once per value")
+    value = float(d.checked_values())
+    rows = _quorvan.table(d.spec(), value, plan)
+    count = len(rows["sizes"])
+    effect = (_np.full(count, ";".join(_text(e) for e in d.effects)) if d.way == "effects"
+              else _np.full(count, value))
+    columns = {d.way: effect}
+    if d.entry["size_counts"] == "first_group":
+        columns["n1"] = rows["sizes"]
+        columns["n2"] = rows["second_sizes"]
+    else:
+        columns["n"] = rows["sizes"]
+    columns["power"] = rows["power"]
+    return Table(columns, rows["ending"], rows["reached_size"])
+
+
+def detectable_effect(test, n, power, **design):
+    """Smallest effect a test detects with a given power at a given size.
+
+    Parameters
+    ----------
+    test : str
+        A test of the catalogue (``quorvan.tests()``).
+    n : int
+        The sample size (per cell, pairs, or the first group's size).
+    power : float
+        The power required, strictly between 0 and 1.
+    **design
+        ``level`` (default 0.05) and the test's design parameters; no effect.
+
+    Returns
+    -------
+    dict
+        The measures of the smallest detectable effect, named as the command
+        line's csv output: ``lambda1``, ``delta``, ``f`` (analyses of
+        variance), ``d`` (paired), ``c`` (ftest), ``rho`` (correlation),
+        ``p2_above`` and ``p2_below`` (proportions). ``None`` where no effect
+        reaches the power at that size.
+
+    Notes
+    -----
+    A bracketing search on the exact power, to a relative 1e-7 of the effect.
+    It runs without the GIL but cannot be interrupted (at most some 160
+    power evaluations).
+
+    Examples
+    --------
+    >>> quorvan.detectable_effect("correlation", n=50, power=0.8)
+    {'rho': 0.3837350544047731}
+    """
+    d = _Design(test, design, effect_allowed=False, purpose="detectable_effect")
+    size = int(_sizes_array("n", n, d.least_size)) if _np.ndim(n) == 0 else _reject_array("n")
+    target = _target(power)
+    return {name: value for name, _, value in _quorvan.detectable_effect(d.spec(), size, target)}
+
+
+def _reject_array(name):
+    raise TypeError(f"{name}: expects one number")
+
+
+class Plot:
+    """Power curves as an SVG picture, as the command line's ``--plot`` draws them.
+
+    Shown inline by notebooks (``_repr_svg_``); ``save(path)`` writes it.
+
+    Attributes
+    ----------
+    svg : str
+        The SVG document.
+    """
+
+    def __init__(self, svg):
+        self.svg = svg
+
+    def _repr_svg_(self):
+        return self.svg
+
+    def __str__(self):
+        return self.svg
+
+    def save(self, path, force=False):
+        """Writes the picture to `path`, whole or not at all.
+
+        Parameters
+        ----------
+        path : str or os.PathLike
+            The file, e.g. ``"power.svg"``.
+        force : bool, default False
+            Replace the file when it exists.
+
+        Raises
+        ------
+        FileExistsError
+            The file exists and `force` is False.
+        OSError
+            The file cannot be written (the system's reason in the message).
+        """
+        import os
+        _quorvan.save_svg(os.fspath(path), self.svg, bool(force))
+
+
+def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=None, **design):
+    """Power curves as an SVG picture, as the command line's ``--plot``.
+
+    Two kinds, as on the command line:
+
+    - against the sample size: give ``power`` or ``sizes`` as for
+      :func:`table` and the effect (its value may be a list: one curve per
+      value). For a power target the curves span the test's smallest size to
+      1.25 times the largest size reached (at least 5 more), with the target
+      line and each size reached marked; for ``sizes`` they span its start
+      to its largest size.
+    - against the effect: ``against="effect"`` (the measure the test takes
+      as one number: f, d, c, rho or p2) or ``"delta"`` (analyses of
+      variance), ``effect_range=(lo, hi)`` and ``n``, a size or a list of
+      sizes (one curve each); no effect is given.
+
+    Parameters
+    ----------
+    test : str
+        A test of the catalogue (``quorvan.tests()``).
+    power, sizes : optional
+        The plan of the curves against sample size (see :func:`table`).
+    against : {"effect", "delta"}, optional
+        Plot power against the effect measure instead.
+    effect_range : tuple of float, optional
+        ``(lo, hi)``, 0 < lo < hi, both values the measure takes.
+    n : int or list of int, optional
+        The sizes of the curves against the effect.
+    **design
+        ``level`` (default 0.05), the design parameters and (against sample
+        size) the effect.
+
+    Returns
+    -------
+    Plot
+        Shown inline in a notebook; ``.save(path)`` writes the SVG file.
+    """
+    if against is None:
+        for name, value in (("effect_range", effect_range), ("n", n)):
+            if value is not None:
+                raise ValueError(f"{name}: only with against")
+        d = _Design(test, design)
+        plan = _plan(d, power, sizes)
+        if plan[0] == "sizes" and plan[1] == plan[2]:
+            raise ValueError(f"sizes '{plan[1]}:{plan[2]}': a plot needs a range of two sizes or more")
+        values = _np.atleast_1d(d.checked_values()).ravel()
+        if values.size == 0:
+            raise ValueError(f"{d.way}: expects at least one value")
+        return Plot(_quorvan.size_plot(d.spec(), values.tolist(), plan))
+    for name, value, why in (("power", power, "which takes n"), ("sizes", sizes, "which takes n")):
+        if value is not None:
+            raise ValueError(f"{name}: not with against, {why}")
+    d = _Design(test, design, effect_allowed=False, purpose="against")
+    ways = [name for name, _ in d.entry["ways"]]
+    if not isinstance(against, str):
+        raise TypeError(f"against: expects \"effect\" or \"delta\", not {type(against).__name__}")
+    if against == "delta" and "delta" in ways:
+        measure = "delta"
+    elif against == "effect":
+        measure = d.entry["single_measure"]
+    else:
+        raise ValueError(f"against '{against}': expects effect (the measure the test takes as one number: f, d, c, "
+                         f"rho or p2), or delta for anova, twoway and blocks")
+    accepts = _WAY_ACCEPTS.get(measure, _ANY_NUMBER)
+    if effect_range is None or n is None:
+        missing = "effect_range" if effect_range is None else "n"
+        raise ValueError(f"{missing}: missing; against needs it")
+    low, high = _effect_range(effect_range, measure, accepts)
+    sizes_given = _sizes_array("n", _np.atleast_1d(n), d.least_size).ravel()
+    spec = d.spec(measure)
+    if measure != "p2":
+        # An F test has no power where it has no error degrees of freedom.
+        probe = _quorvan.powers(spec, [low], _np.zeros(sizes_given.size, _np.int64), sizes_given)
+        for size, value in zip(sizes_given.tolist(), probe.tolist()):
+            if value != value:
+                raise ValueError(f"n '{size}': the test {test} has no error degrees of freedom at this size")
+    return Plot(_quorvan.effect_plot(spec, low, high, sizes_given.tolist()))
+
+
+def _effect_range(effect_range, measure, accepts):
+    message = (f"effect_range '{':'.join(_text(v) for v in effect_range) if hasattr(effect_range, '__iter__') else effect_range}': "
+               f"expects (LO, HI) with 0 < LO < HI, each a value of {measure} ({accepts[0]})")
+    try:
+        low, high = (_real("effect_range", v) for v in effect_range)
+    except (TypeError, ValueError):
+        raise ValueError(message) from None
+    if not all(_np.isfinite(x) and x > 0 and bool(accepts[1](x)) for x in (low, high)) or low >= high:
+        raise ValueError(message)
+    return low, high

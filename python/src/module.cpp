@@ -1,0 +1,536 @@
+// quorvan._quorvan: the engine's catalogue, powers, tables, searches and
+// power curves for Python. The package (quorvan/__init__.py) checks every
+// argument as the command line does and calls these with checked values
+// only; they trust their domains.
+//
+// Long work runs with the GIL released, on the engine's executor (the cores
+// the process may use, as the command line). It looks for signals about
+// every 20 ms, with the GIL taken back: a Python signal handler that raises
+// (KeyboardInterrupt for Ctrl-C) stops the work, and its exception reaches
+// the caller.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plot/atomic_file.h"
+#include "plot/power_curves.h"
+#include "plot/power_plot.h"
+#include "power/engine.h"
+
+namespace py = pybind11;
+using namespace quorvan;
+
+namespace {
+
+// ---- The catalogue, as names ----
+
+const char* field_name(DesignField field) {
+  switch (field) {
+    case DesignField::groups:
+      return "groups";
+    case DesignField::levels_b:
+      return "levels_b";
+    case DesignField::interactions:
+      return "interactions";
+    case DesignField::df1:
+      return "df1";
+    case DesignField::c1:
+      return "c1";
+    case DesignField::c0:
+      return "c0";
+    case DesignField::p1:
+      return "p1";
+    case DesignField::ratio:
+      break;
+  }
+  return "ratio";
+}
+
+const char* size_counts_name(SizeCounts counts) {
+  switch (counts) {
+    case SizeCounts::pairs:
+      return "pairs";
+    case SizeCounts::first_group:
+      return "first_group";
+    case SizeCounts::per_cell:
+      break;
+  }
+  return "per_cell";
+}
+
+// How a table ended, as the command line's json names it.
+const char* ending_name(TableEnd end) {
+  switch (end) {
+    case TableEnd::complete:
+      return "complete";
+    case TableEnd::reached:
+      return "reached";
+    case TableEnd::out_of_reach:
+      return "out_of_reach";
+    case TableEnd::stopped:
+      return "stopped";
+    case TableEnd::noncentrality_unusable:
+      break;
+  }
+  return "noncentrality_unusable";
+}
+
+py::list catalogue_list() {
+  py::list tests;
+  for (const TestDescriptor& d : catalogue()) {
+    py::list parameters;
+    for (const DesignParameter& p : d.parameters) parameters.append(py::make_tuple(p.name, field_name(p.field)));
+    py::list ways;
+    for (const EffectWay way : d.ways) ways.append(py::make_tuple(effect_way(way).name, effect_way(way).takes_sd));
+    py::dict entry;
+    entry["name"] = d.name;
+    entry["title"] = d.title;
+    entry["parameters"] = parameters;
+    entry["ways"] = ways;
+    entry["single_measure"] = effect_way(d.single_measure).name;
+    entry["least_size"] = d.least_size;
+    entry["size_counts"] = size_counts_name(d.size_counts);
+    tests.append(entry);
+  }
+  return tests;
+}
+
+// ---- A checked design, as the package hands it over ----
+
+const TestDescriptor& test_named(const std::string& name) {
+  const TestDescriptor* d = descriptor_named(name);
+  if (d == nullptr) throw py::value_error("unknown test " + name);
+  return *d;
+}
+
+EffectWay way_named(const std::string& name) {
+  for (const EffectWay way : {EffectWay::effects, EffectWay::range, EffectWay::delta, EffectWay::f,
+                              EffectWay::difference, EffectWay::d, EffectWay::c, EffectWay::rho, EffectWay::p2}) {
+    if (name == effect_way(way).name) return way;
+  }
+  throw py::value_error("unknown effect way " + name);
+}
+
+// The test, its design parameters (by the descriptor's names), the way the
+// effect is given with its sd, and the effects of EffectWay::effects.
+struct Spec {
+  const TestDescriptor* test;
+  DesignParameters parameters;
+  EffectWay way;
+  double sd;
+  std::vector<double> effects;
+
+  Design design(double value) const { return make_design(test->test, parameters, Effect{way, value, effects, sd}); }
+  CurvesOf curves_of() const { return CurvesOf{test->test, parameters, way, sd}; }
+};
+
+void set_field(DesignParameters& p, DesignField field, const py::handle& value) {
+  switch (field) {
+    case DesignField::groups:
+      p.groups = value.cast<std::int32_t>();
+      return;
+    case DesignField::levels_b:
+      p.levels_b = value.cast<std::int32_t>();
+      return;
+    case DesignField::interactions:
+      p.interactions = value.cast<bool>();
+      return;
+    case DesignField::df1:
+      p.df1 = value.cast<double>();
+      return;
+    case DesignField::c1:
+      p.c1 = value.cast<double>();
+      return;
+    case DesignField::c0:
+      p.c0 = value.cast<double>();
+      return;
+    case DesignField::p1:
+      p.p1 = value.cast<double>();
+      return;
+    case DesignField::ratio:
+      p.ratio = value.cast<double>();
+      return;
+  }
+}
+
+Spec spec_of(const std::string& test, double level, const py::dict& parameters, const std::string& way, double sd,
+             const std::vector<double>& effects) {
+  Spec spec{&test_named(test), DesignParameters{}, way_named(way), sd, effects};
+  spec.parameters.level = level;
+  for (const DesignParameter& p : spec.test->parameters) {
+    if (parameters.contains(p.name)) set_field(spec.parameters, p.field, parameters[p.name]);
+  }
+  return spec;
+}
+
+// ---- Signals, looked for while the GIL is released ----
+
+// Takes the GIL back about every 20 ms to run Python's signal handlers;
+// once one raises, stays stopped and leaves its exception set for rethrow().
+class SignalWatch {
+ public:
+  bool stopped() {
+    if (stopped_) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_look_) return false;
+    next_look_ = now + std::chrono::milliseconds(20);
+    const py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() != 0) stopped_ = true;
+    return stopped_;
+  }
+  // With the GIL held: throws the handler's exception when one stopped the work.
+  void rethrow() const {
+    if (stopped_) throw py::error_already_set();
+  }
+
+ private:
+  bool stopped_ = false;
+  std::chrono::steady_clock::time_point next_look_ = std::chrono::steady_clock::now();
+};
+
+// The powers at the positions of `singles` ((position, design) pairs),
+// shared between the executor's threads in chunks.
+void powers_one_by_one(const std::vector<Design>& designs, const std::int64_t* size,
+                       const std::vector<std::pair<std::size_t, std::size_t>>& singles, double* out,
+                       SignalWatch& watch) {
+  const std::size_t count = singles.size();
+  constexpr std::size_t CHUNK = 16;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> halt{false};
+  std::exception_ptr failure;
+  std::mutex failure_mutex;
+  Executor& executor = engine_executor();
+  const auto shares = static_cast<unsigned>(std::min<std::size_t>(executor.workers(), (count + CHUNK - 1) / CHUNK));
+  executor.run_together(std::max(shares, 1U), [&](unsigned share) {
+    try {
+      while (!halt.load()) {
+        if (share == 0 && watch.stopped()) halt = true;
+        const std::size_t first = next.fetch_add(CHUNK);
+        if (halt.load() || first >= count) return;
+        for (std::size_t i = first; i < std::min(first + CHUNK, count); ++i) {
+          const auto [position, design] = singles[i];
+          const std::optional<double> power = power_at(designs[design], static_cast<std::int32_t>(size[position]));
+          out[position] = power ? *power : std::numeric_limits<double>::quiet_NaN();
+        }
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(failure_mutex);
+      if (!failure) failure = std::current_exception();
+      halt = true;
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
+}
+
+// ---- Powers at many sizes ----
+
+// The power at each size of `runs` (a run: sizes first, first + step, ...,
+// last), computed as the tables of those size ranges compute their rows: in
+// batches shared between the executor's threads. The rows are the single
+// powers (power_at) bit for bit; sizes without a row stay NaN.
+class RunPowers : public TableObserver {
+ public:
+  RunPowers(std::int32_t first, std::int32_t step, std::vector<double>& out) : first_(first), step_(step), out_(out) {}
+  void table_starts() override {}
+  void row(const PowerRow& row) override { out_[static_cast<std::size_t>((row.size - first_) / step_)] = row.power; }
+  bool stop_requested() override { return watch != nullptr && watch->stopped(); }
+  SignalWatch* watch = nullptr;
+
+ private:
+  std::int32_t first_;
+  std::int32_t step_;
+  std::vector<double>& out_;
+};
+
+// Runs shorter than this are computed size by size.
+constexpr std::size_t LEAST_RUN = 8;
+
+// The positions i of `sizes` of one design, sorted by size.
+struct DesignSizes {
+  std::vector<std::size_t> positions;
+};
+
+// The powers at the sizes of one design that lie in arithmetic runs of
+// LEAST_RUN or more distinct sizes, by size ranges; the positions left over
+// are appended to `singles`.
+void powers_by_runs(const Design& design, const std::int64_t* size, std::vector<std::size_t> positions,
+                    double* out, std::vector<std::pair<std::size_t, std::size_t>>& singles, std::size_t design_index,
+                    SignalWatch& watch) {
+  std::sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) { return size[a] < size[b]; });
+  std::vector<std::int64_t> distinct;
+  std::vector<std::size_t> first_position;  // where each distinct size starts in `positions`
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    if (distinct.empty() || size[positions[k]] != distinct.back()) {
+      distinct.push_back(size[positions[k]]);
+      first_position.push_back(k);
+    }
+  }
+  first_position.push_back(positions.size());
+  std::size_t j = 0;
+  while (j < distinct.size()) {
+    std::size_t end = j + 1;
+    if (j + 1 < distinct.size()) {
+      const std::int64_t step = distinct[j + 1] - distinct[j];
+      while (end < distinct.size() && distinct[end] - distinct[end - 1] == step) ++end;
+    }
+    if (end - j < LEAST_RUN) end = j + 1;
+    const auto first = static_cast<std::int32_t>(distinct[j]);
+    const auto step = static_cast<std::int32_t>(end - j > 1 ? distinct[j + 1] - distinct[j] : 1);
+    if (end - j == 1) {
+      for (std::size_t k = first_position[j]; k < first_position[j + 1]; ++k) singles.emplace_back(positions[k], design_index);
+    } else {
+      std::vector<double> run(end - j, std::numeric_limits<double>::quiet_NaN());
+      RunPowers observer(first, step, run);
+      observer.watch = &watch;
+      run_table(design, SizeRange{first, static_cast<std::int32_t>(distinct[end - 1]), step}, observer);
+      if (watch.stopped()) return;
+      for (std::size_t r = j; r < end; ++r) {
+        for (std::size_t k = first_position[r]; k < first_position[r + 1]; ++k) out[positions[k]] = run[r - j];
+      }
+    }
+    j = end;
+  }
+}
+
+// The power of design number value_index[i] at sizes[i], NaN where there is
+// none: sizes in arithmetic runs by the tables' shared walk, the others one
+// by one, shared between the executor's threads in chunks.
+py::array_t<double> powers(const Spec& spec, const std::vector<double>& values,
+                           py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> value_index,
+                           py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> sizes) {
+  std::vector<Design> designs;
+  for (const double value : values) designs.push_back(spec.design(value));
+  const auto count = static_cast<std::size_t>(sizes.size());
+  py::array_t<double> result(static_cast<py::ssize_t>(count));
+  const std::int64_t* size = sizes.data();
+  const std::int64_t* index = value_index.data();
+  double* out = result.mutable_data();
+  std::fill(out, out + count, std::numeric_limits<double>::quiet_NaN());
+  SignalWatch watch;
+  {
+    const py::gil_scoped_release released;
+    std::vector<std::vector<std::size_t>> of_design(designs.size());
+    for (std::size_t i = 0; i < count; ++i) of_design[static_cast<std::size_t>(index[i])].push_back(i);
+    std::vector<std::pair<std::size_t, std::size_t>> singles;  // (position, design)
+    for (std::size_t d = 0; d < designs.size() && !watch.stopped(); ++d) {
+      powers_by_runs(designs[d], size, std::move(of_design[d]), out, singles, d, watch);
+    }
+    if (!watch.stopped()) powers_one_by_one(designs, size, singles, out, watch);
+  }
+  watch.rethrow();
+  return result;
+}
+
+// ---- Tables ----
+
+Plan plan_of(const py::tuple& plan) {
+  if (plan[0].cast<std::string>() == "power") return PowerTarget{plan[1].cast<double>()};
+  return SizeRange{plan[1].cast<std::int32_t>(), plan[2].cast<std::int32_t>(), plan[3].cast<std::int32_t>()};
+}
+
+// Keeps the rows of a table, and stops it on a signal.
+class RowKeeper : public TableObserver {
+ public:
+  void table_starts() override {}
+  void row(const PowerRow& row) override { rows.push_back(row); }
+  bool stop_requested() override { return watch.stopped(); }
+
+  std::vector<PowerRow> rows;
+  SignalWatch watch;
+};
+
+struct TableRun {
+  std::vector<PowerRow> rows;
+  TableOutcome outcome;
+};
+
+// The table of `design` under `plan`; call with the GIL released. Throws the
+// signal handler's exception (once the GIL is back) when a signal stopped it.
+TableRun run(const Design& design, const Plan& plan, RowKeeper& keeper) {
+  const TableOutcome outcome = run_table(design, plan, keeper);
+  return {keeper.rows, outcome};
+}
+
+py::dict table_dict(const TableRun& table) {
+  std::vector<std::int32_t> sizes;
+  std::vector<double> power;
+  std::vector<std::int64_t> second;  // −1 where N2 would pass the largest size
+  for (const PowerRow& row : table.rows) {
+    sizes.push_back(row.size);
+    power.push_back(row.power);
+    second.push_back(row.second_size ? *row.second_size : -1);
+  }
+  py::dict d;
+  d["sizes"] = py::array_t<std::int64_t>(py::cast(std::vector<std::int64_t>(sizes.begin(), sizes.end())));
+  d["power"] = py::array_t<double>(py::cast(power));
+  d["second_sizes"] = py::array_t<std::int64_t>(py::cast(second));
+  d["ending"] = ending_name(table.outcome.end);
+  d["reached_size"] = table.outcome.end == TableEnd::reached ? py::cast(table.outcome.reached_size) : py::none();
+  return d;
+}
+
+py::dict table(const Spec& spec, double value, const py::tuple& plan_tuple) {
+  const Design design = spec.design(value);
+  const Plan plan = plan_of(plan_tuple);
+  RowKeeper keeper;
+  TableRun result;
+  {
+    const py::gil_scoped_release released;
+    result = run(design, plan, keeper);
+  }
+  keeper.watch.rethrow();
+  return table_dict(result);
+}
+
+// ---- The smallest size reaching a power ----
+
+// The smallest N whose power is at least `target`: the table's own search
+// for the target (the rows the command line shows, ending at the first size
+// of its search whose power passes the target), then a search below that
+// size for the first one at or above the target: downward by doubling steps
+// from it until a power falls short (or the test's smallest size), then by
+// bisection between the two. The power is taken to rise with N between them.
+// Returns the ending and the size (reached only).
+py::tuple sample_size(const Spec& spec, double value, double target) {
+  const Design design = spec.design(value);
+  RowKeeper keeper;
+  TableRun result;
+  std::int32_t answer = 0;
+  {
+    const py::gil_scoped_release released;
+    result = run(design, PowerTarget{target}, keeper);
+    if (result.outcome.end == TableEnd::reached) {
+      const auto reaches = [&](std::int32_t n) {
+        const std::optional<double> power = power_at(design, n);
+        return power && *power >= target;
+      };
+      const std::int32_t least = smallest_size(design);
+      std::int32_t high = result.outcome.reached_size;  // reaches
+      std::int32_t low = high;                          // below `high`: falls short, or least − 1
+      for (std::int32_t step = 1; !keeper.watch.stopped();) {
+        low = high - step < least ? least - 1 : high - step;
+        if (low < least || !reaches(low)) break;
+        high = low;
+        step = step > LARGEST_SAMPLE_SIZE / 2 ? step : step * 2;
+      }
+      while (high - low > 1 && !keeper.watch.stopped()) {
+        const std::int32_t middle = low + (high - low) / 2;
+        (reaches(middle) ? high : low) = middle;
+      }
+      answer = high;
+    }
+  }
+  keeper.watch.rethrow();
+  return py::make_tuple(ending_name(result.outcome.end), answer);
+}
+
+// ---- The smallest detectable effect ----
+
+py::list detectable_effect(const Spec& spec, std::int32_t size, double power) {
+  std::vector<DetectedMeasure> measures;
+  {
+    const py::gil_scoped_release released;
+    measures = spec.test->detectable_effect(spec.parameters, size, power);
+  }
+  py::list result;
+  for (const DetectedMeasure& m : measures) {
+    result.append(py::make_tuple(m.name, m.meaning, m.value ? py::cast(*m.value) : py::none()));
+  }
+  return result;
+}
+
+// ---- Power curves ----
+
+// The shortest text that reads back as exactly `value`, as the outputs write it.
+std::string shortest(double value) {
+  std::array<char, 32> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return {buffer.data(), result.ptr};
+}
+
+// The effect value as a legend names it: the value, or the effects joined by ';'.
+std::string value_text(const Spec& spec, double value) {
+  if (spec.way != EffectWay::effects) return shortest(value);
+  std::string text;
+  for (const double effect : spec.effects) text += (text.empty() ? "" : ";") + shortest(effect);
+  return text;
+}
+
+// The SVG of the curves against sample size: the tables of `values` under
+// the plan, as the command line's --plot draws them.
+std::string size_plot(const Spec& spec, const std::vector<double>& values, const py::tuple& plan_tuple) {
+  const Plan plan = plan_of(plan_tuple);
+  RowKeeper keeper;
+  std::string svg;
+  {
+    const py::gil_scoped_release released;
+    std::vector<TableCurve> curves;
+    for (const double value : values) {
+      const Design design = spec.design(value);
+      curves.push_back({value_text(spec, value), design, run_table(design, plan, keeper)});
+      if (keeper.watch.stopped()) break;
+    }
+    if (!keeper.watch.stopped()) svg = render_svg(size_curves(spec.curves_of(), plan, curves));
+  }
+  keeper.watch.rethrow();
+  return svg;
+}
+
+// The SVG of the curves against the effect measure of the spec's way.
+std::string effect_plot(const Spec& spec, double low, double high, const std::vector<std::int32_t>& sizes) {
+  const py::gil_scoped_release released;
+  return render_svg(effect_curves(spec.curves_of(), low, high, sizes));
+}
+
+void save_svg(const std::string& path, const std::string& content, bool overwrite) {
+  try {
+    write_file_atomically(path, content, overwrite);
+  } catch (const FileWriteError& error) {
+    if (error.reason() == FileWriteError::Reason::exists) {
+      PyErr_SetString(PyExc_FileExistsError, error.what());
+    } else {
+      PyErr_SetString(PyExc_OSError, error.what());
+    }
+    throw py::error_already_set();
+  }
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_quorvan, m) {
+  m.doc() = "QUORVAN's engine: the exact power of statistical tests (see the package quorvan).";
+  // A numerical routine's failure is a ValueError naming its return code.
+  py::register_exception_translator([](std::exception_ptr failure) {
+    try {
+      if (failure) std::rethrow_exception(failure);
+    } catch (const RoutineFailure& error) {
+      PyErr_SetString(PyExc_ValueError, ("a numerical routine was called outside its domain (return code " +
+                                         std::to_string(error.code()) + ")")
+                                            .c_str());
+    }
+  });
+  py::class_<Spec>(m, "Spec").def(py::init(&spec_of));
+  m.def("catalogue", &catalogue_list);
+  m.def("powers", &powers);
+  m.def("table", &table);
+  m.def("sample_size", &sample_size);
+  m.def("detectable_effect", &detectable_effect);
+  m.def("size_plot", &size_plot);
+  m.def("effect_plot", &effect_plot);
+  m.def("save_svg", &save_svg);
+  m.def("largest_sample_size", [] { return LARGEST_SAMPLE_SIZE; });
+}

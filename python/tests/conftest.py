@@ -1,0 +1,62 @@
+"""The command line the module is compared with: QUORVAN_PROGRAM, or the
+release build of the checkout (scripts/test-python.sh builds it)."""
+
+import os
+import re
+import subprocess
+from pathlib import Path
+
+import pytest
+
+import quorvan
+
+PROGRAM = Path(os.environ.get("QUORVAN_PROGRAM", Path(__file__).resolve().parents[2] / "build/release/quorvan"))
+
+
+@pytest.fixture(scope="session")
+def program():
+    if not PROGRAM.is_file():
+        pytest.skip(f"no command line at {PROGRAM}: build it (scripts/test-python.sh does) or set QUORVAN_PROGRAM")
+    return str(PROGRAM)
+
+
+def run(program, *arguments):
+    """The command line's standard output, error and status."""
+    done = subprocess.run([program, *arguments], capture_output=True, text=True, check=False)
+    return done.stdout, done.stderr, done.returncode
+
+
+def help_examples(program, test):
+    """The example command lines of a test's --help, as argument lists."""
+    out, _, _ = run(program, "--test", test, "--help")
+    text = out.split("Examples:\n", 1)[1].replace("\\\n", " ")
+    return [re.sub(r"^\s*quorvan\s+", "", line).split() for line in text.splitlines() if "quorvan" in line]
+
+
+def keywords_of(arguments):
+    """A command line's options as the module's keywords: ("--levels-a", "3")
+    becomes levels_a=3, a list of values a list, a flag True."""
+    words = {}
+    i = 0
+    while i < len(arguments):
+        name = arguments[i][2:].replace("-", "_")
+        if i + 1 == len(arguments) or arguments[i + 1].startswith("--"):
+            words[name] = True
+            i += 1
+            continue
+        text = arguments[i + 1]
+        if name == "sizes":
+            words[name] = tuple(int(part) for part in text.split(":"))
+        elif name == "size":
+            words["n"] = [int(part) for part in text.split(",")]
+        elif name in ("test", "plot", "format", "solve", "plot_against", "effect_range"):
+            words[name] = text
+        else:
+            values = [float(part) if re.search(r"[.eE]", part) else int(part) for part in text.split(",")]
+            words[name] = values if "," in text or name == "effects" else values[0]
+        i += 2
+    return words
+
+
+def catalogue_tests():
+    return list(quorvan.tests())

@@ -1,0 +1,138 @@
+"""Every number equals the command line's csv output, for every test of the
+catalogue: the tables of the examples each test's --help gives, the power at
+the same sizes, the plot, and the smallest detectable effect."""
+
+import math
+
+import numpy as np
+import pytest
+
+import quorvan
+from conftest import catalogue_tests, help_examples, keywords_of, run
+
+
+def csv_tables(text):
+    """The csv output as {effect value text: (columns, rows, comments)}."""
+    lines = text.splitlines()
+    header = lines[0].split(",")
+    tables = {}
+    for line in lines[1:]:
+        if line.startswith("#"):
+            continue
+        fields = line.split(",")
+        tables.setdefault(fields[0], []).append(fields)
+    return header, tables
+
+
+def power_of(text):
+    return float(text) if text else math.nan
+
+
+def same(a, b):
+    return a == b or (math.isnan(a) and math.isnan(b))
+
+
+def table_examples(program):
+    """(test, keywords, arguments) of every table example of every test."""
+    cases = []
+    for test in catalogue_tests():
+        for arguments in help_examples(program, test):
+            words = keywords_of(arguments)
+            if "plot" in words or "solve" in words or not ("power" in words or "sizes" in words):
+                continue
+            if "format" in words:
+                at = arguments.index("--format")
+                arguments = arguments[:at] + arguments[at + 2:]
+            cases.append((test, words, arguments))
+    return cases
+
+
+def test_every_test_has_a_table_example(program):
+    tested = {test for test, _, _ in table_examples(program)}
+    assert tested == set(catalogue_tests())
+
+
+def test_tables_and_powers_equal_the_command_lines_csv(program):
+    for test, words, arguments in table_examples(program):
+        out, err, status = run(program, *arguments, "--format", "csv")
+        assert status == 0, err
+        header, tables = csv_tables(out)
+        words = {k: v for k, v in words.items() if k not in ("test", "format")}
+        way = header[0]
+        values = words[way] if isinstance(words[way], list) and way != "effects" else [words[way]]
+        for value in values:
+            design = dict(words, **{way: value})
+            result = quorvan.table(test, **design)
+            rows = tables.get(next(iter(tables)) if way == "effects" else _text(value), [])
+            assert list(result) == header, (test, arguments)
+            assert len(result["power"]) == len(rows), (test, arguments)
+            sizes = np.array([int(row[1]) for row in rows], dtype=np.int64)
+            expected = [power_of(row[-1]) for row in rows]
+            assert result[header[1]].tolist() == sizes.tolist()
+            assert all(same(a, b) for a, b in zip(result["power"].tolist(), expected)), (test, arguments)
+            plain = {k: v for k, v in design.items() if k not in ("power", "sizes")}
+            at_sizes = np.atleast_1d(quorvan.power(test, n=sizes, **plain))
+            assert all(same(a, b) for a, b in zip(at_sizes.tolist(), expected)), (test, arguments)
+            # One size at a time (not as a run of sizes): the same numbers.
+            for size, power in list(zip(sizes.tolist(), expected))[:: max(1, len(expected) // 3)]:
+                assert same(quorvan.power(test, n=size, **plain), power), (test, arguments, size)
+            if "power" in words and result.ending == "reached":
+                assert result.reached_size == sizes[-1]
+
+
+def _text(value):
+    text = repr(float(value))
+    return text[:-2] if text.endswith(".0") else text
+
+
+@pytest.mark.parametrize("test", catalogue_tests())
+def test_detectable_effect_equals_the_command_lines_csv(program, test):
+    entry = quorvan.keywords(test)
+    example = next(keywords_of(a) for a in help_examples(program, test))
+    design = {k: v for k, v in example.items() if k in entry["design"]}
+    arguments = [f"--{k.replace('_', '-')}" if v is True else f"--{k.replace('_', '-')}={v}" for k, v in design.items()]
+    arguments = [a for a in arguments]
+    out, err, status = run(program, "--test", test, *arguments, "--solve", "effect", "--size", "30", "--power", "0.8",
+                           "--format", "csv")
+    assert status == 0, err
+    header, line = [row.split(",") for row in out.splitlines()]
+    measures = quorvan.detectable_effect(test, n=30, power=0.8, **design)
+    assert list(measures) == header[2:]
+    for name, text in zip(header[2:], line[2:]):
+        assert measures[name] == (float(text) if text else None)
+
+
+def test_plots_equal_the_command_lines_pictures(program, tmp_path):
+    path = tmp_path / "p.svg"
+    _, err, status = run(program, "--test", "anova", "--groups", "4", "--f", "0.25,0.4", "--power", "0.8",
+                         "--plot", str(path))
+    assert status == 0, err
+    assert quorvan.plot("anova", groups=4, f=[0.25, 0.4], power=0.8).svg == path.read_text()
+    _, err, status = run(program, "--test", "correlation", "--plot-against", "effect", "--effect-range", "0.1:0.6",
+                         "--size", "20,40", "--plot", str(path), "--force")
+    assert status == 0, err
+    picture = quorvan.plot("correlation", against="effect", effect_range=(0.1, 0.6), n=[20, 40])
+    assert picture.svg == path.read_text()
+    assert picture._repr_svg_().startswith("<?xml") or picture._repr_svg_().startswith("<svg")
+    saved = tmp_path / "q.svg"
+    picture.save(saved)
+    assert saved.read_text() == picture.svg
+    with pytest.raises(FileExistsError):
+        picture.save(saved)
+    picture.save(saved, force=True)
+
+
+@pytest.mark.parametrize("test", catalogue_tests())
+def test_sample_size_is_the_first_size_reaching_the_power(program, test):
+    example = next(keywords_of(a) for a in help_examples(program, test))
+    design = {k: (v[0] if isinstance(v, list) and k != "effects" else v) for k, v in example.items()
+              if k not in ("test", "power", "sizes", "format", "plot")}
+    for target in (0.5, 0.8, 0.95):
+        n = quorvan.sample_size(test, power=target, **design)
+        searched = quorvan.table(test, power=target, **design)
+        assert searched.ending == "reached" and n <= searched.reached_size
+        assert quorvan.power(test, n=n, **design) >= target
+        least = quorvan._CATALOGUE[test]["least_size"]
+        if n > least:
+            below = quorvan.power(test, n=n - 1, **design)
+            assert math.isnan(below) or below < target

@@ -1,0 +1,37 @@
+"""Long work stops on a signal whose handler raises: Ctrl-C (simulated from
+a timer thread by _thread.interrupt_main) ends it with KeyboardInterrupt,
+promptly, and the module works on afterwards."""
+
+import _thread
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import quorvan
+
+
+def interrupted_after(seconds, work):
+    timer = threading.Timer(seconds, _thread.interrupt_main)
+    started = time.monotonic()
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            work()
+    finally:
+        timer.cancel()
+    return time.monotonic() - started
+
+
+def test_a_long_table_stops():
+    # Two thousand million rows: hours, unless stopped.
+    elapsed = interrupted_after(0.3, lambda: quorvan.table("anova", groups=3, delta=0.1, sizes=(2, 2**31 - 1)))
+    assert elapsed < 5
+    assert quorvan.table("anova", groups=3, delta=0.1, sizes=(10, 12)).ending == "complete"
+
+
+def test_powers_at_many_sizes_stop():
+    sizes = np.arange(2, 20_000_002)
+    elapsed = interrupted_after(0.3, lambda: quorvan.power("anova", n=sizes, groups=3, delta=0.1))
+    assert elapsed < 5
