@@ -14,6 +14,7 @@ const page = {
   busy: false,
   typedAt: 0,           // when the last change was made
   answer: null,         // the last answer shown
+  busySince: 0,         // when the service was last given work while idle
   progressTimer: 0,
 };
 
@@ -54,8 +55,7 @@ function restartService() {
 
 function onServiceMessage(message) {
   if (message.type === "ready") {
-    if (!page.catalogue) start(message.catalogue);
-    else if (page.pending) compute();
+    if (!page.catalogue) start(message.catalogue);  // a restarted service answers what it was sent
   } else if (message.type === "progress" && message.id === page.sent) {
     $("progress-text").textContent =
       "Computing the power at a sample size of " + message.size + " (" + message.rows + " rows so far)";
@@ -114,7 +114,9 @@ function withStartingValues() {
     starting(p.name, p.kind, p.default === null ? undefined : String(p.default));
   }
   if (!["power", "sizes", "effect"].includes(t.question)) t.question = "power";
-  if (!test.ways.some((way) => way.name === t.way)) t.way = test.ways[0].name;
+  if (!test.ways.some((way) => way.name === t.way)) {
+    t.way = (test.ways.find((way) => t[way.name] !== undefined) || test.ways[0]).name;
+  }
   starting("power", "fraction", "0.8");
   starting("sizes", "", Math.max(10, test.least_size) + ":50:10");
   starting("size", "", "20");
@@ -329,8 +331,11 @@ function changed() {
 
 function compute() {
   const request = page.pending;
-  if (page.busy) restartService();  // the work in hand is no longer wanted
+  // Work in hand for a while is no longer wanted: the service starts afresh.
+  // Quick work is left to finish, the answer to the newest request being the one shown.
+  if (page.busy && performance.now() - page.busySince > 250) restartService();
   page.sent += 1;
+  if (!page.busy) page.busySince = performance.now();
   page.busy = true;
   document.body.dataset.state = "computing";
   clearTimeout(page.progressTimer);
