@@ -9,6 +9,9 @@ packages=(g++ cmake libgtest-dev libbenchmark-dev libboost-dev clang libclang-rt
 # The plot tests: xmllint checks an SVG picture, rsvg-convert draws it (with
 # the DejaVu fonts) and libpng reads the PNG back.
 packages+=(libxml2-utils librsvg2-bin fonts-dejavu-core libpng-dev)
+# The web page: emscripten (which runs on node-acorn) builds it; chromium,
+# its driver and selenium drive it in the tests.
+packages+=(emscripten node-acorn chromium chromium-driver python3-selenium)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

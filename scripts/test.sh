@@ -36,4 +36,5 @@ run-clang-tidy -quiet -j "$jobs" -p build/release "$PWD/(app|cli|dialogue|render
   { grep -E 'warning:|error:' build/clang-tidy.log; echo "clang-tidy: failed (whole output in build/clang-tidy.log)"; exit 1; }
 echo "clang-tidy: no warning"
 
+scripts/test-web.sh
 scripts/fuzz.sh 15

@@ -412,7 +412,7 @@ function showTables(answer) {
   for (const table of answer.tables) {
     const element = document.createElement("table");
     const caption = element.createCaption();
-    caption.textContent = (table.ending === "reached" ? "Search for power " + page.texts.power : "Power") + ", " + page.texts.way + " " + table.value;
+    caption.textContent = (table.ending === "reached" ? "Search for power " + page.texts.power : "Power") + ", " + page.texts.way + " = " + table.value;
     const head = element.createTHead().insertRow();
     for (const title of two ? ["N1", "N2", "Power"] : ["N " + unit, "Power"]) {
       const th = document.createElement("th");

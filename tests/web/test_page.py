@@ -242,7 +242,9 @@ class PageTest(unittest.TestCase):
         errors = [e for e in self.browser.get_log("browser") if e["level"] == "SEVERE"]
         self.assertEqual(errors, [])
         if SCREENSHOT:
-            self.browser.find_element("css selector", "body").screenshot(SCREENSHOT)
+            self.browser.set_window_size(1400, 1500)
+            time.sleep(0.3)
+            self.browser.save_screenshot(SCREENSHOT)
 
 
 if __name__ == "__main__":
