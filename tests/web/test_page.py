@@ -229,6 +229,22 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.js("return document.getElementById('text-output').textContent"),
                          command_line("--test correlation --rho 0.3 --power 0.999"))
 
+    def test_without_workers_the_page_computes_itself(self):
+        browser = make_browser()
+        try:
+            browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+                "source": "window.Worker = function () { throw new DOMException('blocked', 'SecurityError'); };"})
+            state, arguments = CASES[0]
+            browser.get((PAGE_DIR / "index.html").as_uri() + "#" + state)
+            end = time.time() + 30
+            while time.time() < end and browser.execute_script("return document.body.dataset.state") != "answered":
+                time.sleep(0.05)
+            self.assertEqual(browser.execute_script("return document.body.dataset.service"), "page")
+            self.assertEqual(browser.execute_script("return document.getElementById('text-output').textContent"),
+                             command_line(arguments))
+        finally:
+            browser.quit()
+
     def test_zz_no_request_leaves_the_machine_and_screenshot(self):
         self.open("test=anova&groups=4&way=f&f=0.2,0.25,0.4&question=power&power=0.8")
         urls = []
