@@ -335,7 +335,8 @@ double sum_beta_series(const BetaSeries& series) {
   return sum;
 }
 
-void sum_beta_series(std::span<const BetaSeries> series, std::span<double> sums, VectorUnits units) {
+void sum_beta_series(std::span<const BetaSeries> series, std::span<double> sums,
+                     [[maybe_unused]] VectorUnits units) {
   // One or two series are bound by the latency of a term, which wider vectors
   // do not shorten; one runs fastest without a vector's bookkeeping.
   if (series.size() == 1) {

@@ -188,7 +188,7 @@ __attribute__((target("avx"))) void run_chains_avx(const Chains& chains, std::si
 // SSE2 vectors) are bound by the latency of one step, which 256-bit operations
 // do not shorten and which is longer where the processor splits them in two;
 // many chains are bound by throughput, where the wider vectors gain.
-void run_chains_on(VectorUnits units, const Chains& chains, std::size_t begin, std::size_t end,
+void run_chains_on([[maybe_unused]] VectorUnits units, const Chains& chains, std::size_t begin, std::size_t end,
                    std::int32_t n, const double* table, double* scratch) {
 #if defined(__x86_64__) || defined(__i386__)
   if (end - begin > LATENCY_BOUND_CHAINS && use_avx(units)) {

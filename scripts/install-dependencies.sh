@@ -14,6 +14,10 @@ packages+=(libxml2-utils librsvg2-bin fonts-dejavu-core libpng-dev)
 # statsmodels.
 packages+=(python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-statsmodels
            python3-setuptools python3-venv python3-pip)
+
+# The web page: emscripten (which runs on node-acorn) builds it; chromium,
+# its driver and selenium drive it in the tests.
+packages+=(emscripten node-acorn chromium chromium-driver python3-selenium)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

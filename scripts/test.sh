@@ -38,5 +38,5 @@ run-clang-tidy -quiet -j "$jobs" -p build/release "$PWD/(app|cli|dialogue|render
 echo "clang-tidy: no warning"
 
 scripts/test-python.sh
-
+scripts/test-web.sh
 scripts/fuzz.sh 15

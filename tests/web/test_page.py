@@ -1,0 +1,267 @@
+"""The web page in a real headless browser (Debian's chromium and chromedriver),
+opened from the disk with the network shut off, checked against the command
+line: the printed digits equal its text output, the full-precision values its
+csv within 1e-12, the downloads equal its csv; messages beside bad values, the
+address round trip, cancelling long work, and no request leaving the machine.
+
+Run by scripts/test-web.sh: python3 test_page.py PAGE_DIR QUORVAN [SCREENSHOT].
+"""
+import csv
+import io
+import json
+import re
+import pathlib
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.parse
+import xml.dom.minidom
+
+from selenium import webdriver
+from selenium.common.exceptions import NoAlertPresentException
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+
+PAGE_DIR = pathlib.Path(sys.argv[1]).resolve()
+QUORVAN = str(pathlib.Path(sys.argv[2]).resolve())
+SCREENSHOT = sys.argv[3] if len(sys.argv) > 3 else None
+DOWNLOADS = tempfile.mkdtemp(prefix="quorvan-web-")
+
+# The cases: the page's address (its form's state) and the same plan on the command line.
+CASES = [
+    ("test=anova&groups=3&way=delta&delta=0.1&question=power&power=0.8",
+     "--test anova --groups 3 --delta 0.1 --power 0.8"),
+    ("test=anova&groups=4&way=effects&effects=1,-1,0.5,0&sd=2&question=sizes&sizes=5:30:5",
+     "--test anova --groups 4 --effects 1,-1,0.5,0 --sd 2 --sizes 5:30:5"),
+    ("test=twoway&levels_a=3&levels_b=2&interactions=yes&way=range&range=1&sd=2&question=sizes&sizes=10:40:10",
+     "--test twoway --levels-a 3 --levels-b 2 --interactions --range 1 --sd 2 --sizes 10:40:10"),
+    ("test=blocks&treatments=4&way=f&f=0.25,0.4&question=power&power=0.9",
+     "--test blocks --treatments 4 --f 0.25,0.4 --power 0.9"),
+    ("test=paired&way=difference&difference=1&sd=2&question=power&power=0.8",
+     "--test paired --difference 1 --sd 2 --power 0.8"),
+    ("test=ftest&df1=2&c1=3&c0=-2&way=c&c=0.37&question=sizes&sizes=1:20:3",
+     "--test ftest --df1 2 --c1 3 --c0 -2 --c 0.37 --sizes 1:20:3"),
+    ("test=correlation&level=0.01&way=rho&rho=0.3&question=power&power=0.8",
+     "--test correlation --level 0.01 --rho 0.3 --power 0.8"),
+    ("test=proportions&p1=0.5&ratio=2&way=p2&p2=0.6,0.7&question=sizes&sizes=20:100:20",
+     "--test proportions --p1 0.5 --ratio 2 --p2 0.6,0.7 --sizes 20:100:20"),
+    ("test=anova&groups=3&question=effect&size=20&power=0.8",
+     "--test anova --groups 3 --solve effect --size 20 --power 0.8"),
+    ("test=proportions&p1=0.3&question=effect&size=50&power=0.9",
+     "--test proportions --p1 0.3 --solve effect --size 50 --power 0.9"),
+]
+
+
+def command_line(arguments, *extra):
+    return subprocess.run([QUORVAN, *arguments.split(), *extra], check=True, capture_output=True,
+                          text=True).stdout
+
+
+def make_browser():
+    options = Options()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ["--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--window-size=1400,1250",
+                     "--force-device-scale-factor=1"]:
+        options.add_argument(argument)
+    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+    browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    # No network at all: a request that tried to leave would fail, and the log below would show it.
+    browser.execute_cdp_cmd("Network.enable", {})
+    browser.execute_cdp_cmd("Network.emulateNetworkConditions",
+                            {"offline": True, "latency": 0, "downloadThroughput": 0, "uploadThroughput": 0})
+    browser.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": DOWNLOADS})
+    return browser
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = make_browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+
+    def open(self, state, until=("answered", "refused", "failed")):
+        self.browser.get((PAGE_DIR / "index.html").as_uri() + "#" + state)
+        return self.wait_for_state(set(until))
+
+    def js(self, script, *arguments):
+        return self.browser.execute_script(script, *arguments)
+
+    def wait_for_state(self, states, timeout=30):
+        end = time.time() + timeout
+        while time.time() < end:
+            state = self.js("return document.body.dataset.state")
+            if state in states:
+                return state
+            time.sleep(0.02)
+        self.fail("the page never reached " + str(states))
+
+    def type_into(self, name, text):
+        field = self.browser.find_element("id", "in-" + name)
+        self.js("arguments[0].value = ''", field)
+        field.send_keys(text)
+        time.sleep(0.05)
+        return self.wait_for_state({"answered", "refused", "failed"})
+
+    def message(self, name):
+        return self.browser.find_element("id", "msg-" + name).text
+
+    def test_page_prints_the_command_lines_digits(self):
+        for state, arguments in CASES:
+            with self.subTest(arguments):
+                self.assertEqual(self.open(state), "answered")
+                self.assertEqual(self.js("return document.body.dataset.service"), "worker")
+                text = self.js("return document.getElementById('text-output').textContent")
+                self.assertEqual(text, command_line(arguments))
+                # The table's printed powers are those of the text's rows, in order.
+                shown = [cell.text for cell in self.browser.find_elements("css selector", "#tables td:nth-child(2)")]
+                self.assertTrue(shown)
+                if "solve" not in arguments:
+                    printed = [line.split()[-1] for line in text.splitlines()
+                               if line.strip() and all(re.fullmatch(r"[0-9.*]+", f) for f in line.split())]
+                    cells = self.browser.find_elements("css selector", "#tables td:last-child")
+                    self.assertEqual([c.text for c in cells], printed)
+                self.check_full_precision(arguments)
+
+    def check_full_precision(self, arguments):
+        expected = list(csv.reader(io.StringIO(command_line(arguments, "--format", "csv"))))
+        full = [cell.get_attribute("data-full")
+                for cell in self.browser.find_elements("css selector", "#tables td[data-full]")]
+        if "solve" in arguments:
+            reference = expected[1][2:]
+        else:
+            reference = [row[-1] for row in expected[1:] if not row[0].startswith("#")]
+        self.assertEqual(len(full), len(reference))
+        for value, wanted in zip(full, reference):
+            self.assertEqual(value == "", wanted == "")
+            if wanted:
+                self.assertLessEqual(abs(float(value) - float(wanted)), 1e-12)
+
+    def test_bad_values_get_a_message_beside_the_field(self):
+        cases = [  # (address, field, text typed, message)
+            ("test=anova&groups=3&delta=0.1", "groups", "1", "expects a whole number from 2 to 2147483647"),
+            ("test=anova&groups=3&delta=0.1", "level", "1.5", "expects a number strictly between 0 and 1"),
+            ("test=anova&groups=3&delta=0.1", "delta", "0.1,x", "'x': expects a number above 0"),
+            ("test=anova&groups=3&delta=0.1&question=sizes", "sizes", "30:10", "expects START:LARGEST[:INCREMENT]"),
+            ("test=correlation&rho=0.3&question=sizes&sizes=3:10", "sizes", "2:10", "at least 3"),
+            ("test=anova&groups=3&way=effects&effects=1,-1,0&sd=2", "effects", "1,2", "expects 3 numbers"),
+            ("test=anova&groups=3&way=effects&effects=1,-1,0&sd=2", "effects", "1,1,1", "the effects are all equal"),
+            ("test=proportions&p1=0.5&p2=0.7", "p2", "0.5", "other than p1"),
+            ("test=correlation&rho=0.3", "rho", "1", "strictly between -1 and 1"),
+        ]
+        for state, name, text, message in cases:
+            with self.subTest(name=name, text=text):
+                self.open(state)
+                self.assertEqual(self.type_into(name, text), "refused")
+                self.assertIn(message, self.message(name))
+                field = self.browser.find_element("id", "in-" + name)
+                self.assertEqual(field.get_attribute("aria-invalid"), "true")
+                self.assertIn("msg-" + name, field.get_attribute("aria-describedby"))
+                with self.assertRaises(NoAlertPresentException):
+                    self.browser.switch_to.alert.text
+                self.assertEqual(self.browser.find_element("id", "answer").text,
+                                 "Correct the marked fields to see the answer.")
+
+    def test_address_round_trip(self):
+        self.open("test=blocks&treatments=4&f=0.25&question=power&power=0.9")
+        self.type_into("treatments", "5")
+        self.type_into("f", "0.3")
+        self.type_into("level", "0.01")
+        answer = self.browser.find_element("id", "answer").text
+        address = self.browser.current_url
+        state = dict(urllib.parse.parse_qsl(urllib.parse.urlparse(address).fragment))
+        self.assertEqual(state, {"test": "blocks", "level": "0.01", "treatments": "5", "question": "power",
+                                 "power": "0.9", "way": "f", "f": "0.3"})
+        self.browser.get("about:blank")
+        self.browser.get(address)
+        self.wait_for_state({"answered"})
+        self.assertEqual(self.browser.find_element("id", "answer").text, answer)
+        self.assertEqual(self.browser.find_element("id", "in-treatments").get_attribute("value"), "5")
+        self.assertEqual(self.browser.find_element("id", "command").text,
+                         "quorvan --test blocks --level 0.01 --treatments 5 --f 0.3 --power 0.9")
+
+    def downloaded(self, name):
+        path = pathlib.Path(DOWNLOADS) / name
+        end = time.time() + 10
+        while time.time() < end and not path.exists():
+            time.sleep(0.05)
+        content = path.read_text()
+        path.unlink()
+        return content
+
+    def test_downloads_are_the_command_lines_csv_and_an_svg(self):
+        state, arguments = CASES[3]
+        self.open(state)
+        self.browser.find_element("id", "download-csv").click()
+        self.assertEqual(self.downloaded("quorvan-blocks.csv"), command_line(arguments, "--format", "csv"))
+        self.browser.find_element("id", "download-svg").click()
+        picture = xml.dom.minidom.parseString(self.downloaded("quorvan-blocks.svg"))
+        texts = [node.firstChild.data for node in picture.getElementsByTagName("text") if node.firstChild]
+        self.assertIn("f = 0.25", texts)
+        self.assertIn("f = 0.4", texts)
+        self.assertTrue(any(t.startswith("N = ") for t in texts))  # the sizes reached
+        self.assertTrue(any("target power 0.9" in t for t in texts))
+
+    def test_updates_within_100_ms(self):
+        self.open("test=anova&groups=3&delta=0.1&question=power&power=0.8")
+        times = []
+        for value in ["0.2", "0.15", "0.3", "0.25", "0.12", "0.18", "0.22"]:
+            self.assertEqual(self.type_into("delta", value), "answered")
+            times.append(float(self.js("return document.body.dataset.updateMs")))
+        print("\nupdate times (ms, from the last key to the answer shown):", times, file=sys.stderr)
+        self.assertLess(statistics.median(times), 100)
+
+    def test_long_work_shows_progress_and_can_be_cancelled(self):
+        self.open("test=correlation&rho=0.001&question=power&power=0.999", until=["computing"])
+        end = time.time() + 20
+        while time.time() < end and "sample size of" not in self.browser.find_element("id", "progress-text").text:
+            time.sleep(0.05)
+        self.assertIn("Computing the power at a sample size of", self.browser.find_element("id", "progress-text").text)
+        self.assertEqual(self.js("return 1 + 1"), 2)  # the page answers while the worker computes
+        self.browser.find_element("id", "cancel").click()
+        self.assertEqual(self.wait_for_state({"cancelled"}), "cancelled")
+        self.assertEqual(self.type_into("rho", "0.3"), "answered")  # a fresh worker computes again
+        self.assertEqual(self.js("return document.getElementById('text-output').textContent"),
+                         command_line("--test correlation --rho 0.3 --power 0.999"))
+
+    def test_without_workers_the_page_computes_itself(self):
+        browser = make_browser()
+        try:
+            browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+                "source": "window.Worker = function () { throw new DOMException('blocked', 'SecurityError'); };"})
+            state, arguments = CASES[0]
+            browser.get((PAGE_DIR / "index.html").as_uri() + "#" + state)
+            end = time.time() + 30
+            while time.time() < end and browser.execute_script("return document.body.dataset.state") != "answered":
+                time.sleep(0.05)
+            self.assertEqual(browser.execute_script("return document.body.dataset.service"), "page")
+            self.assertEqual(browser.execute_script("return document.getElementById('text-output').textContent"),
+                             command_line(arguments))
+        finally:
+            browser.quit()
+
+    def test_zz_no_request_leaves_the_machine_and_screenshot(self):
+        self.open("test=anova&groups=4&way=f&f=0.2,0.25,0.4&question=power&power=0.8")
+        urls = []
+        for entry in self.browser.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] in ("Network.requestWillBeSent", "Network.webSocketCreated"):
+                urls.append(message["params"].get("request", {}).get("url") or message["params"].get("url"))
+        self.assertTrue(urls)
+        leaving = [url for url in urls if urllib.parse.urlparse(url).scheme not in ("file", "data", "blob")]
+        self.assertEqual(leaving, [])
+        errors = [e for e in self.browser.get_log("browser") if e["level"] == "SEVERE"]
+        self.assertEqual(errors, [])
+        if SCREENSHOT:
+            self.browser.set_window_size(1400, 1500)
+            time.sleep(0.3)
+            self.browser.save_screenshot(SCREENSHOT)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])

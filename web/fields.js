@@ -1,0 +1,121 @@
+// The words of the page's fields: labels, hints and starting values by the
+// names the catalogue gives, and the reading and checking of a typed value by
+// the kind of value it takes (the same domains and words as the command
+// line's options). A parameter or way the tables below do not name still
+// gets a field: its name as label and a starting value of its kind.
+"use strict";
+
+const FIELD_WORDS = {
+  level: { label: "Level of the test (α)", unit: "probability of a false rejection" },
+  power: { label: "Power", unit: "probability, 0 < P < 1" },
+  sizes: { label: "Sample sizes", unit: "START:LARGEST[:INCREMENT]" },
+  size: { label: "Sample size N", unit: "" },
+  groups: { label: "Number of groups (K)", unit: "groups", start: "3" },
+  levels_a: { label: "Levels of factor A", unit: "levels, whose main effect is tested", start: "3" },
+  levels_b: { label: "Levels of factor B", unit: "levels", start: "2" },
+  interactions: { label: "Interactions in the model", unit: "" },
+  treatments: { label: "Number of treatments (K)", unit: "treatments, each block holding all K", start: "4" },
+  df1: { label: "Numerator degrees of freedom", unit: "df1", start: "2" },
+  c1: { label: "C1 of df2 = C1·N − C0", unit: "whole number", start: "3" },
+  c0: { label: "C0 of df2 = C1·N − C0", unit: "whole number", start: "2" },
+  p1: { label: "Proportion in group 1 (P1)", unit: "proportion", start: "0.5" },
+  ratio: { label: "Ratio of group sizes (R)", unit: "group 2 to group 1" },
+  sd: { label: "Standard deviation (S)", unit: "same unit as the effects", start: "2" },
+  effects: { label: "Effects, one per group", unit: "E1,...,EK in the data's unit" },
+  range: { label: "Range of the group means", unit: "spread evenly, in the data's unit", start: "1" },
+  delta: { label: "Delta (D)", unit: "average squared effect / error variance", start: "0.1" },
+  f: { label: "Cohen's f", unit: "√D", start: "0.25" },
+  difference: { label: "Mean of the differences", unit: "in the data's unit", start: "1" },
+  d: { label: "Cohen's d", unit: "mean difference / its standard deviation", start: "0.5" },
+  c: { label: "C", unit: "noncentrality per unit sample size: C·N", start: "0.3" },
+  rho: { label: "Correlation ρ", unit: "at the alternative", start: "0.3" },
+  p2: { label: "Proportion in group 2 (P2)", unit: "proportion, other than P1", start: "0.7" },
+};
+
+// What each kind of value accepts, in the command line's words, and a
+// starting value for a field of that kind that the table above does not name.
+const KINDS = {
+  count: { accepts: "a whole number from 2 to 2147483647", start: "3" },
+  positive_whole: { accepts: "a whole number from 1 to 2147483647", start: "1" },
+  whole: { accepts: "a whole number from -2147483648 to 2147483647", start: "0" },
+  fraction: { accepts: "a number strictly between 0 and 1", start: "0.5" },
+  positive: { accepts: "a number above 0", start: "1" },
+  nonzero: { accepts: "a number other than 0", start: "1" },
+  correlation: { accepts: "a number strictly between -1 and 1, other than 0", start: "0.3" },
+  numbers: { accepts: "K numbers separated by commas, not all equal", start: "" },
+  flag: { accepts: "", start: "" },
+};
+
+const LARGEST_SIZE = 2147483647;
+
+function fieldWords(name) {
+  return FIELD_WORDS[name] || { label: name.replace(/_/g, " "), unit: "" };
+}
+
+// A finite decimal number, the whole text (as the command line reads it:
+// no blanks, no "inf", no hexadecimal); null for anything else.
+function readReal(text) {
+  if (!/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text)) return null;
+  const value = Number(text);
+  if (!Number.isFinite(value)) return null;
+  if (value === 0 && /[1-9]/.test(text.replace(/[eE].*$/, ""))) return null;  // underflow
+  return value;
+}
+
+function readWhole(text, lowest, highest) {
+  if (!/^[+-]?\d+$/.test(text)) return null;
+  const value = Number(text);
+  return value >= lowest && value <= highest ? value : null;
+}
+
+// The value of `text` in `kind`, or {message} saying what the field expects.
+function checkValue(kind, text) {
+  const expects = { message: "expects " + KINDS[kind].accepts };
+  let value = null;
+  switch (kind) {
+    case "count":
+      value = readWhole(text, 2, LARGEST_SIZE);
+      break;
+    case "positive_whole":
+      value = readWhole(text, 1, LARGEST_SIZE);
+      break;
+    case "whole":
+      value = readWhole(text, -2147483648, 2147483647);
+      break;
+    default: {
+      const x = readReal(text);
+      const within = {
+        fraction: (v) => v > 0 && v < 1,
+        positive: (v) => v > 0,
+        nonzero: (v) => v !== 0,
+        correlation: (v) => v !== 0 && v > -1 && v < 1,
+        numbers: () => true,
+      }[kind];
+      value = x !== null && within(x) ? x : null;
+    }
+  }
+  return value === null ? expects : { value };
+}
+
+// A list of values separated by commas, each checked in `kind`.
+function checkList(kind, text) {
+  const values = [];
+  for (const item of text.split(",")) {
+    const checked = checkValue(kind, item.trim());
+    if (checked.message) {
+      return { message: "'" + item.trim() + "': " + checked.message + (kind === "numbers" ? "" : ", or several separated by commas") };
+    }
+    values.push(checked.value);
+  }
+  return { value: values };
+}
+
+// START:LARGEST[:INCREMENT] of whole numbers from 1, START not above LARGEST.
+function checkSizes(text) {
+  const parts = text.split(":");
+  const numbers = parts.map((part) => readWhole(part, 1, LARGEST_SIZE));
+  if (parts.length < 2 || parts.length > 3 || numbers.includes(null) || numbers[0] > numbers[1]) {
+    return { message: "expects START:LARGEST[:INCREMENT], whole numbers from 1 to 2147483647, START not above LARGEST" };
+  }
+  return { value: [numbers[0], numbers[1], parts.length === 3 ? numbers[2] : 1] };
+}

@@ -1,0 +1,446 @@
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "plot/power_plot.h"
+#include "power/engine.h"
+#include "render/table_records.h"
+#include "web/module/web_module.h"
+
+// A request of the page, every number already read and checked one by one
+// against its kind (catalogue_json.cpp) as the user typed it:
+//   test      the test's name;
+//   level     α;
+//   design    {parameter name: value} for the test's design parameters;
+//   question  "sizes" (a row per size), "power" (the search for a power
+//             target) or "effect" (the smallest detectable effect);
+//   sizes     [start, largest, increment] with "sizes";
+//   power     the target with "power" and "effect";
+//   size      N with "effect";
+//   way, values, sd: the effect, for "sizes" and "power": one table per value
+//             (the values of "effects" make one table), sd with the ways that take it;
+//   plot      whether to draw the power curves (tables of two sizes or more).
+// The outputs are the command line's: its text lines (the console's table
+// records) and its csv lines, with every power in full precision.
+
+namespace quorvan::web {
+namespace {
+
+ProgressReport progress_report = nullptr;
+
+// The shortest text that reads back as exactly `value`, as the csv writes it.
+std::string shortest(double value) {
+  std::array<char, 32> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return {buffer.data(), result.ptr};
+}
+
+// Five significant digits, as the smallest detectable effect's text shows them.
+std::string five_digits(double value) {
+  std::array<char, 32> buffer{};
+  const auto result =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 5);
+  return {buffer.data(), result.ptr};
+}
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+// Console records as lines: a record's first character only starts its line.
+std::string records_text(const Records& records) {
+  std::string text;
+  for (const std::string& record : records) text += (record.empty() ? "" : record.substr(1)) + "\n";
+  return text;
+}
+
+void set_field(DesignParameters& design, DesignField field, const Json& value) {
+  switch (field) {
+    case DesignField::groups:
+      design.groups = value.get<std::int32_t>();
+      return;
+    case DesignField::levels_b:
+      design.levels_b = value.get<std::int32_t>();
+      return;
+    case DesignField::interactions:
+      design.interactions = value.get<bool>();
+      return;
+    case DesignField::df1:
+      design.df1 = value.get<double>();
+      return;
+    case DesignField::c1:
+      design.c1 = value.get<double>();
+      return;
+    case DesignField::c0:
+      design.c0 = value.get<double>();
+      return;
+    case DesignField::p1:
+      design.p1 = value.get<double>();
+      return;
+    case DesignField::ratio:
+      design.ratio = value.get<double>();
+      return;
+  }
+}
+
+struct Request {
+  const TestDescriptor* test = nullptr;
+  DesignParameters design;
+  std::string question;
+  Plan plan = PowerTarget{0.8};
+  std::int32_t size = 0;
+  double power = 0;
+  EffectWay way = EffectWay::delta;
+  std::vector<double> values;
+  double sd = 0;
+  bool plot = false;
+
+  bool two_groups() const { return test->size_counts == SizeCounts::first_group; }
+  const char* way_name() const { return effect_way(way).name; }
+};
+
+EffectWay way_named(const TestDescriptor& test, const std::string& name) {
+  for (const EffectWay way : test.ways) {
+    if (name == effect_way(way).name) return way;
+  }
+  throw std::invalid_argument("no effect way " + name + " for the test " + test.name);
+}
+
+Request request_of(const Json& json) {
+  Request r;
+  r.test = descriptor_named(json.at("test").get<std::string>());
+  if (r.test == nullptr) throw std::invalid_argument("no test " + json.at("test").dump());
+  r.design.level = json.at("level").get<double>();
+  const Json& design = json.at("design");
+  for (const DesignParameter& parameter : r.test->parameters) {
+    if (design.contains(parameter.name)) set_field(r.design, parameter.field, design.at(parameter.name));
+  }
+  r.question = json.at("question").get<std::string>();
+  if (r.question == "effect") {
+    r.size = json.at("size").get<std::int32_t>();
+    r.power = json.at("power").get<double>();
+    return r;
+  }
+  if (r.question == "sizes") {
+    const std::array<std::int32_t, 3> sizes = json.at("sizes").get<std::array<std::int32_t, 3>>();
+    r.plan = SizeRange{sizes[0], sizes[1], sizes[2]};
+  } else if (r.question == "power") {
+    r.plan = PowerTarget{json.at("power").get<double>()};
+  } else {
+    throw std::invalid_argument("no question " + r.question);
+  }
+  r.way = way_named(*r.test, json.at("way").get<std::string>());
+  r.values = json.at("values").get<std::vector<double>>();
+  if (effect_way(r.way).takes_sd) r.sd = json.at("sd").get<double>();
+  r.plot = json.value("plot", false);
+  return r;
+}
+
+// The name of the field that holds the test's groups (groups, levels_a, treatments).
+std::string groups_field(const TestDescriptor& test) {
+  for (const DesignParameter& parameter : test.parameters) {
+    if (parameter.field == DesignField::groups) return parameter.name;
+  }
+  return "groups";
+}
+
+// The combinations of values the command line refuses, by the field the
+// message goes beside.
+Json refusals(const Request& r) {
+  Json errors = Json::object();
+  const std::string least = std::to_string(r.test->least_size);
+  if (const auto* range = std::get_if<SizeRange>(&r.plan); range && r.question == "sizes") {
+    if (range->start > range->largest) errors["sizes"] = "the first size is above the largest";
+    if (range->start < r.test->least_size) errors["sizes"] = "the test needs sizes of at least " + least;
+  }
+  if (r.question == "effect") {
+    if (r.size < r.test->least_size) errors["size"] = "the test needs sizes of at least " + least;
+    return errors;
+  }
+  if (r.way == EffectWay::effects) {
+    const auto groups = static_cast<std::size_t>(r.design.groups);
+    if (r.design.groups > MAX_EFFECTS) {
+      errors["effects"] = "at most " + std::to_string(MAX_EFFECTS) + " effects; with " +
+                          std::to_string(r.design.groups) + " give the effect another way";
+    } else if (r.values.size() != groups) {
+      errors["effects"] = "expects " + std::to_string(groups) + " numbers separated by commas, one per level of " +
+                          groups_field(*r.test);
+    } else if (effects_sum_of_squares(r.values) <= 0) {
+      errors["effects"] = "the effects are all equal";
+    }
+  }
+  if (r.way == EffectWay::p2) {
+    for (const double p2 : r.values) {
+      if (p2 == r.design.p1) errors["p2"] = "expects a proportion other than p1";
+    }
+  }
+  return errors;
+}
+
+// Collects a table's rows and reports each size it starts on.
+class RowCollector : public TableObserver {
+ public:
+  explicit RowCollector(std::size_t rows_before) : rows_before_(rows_before) {}
+  void table_starts() override { started = true; }
+  void row(const PowerRow& row) override { rows.push_back(row); }
+  void computing(std::int32_t size) override {
+    if (progress_report != nullptr) progress_report(size, static_cast<int>(rows_before_ + rows.size()));
+  }
+
+  bool started = false;
+  std::vector<PowerRow> rows;
+
+ private:
+  std::size_t rows_before_;
+};
+
+struct Table {
+  std::string value;                 // the effect value's text ("0.1", or the effects "1;-1;0")
+  std::optional<double> value_number;
+  Design design;
+  TableOutcome outcome{};
+  bool started = false;
+  std::vector<PowerRow> rows;
+};
+
+std::vector<Table> tables_of(const Request& r) {
+  std::vector<Table> tables;
+  if (r.way == EffectWay::effects) {
+    std::string text;
+    for (const double effect : r.values) text += (text.empty() ? "" : ";") + shortest(effect);
+    const Design design = make_design(r.test->test, r.design, Effect{r.way, 0, r.values, r.sd});
+    tables.push_back({text, std::nullopt, design, {}, false, {}});
+    return tables;
+  }
+  for (const double value : r.values) {
+    const Design design = make_design(r.test->test, r.design, Effect{r.way, value, {}, r.sd});
+    tables.push_back({shortest(value), value, design, {}, false, {}});
+  }
+  return tables;
+}
+
+const char* ending_name(TableEnd end) {
+  switch (end) {
+    case TableEnd::complete:
+      return "complete";
+    case TableEnd::reached:
+      return "reached";
+    case TableEnd::out_of_reach:
+      return "out_of_reach";
+    case TableEnd::noncentrality_unusable:
+      return "noncentrality_unusable";
+    case TableEnd::stopped:
+      break;
+  }
+  return "stopped";
+}
+
+std::string row_text(const Request& r, const PowerRow& row) {
+  return (r.two_groups() ? group_row(row) : power_row(row)).substr(1);
+}
+
+// The command line's text output of the tables.
+std::string tables_text(const Request& r, const std::vector<Table>& tables) {
+  std::string text;
+  int labelled = 0;
+  for (const Table& table : tables) {
+    if (r.values.size() > 1 && table.value_number) {
+      if (labelled++ > 0) text += "\n";
+      text += "For --" + std::string(r.way_name()) + " " + table.value + ":\n";
+    }
+    if (const auto* f_test = std::get_if<FTestDesign>(&table.design)) {
+      text += records_text(f_test_heading(r.design.level, f_test->noncentrality_per_unit));
+    }
+    if (table.started) text += records_text(r.two_groups() ? group_heading() : column_heading());
+    for (const PowerRow& row : table.rows) text += row_text(r, row) + "\n";
+    text += records_text(ending_records(table.outcome.end));
+  }
+  return text;
+}
+
+// The command line's csv output of the tables: NaN powers are empty fields,
+// an ending without its table a comment line.
+std::string tables_csv(const Request& r, const std::vector<Table>& tables) {
+  std::string csv = std::string(r.way_name()) + (r.two_groups() ? ",n1,n2,power\n" : ",n,power\n");
+  for (const Table& table : tables) {
+    for (const PowerRow& row : table.rows) {
+      const std::string second =
+          r.two_groups() ? "," + (row.second_size ? std::to_string(*row.second_size) : std::string()) : "";
+      const std::string power = std::isnan(row.power) ? std::string() : shortest(row.power);
+      csv += table.value + "," + std::to_string(row.size) + second + "," + power + "\n";
+    }
+    for (const std::string& record : ending_records(table.outcome.end)) {
+      csv += "# " + std::string(r.way_name()) + " " + table.value + ":" + record + "\n";
+    }
+  }
+  return csv;
+}
+
+Json table_json(const Request& r, const Table& table) {
+  Json rows = Json::array();
+  for (const PowerRow& row : table.rows) {
+    Json entry = {{"n", row.size}};
+    if (r.two_groups()) entry["n2"] = row.second_size ? Json(*row.second_size) : Json(nullptr);
+    entry["power"] = std::isnan(row.power) ? Json(nullptr) : Json(shortest(row.power));
+    entry["text"] = row_text(r, row);
+    rows.push_back(entry);
+  }
+  Json json = {{"value", table.value}, {"rows", rows}, {"ending", ending_name(table.outcome.end)}};
+  if (table.outcome.end == TableEnd::reached) json["reached_size"] = table.outcome.reached_size;
+  return json;
+}
+
+// The plot: the sizes from `first` to past the largest size reached (1.25
+// times it, at least 5 more; 1000 when none is reached), as the command line draws it.
+std::pair<std::int64_t, std::int64_t> target_span(std::int64_t first, const std::vector<Table>& tables) {
+  std::int64_t largest = 0;
+  for (const Table& table : tables) {
+    if (table.outcome.end == TableEnd::reached) largest = std::max<std::int64_t>(largest, table.outcome.reached_size);
+  }
+  const std::int64_t last = largest == 0 ? 1000 : std::max(largest + (largest + 3) / 4, largest + 5);
+  return {first, std::min<std::int64_t>(std::max(last, first + 5), LARGEST_SAMPLE_SIZE)};
+}
+
+const char* size_axis(SizeCounts counts) {
+  switch (counts) {
+    case SizeCounts::pairs:
+      return "Pairs";
+    case SizeCounts::first_group:
+      return "Group 1 size";
+    case SizeCounts::per_cell:
+      break;
+  }
+  return "Sample size per cell";
+}
+
+// A design parameter's value as the title shows it.
+std::string field_text(const DesignParameters& d, DesignField field) {
+  switch (field) {
+    case DesignField::groups:
+      return std::to_string(d.groups);
+    case DesignField::levels_b:
+      return std::to_string(d.levels_b);
+    case DesignField::interactions:
+      return d.interactions ? "yes" : "no";
+    case DesignField::df1:
+      return shortest(d.df1);
+    case DesignField::c1:
+      return shortest(d.c1);
+    case DesignField::c0:
+      return shortest(d.c0);
+    case DesignField::p1:
+      return shortest(d.p1);
+    case DesignField::ratio:
+      break;
+  }
+  return shortest(d.ratio);
+}
+
+// "anova, groups 3, level 0.05, effect: delta"
+std::string plot_title(const Request& r) {
+  std::string title = r.test->name;
+  for (const DesignParameter& parameter : r.test->parameters) {
+    title += ", " + std::string(parameter.name) + " " + field_text(r.design, parameter.field);
+  }
+  title += ", level " + shortest(r.design.level) + ", effect: " + r.way_name();
+  if (effect_way(r.way).takes_sd) title += ", sd " + shortest(r.sd);
+  return title;
+}
+
+std::string ending_note(TableEnd end) {
+  if (end == TableEnd::out_of_reach) return " (not reached)";
+  if (end == TableEnd::noncentrality_unusable) return " (noncentrality unusable)";
+  return "";
+}
+
+std::string size_plot_svg(const Request& r, const std::vector<Table>& tables) {
+  PowerPlot plot;
+  plot.title = plot_title(r);
+  plot.x_label = size_axis(r.test->size_counts);
+  plot.integer_x = true;
+  std::pair<std::int64_t, std::int64_t> span;
+  if (const auto* range = std::get_if<SizeRange>(&r.plan)) {
+    span = {range->start, range->largest};
+  } else {
+    plot.target_power = std::get<PowerTarget>(r.plan).power;
+    span = target_span(smallest_size(tables.front().design), tables);
+  }
+  plot.x_min = static_cast<double>(span.first);
+  plot.x_max = static_cast<double>(std::max(span.second, span.first + 1));
+  for (const Table& table : tables) {
+    Curve curve;
+    curve.label = std::string(r.way_name()) + " = " + table.value + ending_note(table.outcome.end);
+    for (const std::int64_t size : curve_sizes(span.first, span.second)) {
+      const std::optional<double> power = power_at(table.design, static_cast<std::int32_t>(size));
+      if (power) curve.points.emplace_back(static_cast<double>(size), *power);
+    }
+    if (table.outcome.end == TableEnd::reached) {
+      const std::optional<double> power = power_at(table.design, table.outcome.reached_size);
+      if (power) {
+        curve.mark = MarkedPoint{static_cast<double>(table.outcome.reached_size), *power,
+                                 "N = " + std::to_string(table.outcome.reached_size)};
+      }
+    }
+    plot.curves.push_back(std::move(curve));
+  }
+  return render_svg(plot);
+}
+
+Json tables_answer(const Request& r) {
+  std::vector<Table> tables = tables_of(r);
+  std::size_t rows_before = 0;
+  for (Table& table : tables) {
+    RowCollector collector(rows_before);
+    table.outcome = run_table(table.design, r.plan, collector);
+    table.started = collector.started;
+    table.rows = std::move(collector.rows);
+    rows_before += table.rows.size();
+  }
+  Json json_tables = Json::array();
+  for (const Table& table : tables) json_tables.push_back(table_json(r, table));
+  Json answer = {{"kind", "tables"}, {"tables", json_tables}, {"text", tables_text(r, tables)},
+                 {"csv", tables_csv(r, tables)}};
+  const auto* range = std::get_if<SizeRange>(&r.plan);
+  if (r.plot && !(range && range->start == range->largest)) answer["svg"] = size_plot_svg(r, tables);
+  return answer;
+}
+
+Json effect_answer(const Request& r) {
+  const std::vector<DetectedMeasure> measures = r.test->detectable_effect(r.design, r.size, r.power);
+  std::string text = "Smallest detectable effect: test " + std::string(r.test->name) + ", N = " +
+                     std::to_string(r.size) + ", power " + shortest(r.power) + ", level " +
+                     shortest(r.design.level) + "\n";
+  std::string header = "n,power";
+  std::string line = std::to_string(r.size) + "," + shortest(r.power);
+  Json json_measures = Json::array();
+  bool none = false;
+  for (const DetectedMeasure& m : measures) {
+    const std::string value = m.value ? five_digits(*m.value) : "none";
+    text += "  " + padded(m.name, 9) + padded(value, 13) + m.meaning + "\n";
+    header += std::string(",") + m.name;
+    line += "," + (m.value ? shortest(*m.value) : std::string());
+    json_measures.push_back({{"name", m.name}, {"meaning", m.meaning}, {"text", value},
+                             {"value", m.value ? Json(shortest(*m.value)) : Json(nullptr)}});
+    none = none || !m.value;
+  }
+  if (none) text += "  none: no effect reaches that power at this size\n";
+  return {{"kind", "effect"}, {"measures", json_measures}, {"text", text}, {"csv", header + "\n" + line + "\n"}};
+}
+
+}  // namespace
+
+void set_progress_report(ProgressReport report) { progress_report = report; }
+
+Json answer_json(const Json& request) {
+  const Request r = request_of(request);
+  Json errors = refusals(r);
+  if (!errors.empty()) return {{"errors", errors}};
+  return r.question == "effect" ? effect_answer(r) : tables_answer(r);
+}
+
+}  // namespace quorvan::web

@@ -1,0 +1,32 @@
+// The web page's module: the engine compiled to WebAssembly, called from
+// JavaScript with JSON texts (web/module/exports.cpp). Everything here reads
+// and writes JSON values; nothing prints.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+namespace quorvan::web {
+
+using Json = nlohmann::ordered_json;
+
+// The catalogue as the page builds its form from it: per test its name,
+// title, least size, what N counts, its design parameters and its ways of
+// giving the effect, each with the kind of value it takes ("count",
+// "positive_whole", "whole", "fraction", "positive", "nonzero",
+// "correlation", "numbers" or "flag"); see catalogue_json.cpp.
+Json catalogue_json();
+
+// The answer to a request the page sends (see compute.cpp for its fields):
+// {"errors": {field: message}} when a combination of values is refused, else
+// the tables (their rows in text and full precision, how each ended, the
+// command line's text and csv, and the power curves as SVG) or the smallest
+// detectable effect. Throws std::invalid_argument for a request that is not
+// of that form (a fault of the page, not of the user) and RoutineFailure
+// from the engine.
+Json answer_json(const Json& request);
+
+// Told before the power at `size` is computed, with the rows so far.
+using ProgressReport = void (*)(int size, int rows);
+void set_progress_report(ProgressReport report);
+
+}  // namespace quorvan::web

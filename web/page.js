@@ -1,0 +1,479 @@
+// The page: a form built from the engine's catalogue, its state kept in the
+// address, and the answers of the computing service (worker.js) shown as
+// they come. The service runs in a Web Worker started from a Blob of the
+// embedded script (a page opened from the disk may load no worker file); where
+// no worker starts, it runs on the page itself.
+"use strict";
+
+const page = {
+  catalogue: null,
+  test: null,           // the chosen test's entry in the catalogue
+  texts: {},            // field name -> the text typed, the address's state
+  service: null,        // {send(message), stop()}
+  sent: 0,              // id of the last request sent
+  busy: false,
+  typedAt: 0,           // when the last change was made
+  answer: null,         // the last answer shown
+  busySince: 0,         // when the service was last given work while idle
+  progressTimer: 0,
+};
+
+const $ = (id) => document.getElementById(id);
+
+// ---------------------------------------------------------------- the service
+
+function startService() {
+  const receive = (message) => onServiceMessage(message);
+  try {
+    const url = URL.createObjectURL(new Blob([QUORVAN_WORKER_SOURCE], { type: "text/javascript" }));
+    const worker = new Worker(url);
+    worker.onmessage = (event) => receive(event.data);
+    page.service = { send: (m) => worker.postMessage(m), stop: () => worker.terminate(), inPage: false };
+    document.body.dataset.service = "worker";
+  } catch (error) {
+    page.service = pageService(receive);
+    document.body.dataset.service = "page";
+  }
+}
+
+// The service on the page: its script run once as an inline script.
+function pageService(receive) {
+  if (typeof quorvanService === "undefined") {
+    const script = document.createElement("script");
+    script.textContent = QUORVAN_WORKER_SOURCE;
+    document.head.appendChild(script);
+  }
+  const handle = quorvanService((message) => setTimeout(() => receive(message), 0));
+  return { send: (m) => handle(m), stop: () => {}, inPage: true };
+}
+
+function restartService() {
+  page.service.stop();
+  page.busy = false;
+  if (!page.service.inPage) startService();
+}
+
+function onServiceMessage(message) {
+  if (message.type === "ready") {
+    if (!page.catalogue) start(message.catalogue);  // a restarted service answers what it was sent
+  } else if (message.type === "progress" && message.id === page.sent) {
+    $("progress-text").textContent =
+      "Computing the power at a sample size of " + message.size + " (" + message.rows + " rows so far)";
+  } else if (message.type === "answer" && message.id === page.sent) {
+    page.busy = false;
+    clearTimeout(page.progressTimer);
+    $("progress").hidden = true;
+    show(message.answer, message.ms);
+  }
+}
+
+// ------------------------------------------------------------------- the form
+
+function start(catalogue) {
+  page.catalogue = catalogue;
+  const select = $("in-test");
+  for (const test of catalogue.tests) {
+    const option = document.createElement("option");
+    option.value = test.name;
+    option.textContent = test.name;
+    select.appendChild(option);
+  }
+  readAddress();
+  buildForm();
+  window.addEventListener("hashchange", () => { readAddress(); buildForm(); changed(); });
+  $("plan").addEventListener("input", (event) => fieldChanged(event.target));
+  $("plan").addEventListener("change", (event) => fieldChanged(event.target));
+  $("cancel").addEventListener("click", cancel);
+  $("download-csv").addEventListener("click", () => download("csv"));
+  $("download-svg").addEventListener("click", () => download("svg"));
+  changed();
+}
+
+function testNamed(name) {
+  return page.catalogue.tests.find((test) => test.name === name) || page.catalogue.tests[0];
+}
+
+function readAddress() {
+  const texts = {};
+  for (const [key, value] of new URLSearchParams(location.hash.slice(1))) texts[key] = value;
+  page.texts = texts;
+}
+
+// The texts the state holds for the chosen test, with starting values where
+// the address gives none.
+function withStartingValues() {
+  const test = (page.test = testNamed(page.texts.test));
+  const t = page.texts;
+  t.test = test.name;
+  const starting = (name, kind, fallback) => {
+    if (t[name] === undefined) t[name] = fallback !== undefined ? fallback : fieldWords(name).start || KINDS[kind].start;
+  };
+  starting("level", "fraction", String(page.catalogue.default_level));
+  for (const p of test.parameters) {
+    if (p.kind === "flag") continue;
+    starting(p.name, p.kind, p.default === null ? undefined : String(p.default));
+  }
+  if (!["power", "sizes", "effect"].includes(t.question)) t.question = "power";
+  if (!test.ways.some((way) => way.name === t.way)) {
+    t.way = (test.ways.find((way) => t[way.name] !== undefined) || test.ways[0]).name;
+  }
+  starting("power", "fraction", "0.8");
+  starting("sizes", "", Math.max(10, test.least_size) + ":50:10");
+  starting("size", "", "20");
+  const way = test.ways.find((w) => w.name === t.way);
+  if (way.kind === "numbers" && t[way.name] === undefined) {
+    const groups = test.parameters.find((p) => p.counts_groups);
+    const k = groups ? Number(t[groups.name]) || 3 : 3;
+    t[way.name] = Array.from({ length: Math.min(k, 50) }, (_, i) => String(i === 0 ? 1 : i === 1 ? -1 : 0)).join(",");
+  }
+  starting(way.name, way.kind);
+  if (way.takes_sd) starting("sd", "positive");
+}
+
+function sizeUnit(test) {
+  return { pairs: "pairs", first_group: "in group 1 (group 2: R·N rounded up)" }[test.size_counts] || "per cell";
+}
+
+// One labelled field: its input, its hint (unit and default) and its message.
+function makeField(name, kind, hint) {
+  const words = fieldWords(name);
+  const field = document.createElement("div");
+  field.className = "field";
+  field.id = "field-" + name;
+  const label = document.createElement("label");
+  label.htmlFor = "in-" + name;
+  label.textContent = words.label;
+  const input = document.createElement("input");
+  input.id = "in-" + name;
+  input.name = name;
+  input.dataset.kind = kind;
+  input.autocomplete = "off";
+  input.spellcheck = false;
+  input.setAttribute("aria-describedby", "hint-" + name + " msg-" + name);
+  const hintText = document.createElement("span");
+  hintText.className = "hint";
+  hintText.id = "hint-" + name;
+  hintText.textContent = hint !== undefined ? hint : words.unit;
+  const message = document.createElement("span");
+  message.className = "message";
+  message.id = "msg-" + name;
+  if (kind === "flag") {
+    input.type = "checkbox";
+    input.checked = page.texts[name] === "yes";
+    field.classList.add("flag");
+    field.append(input, label, hintText, message);
+  } else {
+    input.type = "text";
+    input.inputMode = kind === "count" || kind === "positive_whole" ? "numeric" : "decimal";
+    input.value = page.texts[name] || "";
+    field.append(label, input, hintText, message);
+  }
+  return field;
+}
+
+function withDefault(unit, value) {
+  return (unit ? unit + "; " : "") + "default " + value;
+}
+
+function buildForm() {
+  withStartingValues();
+  const test = page.test;
+  const t = page.texts;
+  $("in-test").value = test.name;
+  $("test-title").textContent = test.title;
+
+  const design = $("design");
+  design.replaceChildren(design.querySelector("legend") || document.createElement("legend"));
+  design.querySelector("legend").textContent = "Design";
+  design.appendChild(makeField("level", "fraction", withDefault("α, " + KINDS.fraction.accepts, page.catalogue.default_level)));
+  for (const p of test.parameters) {
+    const words = fieldWords(p.name);
+    const hint = p.kind === "flag" ? "main effects only when unchecked"
+      : p.default !== null ? withDefault(words.unit, p.default) : words.unit + (words.unit ? "; " : "") + KINDS[p.kind].accepts;
+    design.appendChild(makeField(p.name, p.kind, hint));
+  }
+
+  for (const radio of document.querySelectorAll("input[name=question]")) radio.checked = radio.value === t.question;
+  const plan = $("plan-fields");
+  plan.replaceChildren();
+  if (t.question === "sizes") {
+    plan.appendChild(makeField("sizes", "sizes", "START:LARGEST[:INCREMENT], " + sizeUnit(test) + "; from " + test.least_size));
+  } else {
+    plan.appendChild(makeField("power", "fraction", "the power to reach, " + KINDS.fraction.accepts));
+  }
+  if (t.question === "effect") plan.appendChild(makeField("size", "positive_whole", sizeUnit(test) + "; from " + test.least_size));
+
+  $("effect").hidden = t.question === "effect";
+  const ways = $("ways");
+  ways.replaceChildren();
+  for (const way of test.ways) {
+    const label = document.createElement("label");
+    const radio = document.createElement("input");
+    radio.type = "radio";
+    radio.name = "way";
+    radio.value = way.name;
+    radio.checked = way.name === t.way;
+    label.append(radio, " " + fieldWords(way.name).label);
+    ways.appendChild(label);
+  }
+  const way = test.ways.find((w) => w.name === t.way);
+  const effect = $("effect-fields");
+  effect.replaceChildren();
+  const list = way.kind === "numbers" ? "one per group, separated by commas" : KINDS[way.kind].accepts + "; several separated by commas give a table and a curve each";
+  effect.appendChild(makeField(way.name, way.kind, fieldWords(way.name).unit + "; " + list));
+  if (way.takes_sd) effect.appendChild(makeField("sd", "positive", fieldWords("sd").unit + "; " + KINDS.positive.accepts));
+}
+
+function fieldChanged(input) {
+  const t = page.texts;
+  if (input.name === "test") {
+    page.texts = { test: input.value, level: t.level, question: t.question, power: t.power };
+    buildForm();
+  } else if (input.name === "question" || input.name === "way") {
+    t[input.name] = input.value;
+    buildForm();
+  } else if (input.type === "checkbox") {
+    t[input.name] = input.checked ? "yes" : "no";
+  } else {
+    t[input.name] = input.value;
+  }
+  changed();
+}
+
+// The names of the fields the plan uses, in the form's order.
+function usedFields() {
+  const test = page.test;
+  const t = page.texts;
+  const names = ["test", "level", ...test.parameters.map((p) => p.name), "question"];
+  names.push(...(t.question === "sizes" ? ["sizes"] : ["power"]));
+  if (t.question === "effect") return [...names, "size"];
+  const way = test.ways.find((w) => w.name === t.way);
+  names.push("way", way.name);
+  if (way.takes_sd) names.push("sd");
+  return names;
+}
+
+function writeAddress() {
+  const params = new URLSearchParams();
+  for (const name of usedFields()) params.set(name, page.texts[name]);
+  history.replaceState(null, "", "#" + params.toString());
+}
+
+// ------------------------------------------------------ checking and request
+
+function setMessage(name, message) {
+  const element = $("msg-" + name);
+  if (!element) return;
+  element.textContent = message || "";
+  $("in-" + name).setAttribute("aria-invalid", message ? "true" : "false");
+}
+
+// The request of the form, or null after marking each field that is refused.
+function readRequest() {
+  const test = page.test;
+  const t = page.texts;
+  let refused = false;
+  const check = (name, checked) => {
+    setMessage(name, checked.message);
+    if (checked.message) refused = true;
+    return checked.value;
+  };
+  const request = { test: test.name, question: t.question, design: {}, plot: true };
+  request.level = check("level", checkValue("fraction", t.level));
+  for (const p of test.parameters) {
+    request.design[p.name] = p.kind === "flag" ? t[p.name] === "yes" : check(p.name, checkValue(p.kind, t[p.name]));
+  }
+  if (t.question === "sizes") request.sizes = check("sizes", checkSizes(t.sizes));
+  else request.power = check("power", checkValue("fraction", t.power));
+  if (t.question === "effect") {
+    request.size = check("size", checkValue("positive_whole", t.size));
+  } else {
+    const way = test.ways.find((w) => w.name === t.way);
+    request.way = way.name;
+    request.values = check(way.name, checkList(way.kind, t[way.name]));
+    if (way.takes_sd) request.sd = check("sd", checkValue("positive", t.sd));
+  }
+  return refused ? null : request;
+}
+
+function commandLine() {
+  const test = page.test;
+  const t = page.texts;
+  const parts = ["quorvan", "--test", test.name];
+  if (t.level !== String(page.catalogue.default_level)) parts.push("--level", t.level);
+  for (const p of test.parameters) {
+    const option = "--" + p.name.replace(/_/g, "-");
+    if (p.kind === "flag") { if (t[p.name] === "yes") parts.push(option); continue; }
+    if (p.default !== null && t[p.name] === String(p.default)) continue;
+    parts.push(option, t[p.name]);
+  }
+  if (t.question === "effect") return [...parts, "--solve", "effect", "--size", t.size, "--power", t.power].join(" ");
+  const way = test.ways.find((w) => w.name === t.way);
+  parts.push("--" + way.name, t[way.name]);
+  if (way.takes_sd) parts.push("--sd", t.sd);
+  parts.push(t.question === "sizes" ? "--sizes" : "--power", t.question === "sizes" ? t.sizes : t.power);
+  return parts.join(" ");
+}
+
+function changed() {
+  page.typedAt = performance.now();
+  writeAddress();
+  $("command").textContent = commandLine();
+  const request = readRequest();
+  if (!request) {
+    $("answer").textContent = "Correct the marked fields to see the answer.";
+    document.body.dataset.state = "refused";
+    return;
+  }
+  page.pending = request;
+  compute();
+}
+
+function compute() {
+  const request = page.pending;
+  // Work in hand for a while is no longer wanted: the service starts afresh.
+  // Quick work is left to finish, the answer to the newest request being the one shown.
+  if (page.busy && performance.now() - page.busySince > 250) restartService();
+  page.sent += 1;
+  if (!page.busy) page.busySince = performance.now();
+  page.busy = true;
+  document.body.dataset.state = "computing";
+  clearTimeout(page.progressTimer);
+  page.progressTimer = setTimeout(() => {
+    $("progress").hidden = false;
+    if (!$("progress-text").textContent) $("progress-text").textContent = "Computing…";
+  }, 150);
+  $("progress-text").textContent = "";
+  page.service.send({ type: "answer", id: page.sent, request });
+}
+
+function cancel() {
+  restartService();
+  page.sent += 1;
+  clearTimeout(page.progressTimer);
+  $("progress").hidden = true;
+  $("answer").textContent = "Cancelled. Change a value to compute again.";
+  document.body.dataset.state = "cancelled";
+}
+
+// ------------------------------------------------------------------ answers
+
+function show(answer, ms) {
+  page.answer = answer;
+  for (const name of usedFields()) setMessage(name, "");
+  if (answer.errors) {
+    for (const [name, message] of Object.entries(answer.errors)) setMessage(name, message);
+    $("answer").textContent = "Correct the marked fields to see the answer.";
+    document.body.dataset.state = "refused";
+    return;
+  }
+  if (answer.failure) {
+    $("answer").textContent = "Not computed: " + answer.failure + ".";
+    document.body.dataset.state = "failed";
+    return;
+  }
+  $("text-output").textContent = answer.text;
+  $("download-csv").disabled = false;
+  $("download-svg").disabled = !answer.svg;
+  $("curves").hidden = !answer.svg;
+  $("curves-picture").innerHTML = answer.svg || "";
+  if (answer.kind === "effect") showEffect(answer);
+  else showTables(answer);
+  document.body.dataset.state = "answered";
+  document.body.dataset.computeMs = ms.toFixed(1);
+  document.body.dataset.updateMs = (performance.now() - page.typedAt).toFixed(1);
+}
+
+// The power text of a row's printed line (its last field).
+function powerText(row) {
+  return row.text.trim().split(/\s+/).pop();
+}
+
+function showTables(answer) {
+  const test = page.test;
+  const unit = sizeUnit(test).split(" (")[0];
+  const sentences = answer.tables.map((table) => {
+    const which = answer.tables.length > 1 || page.texts.way === "effects" ? " (" + page.texts.way + " " + table.value + ")" : "";
+    const last = table.rows[table.rows.length - 1];
+    if (table.ending === "reached") {
+      return "N = " + table.reached_size + " " + unit + " reaches power " + page.texts.power + ": power " + powerText(last) + which + ".";
+    }
+    if (table.ending === "out_of_reach") return "No sample size up to 2147483647 reaches the power" + which + ".";
+    if (table.ending === "noncentrality_unusable") return "The noncentrality cannot be computed from these values" + which + ".";
+    if (!last) return "No size in the range" + which + ".";
+    const first = table.rows[0];
+    return "Power " + powerText(first) + " at N = " + first.n + " to " + powerText(last) + " at N = " + last.n + " " + unit + which + ".";
+  });
+  $("answer").textContent = sentences.join(" ");
+
+  const container = $("tables");
+  container.replaceChildren();
+  const two = test.size_counts === "first_group";
+  for (const table of answer.tables) {
+    const element = document.createElement("table");
+    const caption = element.createCaption();
+    caption.textContent = (table.ending === "reached" ? "Search for power " + page.texts.power : "Power") + ", " + page.texts.way + " = " + table.value;
+    const head = element.createTHead().insertRow();
+    for (const title of two ? ["N1", "N2", "Power"] : ["N " + unit, "Power"]) {
+      const th = document.createElement("th");
+      th.scope = "col";
+      th.textContent = title;
+      head.appendChild(th);
+    }
+    const body = element.createTBody();
+    for (const row of table.rows) {
+      const tr = body.insertRow();
+      if (row.n === table.reached_size && table.ending === "reached") tr.className = "reached";
+      const cells = two ? [row.n, row.n2 === null ? "*".repeat(11) : row.n2] : [row.n];
+      for (const cell of cells) tr.insertCell().textContent = cell;
+      const power = tr.insertCell();
+      power.textContent = powerText(row);
+      power.dataset.full = row.power === null ? "" : row.power;
+    }
+    container.appendChild(element);
+  }
+}
+
+function showEffect(answer) {
+  const found = answer.measures.filter((m) => m.value !== null);
+  $("answer").textContent = found.length === 0
+    ? "No effect reaches power " + page.texts.power + " at N = " + page.texts.size + "."
+    : "Smallest detectable effect at N = " + page.texts.size + ", power " + page.texts.power + ": " +
+      found.map((m) => m.name + " = " + m.text).join(", ") + ".";
+  const element = document.createElement("table");
+  element.createCaption().textContent = "Smallest detectable effect";
+  const head = element.createTHead().insertRow();
+  for (const title of ["Measure", "Value", "Meaning"]) {
+    const th = document.createElement("th");
+    th.scope = "col";
+    th.textContent = title;
+    head.appendChild(th);
+  }
+  const body = element.createTBody();
+  for (const m of answer.measures) {
+    const tr = body.insertRow();
+    tr.insertCell().textContent = m.name;
+    const value = tr.insertCell();
+    value.textContent = m.text;
+    value.dataset.full = m.value === null ? "" : m.value;
+    const meaning = tr.insertCell();
+    meaning.textContent = m.meaning;
+    meaning.className = "meaning";
+  }
+  $("tables").replaceChildren(element);
+}
+
+function download(kind) {
+  const answer = page.answer;
+  const text = kind === "csv" ? answer.csv : answer.svg;
+  const type = kind === "csv" ? "text/csv" : "image/svg+xml";
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([text], { type }));
+  link.download = "quorvan-" + page.test.name + "." + kind;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+startService();
