@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -136,6 +137,9 @@ struct TestDescriptor {
   // Fails with a numerical routine's RoutineFailure (power/detectable_effect.h).
   std::vector<DetectedMeasure> (*detectable_effect)(const DesignParameters& parameters, std::int32_t size,
                                                      double power);
+  // The test and its design in a few words, as a plot's title begins
+  // ("One-way ANOVA, 3 groups"); numbers in their shortest round-trip form.
+  std::string (*caption)(const DesignParameters& parameters);
 };
 
 // Every test, in the order of the enum Test.
@@ -145,6 +149,11 @@ const TestDescriptor& descriptor(Test test);
 const TestDescriptor* descriptor_named(std::string_view name);
 
 const EffectWayInfo& effect_way(EffectWay way);
+
+// The levels of the factor whose effect is tested, one effect each for
+// EffectWay::effects: B's for twoway's effect b, else the groups (A's
+// levels, treatments).
+std::int32_t tested_levels(const DesignParameters& parameters);
 
 // Why `way` cannot give the effect of `test` with `parameters` (the ways the
 // descriptor lists may not all suit every design: the cell means give the
