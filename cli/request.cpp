@@ -204,7 +204,9 @@ void read_solve(const OptionTexts& texts, Request& r) {
       if (texts.has(dashed(way))) throw UsageError(dashed(way) + ": not with --solve effect, which finds the effect");
     }
     for (const std::string_view option : EFFECT_COMPANIONS) {
-      if (texts.has(option)) throw UsageError(std::string(option) + ": not with --solve effect, which finds the effect");
+      if (texts.has(option)) {
+        throw UsageError(std::string(option) + ": not with --solve effect, which finds the effect");
+      }
     }
   }
   if (*r.solve == Solve::level && texts.has("--level")) {
@@ -225,7 +227,8 @@ void read_plan(const OptionTexts& texts, Request& r) {
     return;
   }
   if (texts.has("--size")) {
-    throw UsageError("--size: only with --solve or --plot-against; a table takes --power or --sizes");
+    throw UsageError(
+        "--size: only with --solve effect, --solve level or --plot-against; a table takes --power or --sizes");
   }
   const bool target = texts.has("--power");
   const bool range = texts.has("--sizes");

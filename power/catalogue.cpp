@@ -246,7 +246,9 @@ std::string sides_text(Alternative alternative) {
   return "";
 }
 
-std::string one_way_caption(const DesignParameters& p) { return "One-way ANOVA, " + std::to_string(p.groups) + " groups"; }
+std::string one_way_caption(const DesignParameters& p) {
+  return "One-way ANOVA, " + std::to_string(p.groups) + " groups";
+}
 
 std::string two_way_caption(const DesignParameters& p) {
   const char* tested = p.effect == TwoWayEffect::a   ? "Factor A, "

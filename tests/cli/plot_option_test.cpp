@@ -487,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                                "--size", "2", "--plot", "p.svg"}),
                     "--size '2'"},
         RefusedPlot{"size_with_a_table", anova({"--f", "0.25", "--power", "0.8", "--size", "20", "--plot", "p.svg"}),
-                    "--size: only with --solve effect or --plot-against"}),
+                    "--size: only with --solve effect, --solve level or --plot-against"}),
     [](const ::testing::TestParamInfo<RefusedPlot>& info) { return std::string(info.param.name); });
 
 // ---- The file: written whole or not at all, never over a file unasked.
