@@ -35,8 +35,12 @@ void save_plot(const PlotRequest& plot, const PowerPlot& picture) {
 }
 
 void compute(const Request& request) {
-  if (request.solve_size) {
+  if (request.solves(Solve::effect)) {
     write_detectable_effect(request, smallest_detectable_effect(request));
+    return;
+  }
+  if (request.solve) {
+    write_solutions(request, solutions(request));
     return;
   }
   if (request.sweeps_effect()) {

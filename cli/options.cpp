@@ -26,6 +26,10 @@ enum class Accepts {
   positive,        // x > 0
   nonzero,         // x ≠ 0
   effects,         // any numbers, as a list
+  cell_means,      // any numbers, as a list of A·B
+  from_zero,       // 0 ≤ x < 1
+  alternative,     // two-sided, greater or less
+  two_way_effect,  // a, b or interaction
   correlation,     // 0 < |x| < 1
   count,           // a whole number from 2
   positive_whole,  // a whole number from 1
@@ -53,6 +57,7 @@ struct OptionEntry {
 
 const std::vector<OptionEntry>& option_table() {
   const std::vector<Test> variance = {Test::anova, Test::twoway, Test::blocks};
+  const std::vector<Test> one_way = {Test::anova, Test::blocks};
   static const std::vector<OptionEntry> table = {
       {"--test", "TEST", "the test", Accepts::test, COMMON, {}},
       {"--level", "A", "level of the test", Accepts::fraction, COMMON, {}, false, "default 0.05"},
@@ -61,15 +66,20 @@ const std::vector<OptionEntry>& option_table() {
       {"--sizes", "START:LARGEST[:INCREMENT]", "a row per size (the increment is 1 when left out)",
        Accepts::size_range, COMMON, {}},
       {"--format", "FORMAT", "output", Accepts::format, COMMON, {}, false, "default text"},
-      {"--solve", "effect", "find the smallest effect that reaches the power of --power at --size",
-       Accepts::solve, COMMON, {}},
-      {"--size", "N", "sample size of --solve, or the sizes of --plot-against separated by commas (one curve "
-       "each): per cell, pairs, or the first group's size", Accepts::positive_whole, COMMON, {}},
+      {"--solve", "WHAT", "effect: the smallest effect that reaches the power of --power at --size; size: the "
+       "smallest size that reaches --power with the effect given; level: the level at which --size reaches "
+       "--power with the effect given", Accepts::solve, COMMON, {}},
+      {"--size", "N", "sample size of --solve effect and --solve level, or the sizes of --plot-against separated "
+       "by commas (one curve each): per cell, pairs, the first group's size, or all the observations",
+       Accepts::positive_whole, COMMON, {}},
       {"--groups", "K", "number of groups", Accepts::count, DESIGN, {Test::anova}},
-      {"--levels-a", "A", "levels of factor A, whose main effect is tested", Accepts::count, DESIGN, {Test::twoway}},
+      {"--levels-a", "A", "levels of factor A", Accepts::count, DESIGN, {Test::twoway}},
       {"--levels-b", "B", "levels of factor B", Accepts::count, DESIGN, {Test::twoway}},
       {"--interactions", "", "interactions appear in the model and the analysis of variance table",
        Accepts::flag, DESIGN, {Test::twoway}, false, "main effects only when left out"},
+      {"--effect", "a|b|interaction", "the effect tested: the main effect of factor A or of factor B, or the "
+       "A x B interaction (with --interactions)", Accepts::two_way_effect, DESIGN, {Test::twoway}, false,
+       "default a"},
       {"--treatments", "K", "number of treatments, each block holding all K", Accepts::count, DESIGN,
        {Test::blocks}},
       {"--df1", "N", "numerator degrees of freedom", Accepts::positive_whole, DESIGN, {Test::ftest}},
@@ -77,14 +87,29 @@ const std::vector<OptionEntry>& option_table() {
        {Test::ftest}},
       {"--c0", "N", "C0 of the denominator degrees of freedom C1*N - C0", Accepts::whole, DESIGN, {Test::ftest}},
       {"--p1", "P", "proportion in group 1", Accepts::fraction, DESIGN, {Test::proportions}},
-      {"--ratio", "R", "ratio of the group sizes, group 2 to group 1", Accepts::positive, DESIGN,
-       {Test::proportions}, false, "default 1"},
-      {"--effects", "E1,...,EK", "the effect of each group (twoway: of each level of A), with --sd",
+      {"--ratio", "R", "ratio of the group sizes, group 2 to group 1 (N2 = R*N1 rounded up)", Accepts::positive,
+       DESIGN, {Test::proportions, Test::ttest}, false, "default 1"},
+      {"--alternative", "H1", "the alternative hypothesis: the effect differs from 0, is above it, or is below it"
+       " (proportions: p2 above or below p1)",
+       Accepts::alternative, DESIGN, {Test::paired, Test::ttest, Test::onesample, Test::proportions}, false,
+       "default two-sided"},
+      {"--no-correction", "", "the plain normal approximation, without the continuity correction", Accepts::flag,
+       DESIGN, {Test::proportions}, false, "corrected when left out"},
+      {"--predictors", "P", "predictors in the full model", Accepts::positive_whole, DESIGN, {Test::regression}},
+      {"--tested", "Q", "predictors tested: those the full model adds to the other P - Q", Accepts::positive_whole,
+       DESIGN, {Test::regression}, false, "at most P; all P (the test of R2 = 0) when left out"},
+      {"--df", "DF", "degrees of freedom: cells - 1 for a test of fit, (rows - 1)*(columns - 1) for a table",
+       Accepts::positive_whole, DESIGN, {Test::chisq}},
+      {"--effects", "E1,...,EK", "the effect of each group (twoway: of each level of the factor tested), with --sd",
        Accepts::effects, EFFECT, variance},
       {"--range", "R", "range over which the group means are spread evenly, with --sd", Accepts::positive, EFFECT,
        variance, true},
+      {"--cell-means", "M11,M12,...", "the A*B cell means row by row (level 1 of A at B's levels 1 to B, then "
+       "level 2 of A, ...), with --sd: the interaction's effect", Accepts::cell_means, EFFECT, {Test::twoway}},
       {"--sd", "S", "within-cell standard deviation, with --effects or --range", Accepts::positive, EFFECT,
-       variance},
+       one_way},
+      {"--sd", "S", "within-cell standard deviation, with --effects, --range or --cell-means", Accepts::positive,
+       EFFECT, {Test::twoway}},
       {"--delta", "D", "average squared effect divided by the error variance", Accepts::positive, EFFECT, variance,
        true},
       {"--f", "F", "Cohen's f, the square root of D", Accepts::positive, EFFECT, variance, true},
@@ -94,6 +119,28 @@ const std::vector<OptionEntry>& option_table() {
        {Test::paired}},
       {"--d", "D", "Cohen's d of the differences: their mean over their standard deviation", Accepts::nonzero,
        EFFECT, {Test::paired}, true},
+      {"--difference", "D", "difference between the means of group 2 and group 1, with --sd", Accepts::nonzero,
+       EFFECT, {Test::ttest}, true},
+      {"--sd", "S", "standard deviation within each group, with --difference", Accepts::positive, EFFECT,
+       {Test::ttest}},
+      {"--d", "D", "Cohen's d: the difference between the means over the standard deviation within each group",
+       Accepts::nonzero, EFFECT, {Test::ttest}, true},
+      {"--difference", "D", "difference between the mean and its value under the null hypothesis, with --sd",
+       Accepts::nonzero, EFFECT, {Test::onesample}, true},
+      {"--sd", "S", "standard deviation of the observations, with --difference", Accepts::positive, EFFECT,
+       {Test::onesample}},
+      {"--d", "D", "Cohen's d: the difference from the null value over the standard deviation", Accepts::nonzero,
+       EFFECT, {Test::onesample}, true},
+      {"--f2", "F2", "Cohen's f2 of the predictors tested: R2/(1 - R2) when all are tested", Accepts::positive,
+       EFFECT, {Test::regression}, true},
+      {"--r2", "R2", "R2 of the P predictors, the test of R2 = 0 (not with --tested)", Accepts::fraction, EFFECT,
+       {Test::regression}, true},
+      {"--r2-full", "R2", "R2 of the full model, with --tested and --r2-reduced", Accepts::fraction, EFFECT,
+       {Test::regression}, true},
+      {"--r2-reduced", "R2", "R2 of the reduced model, without the Q predictors tested, with --r2-full",
+       Accepts::from_zero, EFFECT, {Test::regression}},
+      {"--w", "W", "Cohen's w: the square root of the sum over the cells of (P1 - P0)^2/P0, P0 the null "
+       "hypothesis's proportion of a cell and P1 the alternative's", Accepts::positive, EFFECT, {Test::chisq}, true},
       {"--c", "C", "noncentrality per unit sample size: the noncentrality is C*N", Accepts::positive, EFFECT,
        {Test::ftest}, true},
       {"--rho", "R", "correlation at the alternative", Accepts::correlation, EFFECT, {Test::correlation}, true},
@@ -127,7 +174,7 @@ std::string accepts_text(const OptionEntry& entry) {
     case Accepts::format:
       return "text, csv or json";
     case Accepts::solve:
-      return "effect";
+      return "effect, size or level";
     case Accepts::size_range:
       return "START:LARGEST[:INCREMENT], whole numbers from 1 to 2147483647, START not above LARGEST";
     case Accepts::flag:
@@ -140,6 +187,14 @@ std::string accepts_text(const OptionEntry& entry) {
       return "a number other than 0";
     case Accepts::effects:
       return "K numbers separated by commas, not all equal (at most 50)";
+    case Accepts::cell_means:
+      return "A*B numbers separated by commas, with an interaction";
+    case Accepts::from_zero:
+      return "a number from 0 up to but not including 1";
+    case Accepts::alternative:
+      return "two-sided, greater or less";
+    case Accepts::two_way_effect:
+      return "a, b or interaction";
     case Accepts::correlation:
       return "a number strictly between -1 and 1, other than 0";
     case Accepts::count:
@@ -149,8 +204,8 @@ std::string accepts_text(const OptionEntry& entry) {
     case Accepts::file:
       return "a file name";
     case Accepts::plot_against:
-      return "effect (the measure the test takes as one number: f, d, c, rho or p2), or delta for anova, twoway "
-             "and blocks";
+      return "effect (the measure the test takes as one number: f, d, c, rho, p2, f2 or w), or delta for anova, "
+             "twoway and blocks";
     case Accepts::effect_range:
       return "LO:HI, 0 < LO < HI, both values the measure plotted takes";
     case Accepts::whole:
@@ -205,6 +260,8 @@ bool within(const OptionEntry& entry, double x) {
   switch (entry.accepts) {
     case Accepts::fraction:
       return x > 0 && x < 1;
+    case Accepts::from_zero:
+      return x >= 0 && x < 1;
     case Accepts::positive:
       return x > 0;
     case Accepts::nonzero:
@@ -281,14 +338,19 @@ const std::vector<TestHelp>& test_helps() {
        "quorvan --test anova --groups 4 --plot-against effect --effect-range 0.1:0.6 \\\n"
        "        --size 20,40 --plot f.svg"},
       {Test::twoway,
-       "The effect of factor A, one way: --effects (A of them) with --sd, --range\n"
-       "with --sd, --delta or --f; lambda1 of a cell is B times that of a level of A.\n"
+       "--effect a (the default) tests the main effect of factor A, --effect b that\n"
+       "of factor B, --effect interaction the A x B interaction (with --interactions).\n"
+       "The effect of a factor, one way: --effects (one per level) with --sd, --range\n"
+       "with --sd, --delta or --f; lambda1 of a cell is the other factor's levels\n"
+       "times that of a level. The interaction's effect: --cell-means (A*B means,\n"
+       "row by row) with --sd, or --delta or --f of the cells.\n"
        "--solve effect gives lambda1 of a cell, D = lambda1/(B*A) and f = sqrt(D).\n"
-       "--plot-against effect plots power against f of factor A, --plot-against\n"
-       "delta against D.",
+       "--plot-against effect plots power against f, --plot-against delta against D.",
        "quorvan --test twoway --levels-a 3 --levels-b 2 --delta 0.1 --power 0.8\n"
        "quorvan --test twoway --levels-a 3 --levels-b 2 --interactions \\\n"
-       "        --range 1 --sd 2 --sizes 10:40:10"},
+       "        --range 1 --sd 2 --sizes 10:40:10\n"
+       "quorvan --test twoway --levels-a 2 --levels-b 3 --interactions \\\n"
+       "        --effect interaction --cell-means 1,2,3,2,2,2 --sd 2 --power 0.8"},
       {Test::blocks,
        "The effect, one way: --effects with --sd, --range with --sd, --delta or --f.\n"
        "--solve effect gives lambda1, D = lambda1/K and f = sqrt(D).\n"
@@ -296,10 +358,12 @@ const std::vector<TestHelp>& test_helps() {
        "quorvan --test blocks --treatments 5 --delta 0.2 --sizes 10:25:4\n"
        "quorvan --test blocks --treatments 4 --f 0.25,0.4 --power 0.9"},
       {Test::paired,
-       "The effect, one way: --difference with --sd, or --d.\n"
+       "The effect, one way: --difference with --sd, or --d. --alternative greater\n"
+       "or less tests one side (the t test); two-sided is the default.\n"
        "--solve effect gives d, the mean difference over its standard deviation.\n"
        "--plot-against effect plots power against d.",
        "quorvan --test paired --difference 1 --sd 2 --power 0.8\n"
+       "quorvan --test paired --alternative greater --d 0.4 --solve size --power 0.9\n"
        "quorvan --test paired --d 0.3,0.5 --sizes 10:50:10 --format csv\n"
        "quorvan --test paired --plot-against effect --effect-range 0.1:1 \\\n"
        "        --size 20,40,80 --plot d.svg"},
@@ -317,6 +381,38 @@ const std::vector<TestHelp>& test_helps() {
        "--plot-against effect plots power against P2 (P2 = P1 itself is left out).",
        "quorvan --test proportions --p1 0.5 --p2 0.7 --power 0.8\n"
        "quorvan --test proportions --p1 0.5 --ratio 2 --p2 0.6,0.7 --sizes 20:100:20"},
+      {Test::ttest,
+       "Rows show both group sizes: N1 and N2 = R*N1 rounded up.\n"
+       "The effect, one way: --d, or --difference with --sd. --alternative greater\n"
+       "or less tests one side; two-sided is the default.\n"
+       "--solve effect gives d (negative for less). --plot-against effect plots\n"
+       "power against d.",
+       "quorvan --test ttest --d 0.5 --power 0.8\n"
+       "quorvan --test ttest --alternative greater --d 0.5 --solve size --power 0.95\n"
+       "quorvan --test ttest --ratio 2 --difference 3 --sd 5 --sizes 20:60:10"},
+      {Test::onesample,
+       "The effect, one way: --d, or --difference (from the null value) with --sd.\n"
+       "--alternative greater or less tests one side; two-sided is the default.\n"
+       "--solve effect gives d (negative for less). --plot-against effect plots\n"
+       "power against d.",
+       "quorvan --test onesample --d 0.3 --power 0.9\n"
+       "quorvan --test onesample --alternative less --difference -2 --sd 6 \\\n"
+       "        --sizes 20:100:20"},
+      {Test::regression,
+       "The test of R2 = 0 of P predictors: --f2, or --r2. The test of Q predictors\n"
+       "added to P - Q (--tested Q): --f2 of those Q, or --r2-full with --r2-reduced,\n"
+       "f2 = (R2 full - R2 reduced)/(1 - R2 full). N counts all the observations.\n"
+       "--solve effect gives f2 and r2 = f2/(1 + f2). --plot-against effect plots\n"
+       "power against f2.",
+       "quorvan --test regression --predictors 5 --f2 0.15 --solve size --power 0.95\n"
+       "quorvan --test regression --predictors 5 --r2 0.1,0.2 --sizes 40:120:20\n"
+       "quorvan --test regression --predictors 6 --tested 2 --r2-full 0.3 \\\n"
+       "        --r2-reduced 0.2 --power 0.8"},
+      {Test::chisq,
+       "The effect: --w, Cohen's w; N counts all the observations.\n"
+       "--solve effect gives w. --plot-against effect plots power against w.",
+       "quorvan --test chisq --df 5 --w 0.3 --sizes 100:200:50\n"
+       "quorvan --test chisq --df 2 --w 0.2 --solve size --power 0.8"},
   };
   return helps;
 }
@@ -339,7 +435,9 @@ const std::string COMMON_NOTES =
     "size whose power reaches P and shows the rows of the search, as the dialogue\n"
     "does; --sizes shows one row per size. A list of values gives one table each.\n"
     "--solve effect finds the smallest detectable effect by a bracketing search on\n"
-    "the exact power, to a relative tolerance of 1e-6 or better.\n"
+    "the exact power, to a relative tolerance of 1e-6 or better. --solve size finds\n"
+    "the exact smallest size whose power reaches --power; --solve level the level\n"
+    "at which --size reaches --power (to a relative 1e-10).\n"
     "Output: text (the dialogue's table lines), csv (a header, then one line per\n"
     "row with the power in full precision) or json (one object).\n"
     "--plot FILE also draws the power curves in an SVG picture: for a power target\n"
@@ -357,6 +455,8 @@ std::string usage_text(std::optional<Test> test) {
            "         (--power P | --sizes START:LARGEST[:INCREMENT])\n"
            "         [--level A] [--format text|csv|json] [--plot FILE.svg [--force]]\n"
            "       quorvan --test TEST [DESIGN] --solve effect --size N --power P\n"
+           "       quorvan --test TEST [DESIGN] EFFECT --solve size --power P\n"
+           "       quorvan --test TEST [DESIGN] EFFECT --solve level --size N --power P\n"
            "       quorvan --test TEST [DESIGN] --plot-against effect --effect-range LO:HI\n"
            "         --size N[,N...] --plot FILE.svg [--force] [--level A]\n"
            "       quorvan --test TEST --help\n"
@@ -369,6 +469,10 @@ std::string usage_text(std::optional<Test> test) {
          "         [--level A] [--format text|csv|json] [--plot FILE.svg [--force]]\n"
          "       " + start + " --solve effect --size N --power P\n"
          "         [--level A] [--format text|csv|json]\n"
+         "       " + start + " EFFECT --solve size --power P\n"
+         "         [--level A] [--format text|csv|json]\n"
+         "       " + start + " EFFECT --solve level --size N --power P\n"
+         "         [--format text|csv|json]\n"
          "       " + start + " --plot-against effect\n"
          "         --effect-range LO:HI --size N[,N...] --plot FILE.svg\n"
          "         [--force] [--level A]\n";

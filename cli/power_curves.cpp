@@ -7,7 +7,7 @@
 namespace quorvan::cli {
 namespace {
 
-CurvesOf curves_of(const Request& r) { return CurvesOf{r.test, r.design, r.way, r.sd}; }
+CurvesOf curves_of(const Request& r) { return CurvesOf{r.test, r.design, r.way, r.sd, r.reduced}; }
 
 }  // namespace
 

@@ -45,6 +45,34 @@ std::int32_t required_count(const OptionTexts& texts, const std::string& option)
   return static_cast<std::int32_t>(required_value(texts, option));
 }
 
+// The words an option takes and what each means.
+template <typename Value>
+using Choices = std::array<std::pair<std::string_view, Value>, 3>;
+
+constexpr Choices<Alternative> ALTERNATIVES = {
+    {{"two-sided", Alternative::two_sided}, {"greater", Alternative::greater}, {"less", Alternative::less}}};
+constexpr Choices<TwoWayEffect> TWO_WAY_EFFECTS = {
+    {{"a", TwoWayEffect::a}, {"b", TwoWayEffect::b}, {"interaction", TwoWayEffect::interaction}}};
+
+template <typename Value>
+Value choice_of(const OptionTexts& texts, const std::string& option, const Choices<Value>& choices) {
+  const std::string& text = texts.values.at(option);
+  for (const auto& [word, value] : choices) {
+    if (text == word) return value;
+  }
+  reject_option(texts, option, text);
+}
+
+// Q of --tested, at most the P of --predictors.
+std::int32_t tested_predictors(const OptionTexts& texts, const std::string& option, std::int32_t predictors) {
+  const auto tested = static_cast<std::int32_t>(option_value(texts, option));
+  if (tested > predictors) {
+    throw UsageError(option + " '" + texts.values.at(option) + "': expects at most --predictors " +
+                     std::to_string(predictors));
+  }
+  return tested;
+}
+
 void read_parameter(const OptionTexts& texts, const DesignParameter& parameter, DesignParameters& design) {
   const std::string option = option_of(parameter);
   switch (parameter.field) {
@@ -72,12 +100,46 @@ void read_parameter(const OptionTexts& texts, const DesignParameter& parameter, 
     case DesignField::ratio:
       if (texts.has(option)) design.ratio = option_value(texts, option);
       return;
+    case DesignField::alternative:
+      if (texts.has(option)) design.alternative = choice_of(texts, option, ALTERNATIVES);
+      return;
+    case DesignField::effect:
+      if (texts.has(option)) design.effect = choice_of(texts, option, TWO_WAY_EFFECTS);
+      return;
+    case DesignField::predictors:
+      design.predictors = required_count(texts, option);
+      return;
+    case DesignField::tested:
+      if (texts.has(option)) design.tested = tested_predictors(texts, option, design.predictors);
+      return;
+    case DesignField::df:
+      design.df = required_value(texts, option);
+      return;
+    case DesignField::correction:
+      design.correction = !texts.has(option);
+      return;
   }
 }
 
-// The test's design parameters, in the order its descriptor lists them.
+// The design options given, as "--levels-a 3 --effect interaction".
+std::string design_options_given(const OptionTexts& texts) {
+  std::string given;
+  for (const DesignParameter& parameter : descriptor(texts.test).parameters) {
+    const std::string option = option_of(parameter);
+    if (!texts.has(option)) continue;
+    const std::string& text = texts.values.at(option);
+    given += (given.empty() ? "" : " ") + option + (text.empty() ? "" : " " + text);
+  }
+  return given.empty() ? "--test " + std::string(test_name(texts.test)) : given;
+}
+
+// The test's design parameters, in the order its descriptor lists them, and
+// a design that no way of giving the effect suits (the twoway interaction
+// without interactions in the model) refused.
 void read_design(const OptionTexts& texts, Request& r) {
   for (const DesignParameter& parameter : descriptor(texts.test).parameters) read_parameter(texts, parameter, r.design);
+  const char* refused = effect_way_refused(r.test, r.design, descriptor(r.test).single_measure);
+  if (refused != nullptr) throw UsageError(design_options_given(texts) + ": " + refused);
 }
 
 Format format_of(const OptionTexts& texts) {
@@ -112,16 +174,54 @@ SizeRange size_range_of(const OptionTexts& texts) {
                    static_cast<std::int32_t>(numbers[2])};
 }
 
-void read_solve(const OptionTexts& texts, Request& r) {
-  if (texts.values.at("--solve") != "effect") reject_option(texts, "--solve", texts.values.at("--solve"));
-  if (texts.has("--sizes")) throw UsageError("--sizes: not with --solve effect, which takes --size and --power");
-  for (const EffectWay way : ways_of(texts.test)) {
-    if (texts.has(dashed(way))) throw UsageError(dashed(way) + ": not with --solve effect, which finds the effect");
+constexpr Choices<Solve> SOLVES = {{{"effect", Solve::effect}, {"size", Solve::size}, {"level", Solve::level}}};
+
+// The options that go with a way of giving the effect, besides the way's own.
+constexpr std::array<std::string_view, 2> EFFECT_COMPANIONS = {"--sd", "--r2-reduced"};
+
+// A size of --solve or --plot-against at which the test has a power: not
+// below its least size, and for an F test with error degrees of freedom.
+void check_size_has_test(const OptionTexts& texts, const Request& r, std::int32_t size) {
+  const std::string text = std::to_string(size);
+  if (size < least_size(r.test)) below_least_size(texts, "--size", text);
+  const Design design = descriptor(r.test).make_design(r.design, 1);
+  const auto* f_test = std::get_if<FTestDesign>(&design);
+  if (f_test != nullptr && f_test->denominator_df(size) < 1) {
+    throw UsageError("--size '" + text + "': the test " + test_name(r.test) +
+                     " has no error degrees of freedom at this size");
   }
-  if (texts.has("--sd")) throw UsageError("--sd: not with --solve effect, which finds the effect");
-  r.solve_size = static_cast<std::int32_t>(required_value(texts, "--size", "--solve effect"));
-  r.solve_power = required_value(texts, "--power", "--solve effect");
-  if (*r.solve_size < least_size(texts.test)) below_least_size(texts, "--size", texts.values.at("--size"));
+}
+
+// --solve effect takes --size and --power and no effect; --solve size takes
+// --power and the effect; --solve level takes --size, --power and the
+// effect, but no level.
+void read_solve(const OptionTexts& texts, Request& r) {
+  r.solve = choice_of(texts, "--solve", SOLVES);
+  const std::string solve = "--solve " + texts.values.at("--solve");
+  const bool sized = *r.solve != Solve::size;
+  if (texts.has("--sizes")) {
+    throw UsageError("--sizes: not with " + solve + ", which takes " + (sized ? "--size and --power" : "--power"));
+  }
+  if (*r.solve == Solve::effect) {
+    for (const EffectWay way : ways_of(texts.test)) {
+      if (texts.has(dashed(way))) throw UsageError(dashed(way) + ": not with --solve effect, which finds the effect");
+    }
+    for (const std::string_view option : EFFECT_COMPANIONS) {
+      if (texts.has(option)) {
+        throw UsageError(std::string(option) + ": not with --solve effect, which finds the effect");
+      }
+    }
+  }
+  if (*r.solve == Solve::level && texts.has("--level")) {
+    throw UsageError("--level: not with --solve level, which finds the level");
+  }
+  if (sized) {
+    r.solve_size = static_cast<std::int32_t>(required_value(texts, "--size", solve));
+    if (r.solve_size < least_size(texts.test)) below_least_size(texts, "--size", texts.values.at("--size"));
+  } else if (texts.has("--size")) {
+    throw UsageError("--size: not with --solve size, which finds the size");
+  }
+  r.solve_power = required_value(texts, "--power", solve);
 }
 
 void read_plan(const OptionTexts& texts, Request& r) {
@@ -130,7 +230,8 @@ void read_plan(const OptionTexts& texts, Request& r) {
     return;
   }
   if (texts.has("--size")) {
-    throw UsageError("--size: only with --solve effect or --plot-against; a table takes --power or --sizes");
+    throw UsageError(
+        "--size: only with --solve effect, --solve level or --plot-against; a table takes --power or --sizes");
   }
   const bool target = texts.has("--power");
   const bool range = texts.has("--sizes");
@@ -144,16 +245,49 @@ void read_plan(const OptionTexts& texts, Request& r) {
 }
 
 void check_effects(const OptionTexts& texts, const Request& r) {
-  if (r.design.groups > MAX_EFFECTS) {
+  const std::int32_t count = tested_levels(r.design);
+  if (count > MAX_EFFECTS) {
     throw UsageError("--effects: at most " + std::to_string(MAX_EFFECTS) + " effects; with " +
-                     std::to_string(r.design.groups) + " give --range, --delta or --f");
+                     std::to_string(count) + " give --range, --delta or --f");
   }
-  if (r.values.size() != static_cast<std::size_t>(r.design.groups)) {
-    const char* each = r.test == Test::twoway ? "level of factor A" : r.test == Test::blocks ? "treatment" : "group";
-    throw UsageError("--effects '" + texts.values.at("--effects") + "': expects " + std::to_string(r.design.groups) +
-                     " numbers separated by commas, one per " + each);
+  if (r.values.size() != static_cast<std::size_t>(count)) {
+    throw UsageError("--effects '" + texts.values.at("--effects") + "': expects " + std::to_string(count) +
+                     " numbers separated by commas, one per level of the factor tested");
   }
   if (effects_sum_of_squares(r.values) <= 0) throw UsageError("--effects: the effects are all equal");
+}
+
+// A·B means, whose interaction is not nil.
+void check_cell_means(const OptionTexts& texts, const Request& r) {
+  const std::int64_t cells = static_cast<std::int64_t>(r.design.groups) * r.design.levels_b;
+  if (static_cast<std::int64_t>(r.values.size()) != cells) {
+    throw UsageError("--cell-means '" + texts.values.at("--cell-means") + "': expects " + std::to_string(cells) +
+                     " numbers separated by commas (--levels-a times --levels-b), row by row");
+  }
+  if (!(effect_parameter(r.design, Effect{r.way, 0, r.values, r.sd}) > 0)) {
+    throw UsageError("--cell-means: the means have no interaction (each row is another shifted by a constant)");
+  }
+}
+
+// --r2-reduced, with --r2-full only and below each of its values; the full
+// and reduced models differ by the predictors of --tested. --r2, the R² of
+// all the predictors, takes no --tested.
+void read_reduced_model(const OptionTexts& texts, Request& r) {
+  if (r.way == EffectWay::r2 && texts.has("--tested")) {
+    throw UsageError("--r2: not with --tested; the R2 of Q predictors added is --f2, or --r2-full with --r2-reduced");
+  }
+  if (r.way != EffectWay::r2_full) {
+    if (texts.has("--r2-reduced")) throw UsageError("--r2-reduced: only with --r2-full");
+    return;
+  }
+  if (!texts.has("--tested")) require_option(texts, "--tested", "--r2-full");
+  r.reduced = required_value(texts, "--r2-reduced", "--r2-full");
+  for (const double full : r.values) {
+    if (r.reduced >= full) {
+      throw UsageError("--r2-reduced '" + texts.values.at("--r2-reduced") + "': expects less than --r2-full " +
+                       shortest(full));
+    }
+  }
 }
 
 void check_second_proportions(const Request& r) {
@@ -174,14 +308,22 @@ void read_effect(const OptionTexts& texts, Request& r) {
   }
   if (given.empty()) throw UsageError("effect missing: give " + alternatives(all));
   if (given.size() > 1) throw UsageError(alternatives(given) + ": give the effect one way only");
+  const char* refused = effect_way_refused(r.test, r.design, r.way);
+  if (refused != nullptr) throw UsageError(dashed(r.way) + ": " + refused);
   r.values = option_values(texts, dashed(r.way));
   if (takes_sd(r.way)) {
     r.sd = required_value(texts, "--sd", dashed(r.way));
   } else if (texts.has("--sd")) {
+    std::vector<std::string> with_sd;
+    for (const EffectWay way : ways_of(texts.test)) {
+      if (takes_sd(way)) with_sd.push_back(dashed(way));
+    }
     throw UsageError("--sd: not with " + dashed(r.way) + "; the standard deviation goes with " +
-                     (texts.test == Test::paired ? "--difference" : "--effects or --range"));
+                     alternatives(with_sd));
   }
+  read_reduced_model(texts, r);
   if (r.way == EffectWay::effects) check_effects(texts, r);
+  if (r.way == EffectWay::cell_means) check_cell_means(texts, r);
   if (r.way == EffectWay::p2) check_second_proportions(r);
 }
 
@@ -192,7 +334,9 @@ void read_plot(const OptionTexts& texts, Request& r) {
     if (texts.has("--force")) throw UsageError("--force: only with --plot, whose file it replaces");
     return;
   }
-  if (r.solve_size) throw UsageError("--plot: not with --solve effect, which computes no power curve");
+  if (r.solve) {
+    throw UsageError("--plot: not with --solve " + texts.values.at("--solve") + ", which computes no power curve");
+  }
   const auto* range = std::get_if<SizeRange>(&r.plan);
   if (range && range->start == range->largest) {
     throw UsageError("--sizes '" + texts.values.at("--sizes") + "': a plot needs a range of two sizes or more");
@@ -237,14 +381,7 @@ std::vector<std::int32_t> swept_sizes(const OptionTexts& texts, const Request& r
   std::vector<std::int32_t> sizes;
   for (const double value : option_values(texts, "--size")) {
     const auto size = static_cast<std::int32_t>(value);
-    const std::string text = std::to_string(size);
-    if (size < least_size(r.test)) below_least_size(texts, "--size", text);
-    const Design design = descriptor(r.test).make_design(r.design, 1);
-    const auto* f_test = std::get_if<FTestDesign>(&design);
-    if (f_test != nullptr && f_test->denominator_df(size) < 1) {
-      throw UsageError("--size '" + text + "': the test " + test_name(r.test) +
-                       " has no error degrees of freedom at this size");
-    }
+    check_size_has_test(texts, r, size);
     sizes.push_back(size);
   }
   return sizes;
@@ -259,7 +396,8 @@ void read_sweep(const OptionTexts& texts, Request& r) {
                                                               {"--sizes", "which takes --size"},
                                                               {"--solve", "which takes --size"},
                                                               {"--format", "which writes only the plot"},
-                                                              {"--sd", varies}};
+                                                              {"--sd", varies},
+                                                              {"--r2-reduced", varies}};
   for (const EffectWay way : ways_of(texts.test)) refused.emplace_back(dashed(way), varies);
   const auto given =
       std::find_if(refused.begin(), refused.end(), [&](const auto& entry) { return texts.has(entry.first); });
@@ -286,7 +424,8 @@ Request request_from(const OptionTexts& texts) {
     return r;
   }
   read_plan(texts, r);
-  if (!r.solve_size) read_effect(texts, r);
+  if (!r.solves(Solve::effect)) read_effect(texts, r);
+  if (r.solves(Solve::level)) check_size_has_test(texts, r, r.solve_size);
   read_plot(texts, r);
   return r;
 }

@@ -1,8 +1,9 @@
 // What a command line asks for, once every value has been read and checked:
 // the test and its design, the level, and either tables (a plan and the
 // effect, given one way, possibly as a list of values), the smallest
-// detectable effect at one size, or a plot of power against the effect.
-// Tables may be drawn as a plot too.
+// detectable effect at one size, the smallest size reaching a power, the
+// level at which a size reaches a power, or a plot of power against the
+// effect. Tables may be drawn as a plot too.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,13 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What --solve finds: the smallest detectable effect at a size, the smallest
+// size that reaches a power with each effect value, or the level at which a
+// size reaches a power with each effect value.
+enum class Solve { effect, size, level };
+
 // Power against the effect measure `measure` (one of the ways that take a
-// single number: delta, f, d, c, rho, p2) from `low` to `high`, one curve
+// single number: delta, f, d, c, rho, p2, f2, w) from `low` to `high`, one curve
 // per size.
 struct EffectSweep {
   EffectWay measure = EffectWay::f;
@@ -47,24 +53,28 @@ struct Request {
   Test test = Test::anova;
   Format format = Format::text;
 
-  // Tables: the plan. Smallest detectable effect: the size and the power.
+  // Tables: the plan. --solve: what it finds, the power, and the size (of
+  // --solve effect and --solve level).
   Plan plan = PowerTarget{0.8};
-  std::optional<std::int32_t> solve_size;  // set: the smallest detectable effect at this size
+  std::optional<Solve> solve;
+  std::int32_t solve_size = 0;
   double solve_power = 0;
 
   // The level and the design: the level defaults to the decimal 0.05 (the
   // dialogue's first default is 0.05F widened).
   DesignParameters design;
 
-  // The effect (tables only): one table per value, except --effects, whose
-  // values are the k effects of one table.
+  // The effect (all but --solve effect): one table per value, except
+  // --effects and --cell-means, whose values make one effect.
   EffectWay way = EffectWay::delta;
   std::vector<double> values;
-  double sd = 0;  // with --effects, --range and --difference
+  double sd = 0;       // with the ways that take it (--effects, --range, --difference, --cell-means)
+  double reduced = 0;  // with --r2-full: --r2-reduced
 
   std::optional<PlotRequest> plot;
 
   bool sweeps_effect() const { return plot && plot->sweep; }
+  bool solves(Solve what) const { return solve == what; }
 };
 
 struct OptionTexts;
@@ -80,7 +90,16 @@ std::optional<Test> test_named(std::string_view name);
 // The option that gives the effect in `way`, without the dashes ("delta").
 inline const char* effect_option(EffectWay way) { return effect_way(way).name; }
 
-// Whether the effect given in `way` goes with --sd (effects, range, difference).
+// Whether the effect given in `way` goes with --sd (effects, range, difference, cell-means).
 inline bool takes_sd(EffectWay way) { return effect_way(way).takes_sd; }
+
+// Whether the test's sizes count two groups (N1, with N2 = ratio·N1 rounded up).
+inline bool two_groups(const Request& request) {
+  return descriptor(request.test).size_counts == SizeCounts::first_group;
+}
+
+// Whether the values given in `way` make one effect (--effects, --cell-means)
+// rather than one effect each.
+inline bool one_effect_of_values(EffectWay way) { return way == EffectWay::effects || way == EffectWay::cell_means; }
 
 }  // namespace quorvan::cli

@@ -3,6 +3,31 @@
 namespace quorvan::cli {
 namespace {
 
+const char* alternative_name(Alternative alternative) {
+  switch (alternative) {
+    case Alternative::greater:
+      return "greater";
+    case Alternative::less:
+      return "less";
+    case Alternative::two_sided:
+      break;
+  }
+  return "two-sided";
+}
+
+const char* two_way_effect_name(TwoWayEffect effect) {
+  switch (effect) {
+    case TwoWayEffect::b:
+      return "b";
+    case TwoWayEffect::interaction:
+      return "interaction";
+    case TwoWayEffect::a:
+      break;
+  }
+  return "a";
+}
+
+// Each parameter as the test understands it: --tested left out is all the predictors.
 nlohmann::ordered_json field_json(const DesignParameters& d, DesignField field) {
   switch (field) {
     case DesignField::groups:
@@ -19,6 +44,18 @@ nlohmann::ordered_json field_json(const DesignParameters& d, DesignField field) 
       return d.c0;
     case DesignField::p1:
       return d.p1;
+    case DesignField::alternative:
+      return alternative_name(d.alternative);
+    case DesignField::effect:
+      return two_way_effect_name(d.effect);
+    case DesignField::predictors:
+      return d.predictors;
+    case DesignField::tested:
+      return d.tested > 0 ? d.tested : d.predictors;
+    case DesignField::df:
+      return d.df;
+    case DesignField::correction:
+      return !d.correction;
     case DesignField::ratio:
       break;
   }
@@ -44,19 +81,26 @@ nlohmann::ordered_json plan_json(const Plan& plan) {
 nlohmann::ordered_json effect_json(const Request& r) {
   nlohmann::ordered_json effect = {{effect_option(r.way), r.values}};
   if (takes_sd(r.way)) effect["sd"] = r.sd;
+  if (r.way == EffectWay::r2_full) effect["r2-reduced"] = r.reduced;
   return effect;
 }
 
 }  // namespace
 
 nlohmann::ordered_json request_json(const Request& r) {
-  nlohmann::ordered_json json = {{"test", test_name(r.test)}, {"level", r.design.level}, {"design", design_json(r)}};
-  if (r.solve_size) {
-    json["solve"] = {{"size", *r.solve_size}, {"power", r.solve_power}};
-  } else {
+  nlohmann::ordered_json json = {{"test", test_name(r.test)}};
+  if (!r.solves(Solve::level)) json["level"] = r.design.level;
+  json["design"] = design_json(r);
+  if (!r.solve) {
     json["plan"] = plan_json(r.plan);
-    json["effect"] = effect_json(r);
+  } else if (*r.solve == Solve::effect) {
+    json["solve"] = {{"size", r.solve_size}, {"power", r.solve_power}};
+  } else if (*r.solve == Solve::size) {
+    json["solve"] = {{"find", "size"}, {"power", r.solve_power}};
+  } else {
+    json["solve"] = {{"find", "level"}, {"size", r.solve_size}, {"power", r.solve_power}};
   }
+  if (!r.solves(Solve::effect)) json["effect"] = effect_json(r);
   return json;
 }
 

@@ -7,10 +7,13 @@
 
 namespace quorvan::cli {
 
-// {"test", "level", "design": {...}} and, for tables, "plan" ({"power"} or
-// {"sizes": {"start", "largest", "increment"}}) and "effect" (the option's
-// values, with "sd" where it goes with them); for the smallest detectable
-// effect, "solve": {"size", "power"}.
+// {"test", "level" (but for --solve level), "design": {...}} and, for
+// tables, "plan" ({"power"} or {"sizes": {"start", "largest", "increment"}});
+// for the smallest detectable effect, "solve": {"size", "power"}; for the
+// smallest size, "solve": {"find": "size", "power"}; for the level,
+// "solve": {"find": "level", "size", "power"}; and but for the smallest
+// detectable effect, "effect" (the option's values, with "sd" or
+// "r2-reduced" where they go with them).
 nlohmann::ordered_json request_json(const Request& request);
 
 // The name of a table's ending in the JSON output ("reached", ...).

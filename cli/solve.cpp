@@ -7,6 +7,9 @@
 #include "cli/numbers.h"
 #include "cli/output.h"
 #include "cli/request_json.h"
+#include "cli/tables.h"
+#include "cli/writers.h"
+#include "power/proportions_power.h"
 
 namespace quorvan::cli {
 namespace {
@@ -27,7 +30,7 @@ std::string padded(std::string text, std::size_t width) {
 
 void write_as_text(const Request& r, const std::vector<DetectedMeasure>& measures) {
   write_line("Smallest detectable effect: test " + std::string(test_name(r.test)) + ", N = " +
-             std::to_string(*r.solve_size) + ", power " + shortest(r.solve_power) + ", level " + shortest(r.design.level));
+             std::to_string(r.solve_size) + ", power " + shortest(r.solve_power) + ", level " + shortest(r.design.level));
   for (const DetectedMeasure& m : measures) {
     const std::string value = m.value ? five_digits(*m.value) : "none";
     write_line("  " + padded(m.name, 9) + padded(value, 13) + m.meaning);
@@ -42,7 +45,7 @@ void write_as_text(const Request& r, const std::vector<DetectedMeasure>& measure
 
 void write_as_csv(const Request& r, const std::vector<DetectedMeasure>& measures) {
   std::string header = "n,power";
-  std::string line = std::to_string(*r.solve_size) + "," + shortest(r.solve_power);
+  std::string line = std::to_string(r.solve_size) + "," + shortest(r.solve_power);
   for (const DetectedMeasure& m : measures) {
     header += std::string(",") + m.name;
     line += "," + (m.value ? shortest(*m.value) : std::string());
@@ -59,10 +62,128 @@ void write_as_json(const Request& r, const std::vector<DetectedMeasure>& measure
   write_text(json.dump(2));
 }
 
+std::optional<std::int32_t> second_size_of(const Request& r, std::int32_t size) {
+  if (!two_groups(r)) return std::nullopt;
+  return second_group_size(r.design.ratio, size);
+}
+
+// "N = 34", or "N1 = 34, N2 = 68" for two groups.
+std::string sizes_text(const Request& r, const Solution& s) {
+  if (!two_groups(r)) return "N = " + std::to_string(*s.size);
+  const std::string second = s.second_size ? std::to_string(*s.second_size) : "none";
+  return "N1 = " + std::to_string(*s.size) + ", N2 = " + second;
+}
+
+std::string optional_text(const std::optional<double>& value) { return value ? shortest(*value) : std::string(); }
+
+void write_solutions_as_text(const Request& r, const std::vector<Solution>& solutions) {
+  const bool level = r.solves(Solve::level);
+  const std::string test = "test " + std::string(test_name(r.test));
+  if (level) {
+    write_line("Level at which the size reaches the power: " + test + ", N = " + std::to_string(r.solve_size) +
+               ", power " + shortest(r.solve_power));
+  } else {
+    write_line("Smallest sample size: " + test + ", power " + shortest(r.solve_power) + ", level " +
+               shortest(r.design.level));
+  }
+  for (const Solution& s : solutions) {
+    std::string line = "  " + std::string(effect_option(r.way)) + " = " + effect_value_text(r, s.value) + ": ";
+    if (!s.size) {
+      line += "no size up to " + std::to_string(LARGEST_SAMPLE_SIZE) + " reaches that power";
+    } else if (level && !s.level) {
+      line += "no level reaches that power at this size";
+    } else {
+      const std::string power = s.power ? five_digits(*s.power) : "none";
+      line += level ? "level " + five_digits(*s.level) + " (" + sizes_text(r, s) + ", power " + power + ")"
+                    : sizes_text(r, s) + ", power " + power;
+    }
+    write_line(line);
+  }
+}
+
+void write_solutions_as_csv(const Request& r, const std::vector<Solution>& solutions) {
+  const bool level = r.solves(Solve::level);
+  write_line(csv_header(r) + (level ? ",level" : ""));
+  for (const Solution& s : solutions) {
+    std::string line = effect_value_text(r, s.value) + "," + (s.size ? std::to_string(*s.size) : "");
+    if (two_groups(r)) line += "," + (s.second_size ? std::to_string(*s.second_size) : std::string());
+    line += "," + optional_text(s.power);
+    if (level) line += "," + optional_text(s.level);
+    write_line(line);
+  }
+}
+
+template <typename Value>
+nlohmann::ordered_json optional_json(const std::optional<Value>& value) {
+  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+void write_solutions_as_json(const Request& r, const std::vector<Solution>& solutions) {
+  nlohmann::ordered_json json = request_json(r);
+  json["solutions"] = nlohmann::ordered_json::array();
+  for (const Solution& s : solutions) {
+    nlohmann::ordered_json entry;
+    entry[effect_option(r.way)] = s.value ? nlohmann::ordered_json(*s.value) : nlohmann::ordered_json(r.values);
+    if (two_groups(r)) {
+      entry["n1"] = optional_json(s.size);
+      entry["n2"] = optional_json(s.second_size);
+    } else {
+      entry["n"] = optional_json(s.size);
+    }
+    entry["power"] = optional_json(s.power);
+    if (r.solves(Solve::level)) entry["level"] = optional_json(s.level);
+    json["solutions"].push_back(entry);
+  }
+  write_text(json.dump(2));
+}
+
+Solution size_solution(const Request& r, const EffectTable& table) {
+  Solution s{table.value, size_reaching(table.design, r.solve_power), std::nullopt, std::nullopt, std::nullopt};
+  if (!s.size) return s;
+  s.second_size = second_size_of(r, *s.size);
+  s.power = power_at(table.design, *s.size);
+  return s;
+}
+
+Solution level_solution(const Request& r, const EffectTable& table) {
+  const double value = table.value.value_or(0);
+  const auto design_at = [&](double level) {
+    Request at = r;
+    at.design.level = level;
+    return design_for(at, value);
+  };
+  Solution s{table.value, r.solve_size, second_size_of(r, r.solve_size), std::nullopt, std::nullopt};
+  s.level = level_reaching(design_at, r.solve_size, r.solve_power);
+  if (s.level) s.power = power_at(design_at(*s.level), r.solve_size);
+  return s;
+}
+
 }  // namespace
 
 std::vector<DetectedMeasure> smallest_detectable_effect(const Request& r) {
-  return descriptor(r.test).detectable_effect(r.design, *r.solve_size, r.solve_power);
+  return descriptor(r.test).detectable_effect(r.design, r.solve_size, r.solve_power);
+}
+
+std::vector<Solution> solutions(const Request& r) {
+  std::vector<Solution> found;
+  for (const EffectTable& table : effect_tables(r)) {
+    found.push_back(r.solves(Solve::level) ? level_solution(r, table) : size_solution(r, table));
+  }
+  return found;
+}
+
+void write_solutions(const Request& r, const std::vector<Solution>& solutions) {
+  switch (r.format) {
+    case Format::csv:
+      write_solutions_as_csv(r, solutions);
+      return;
+    case Format::json:
+      write_solutions_as_json(r, solutions);
+      return;
+    case Format::text:
+      write_solutions_as_text(r, solutions);
+      return;
+  }
 }
 
 void write_detectable_effect(const Request& r, const std::vector<DetectedMeasure>& measures) {

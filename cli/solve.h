@@ -1,9 +1,13 @@
-// The smallest detectable effect: the least effect whose power reaches the
-// request's power at its size, found by the engine's bracketing searches on
-// the exact power (power/detectable_effect.h), stated in the test's own
-// measures.
+// What --solve finds: the smallest detectable effect (the least effect whose
+// power reaches the request's power at its size, found by the engine's
+// bracketing searches on the exact power, power/detectable_effect.h, stated
+// in the test's own measures); the smallest size whose power reaches the
+// request's power, and the level at which the request's size reaches it,
+// for each effect value (the catalogue's size_reaching and level_reaching).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "cli/request.h"
@@ -20,5 +24,28 @@ std::vector<DetectedMeasure> smallest_detectable_effect(const Request& request);
 // one line, an empty field where no effect reaches the power) or json (the
 // parameters and "effect": the measures, null where none reaches it).
 void write_detectable_effect(const Request& request, const std::vector<DetectedMeasure>& measures);
+
+// The answer of --solve size or --solve level for one effect value (empty
+// for --effects and --cell-means, whose values make one effect): the size
+// (N1 with N2 for two groups), the power there, and for --solve level the
+// level found. No size and no power when nothing reaches the power.
+struct Solution {
+  std::optional<double> value;
+  std::optional<std::int32_t> size;
+  std::optional<std::int32_t> second_size;
+  std::optional<double> power;
+  std::optional<double> level;
+};
+
+// The smallest size reaching the power (--solve size) or the level at which
+// the size reaches it (--solve level), per effect value. Fails with a
+// numerical routine's RoutineFailure.
+std::vector<Solution> solutions(const Request& request);
+
+// Writes the solutions in the request's format: text lines, csv (the
+// tables' header, with "level" for --solve level, and one line per value,
+// empty fields where nothing reaches the power) or json (the parameters and
+// "solutions": one object per value, nulls where nothing reaches it).
+void write_solutions(const Request& request, const std::vector<Solution>& solutions);
 
 }  // namespace quorvan::cli

@@ -11,15 +11,15 @@
 
 namespace quorvan::cli {
 
-// One table: the effect value that names it (empty for --effects, whose
-// values make one table) and its design.
+// One table: the effect value that names it (empty for --effects and
+// --cell-means, whose values make one table) and its design.
 struct EffectTable {
   std::optional<double> value;
   Design design;
 };
 
 // The design of the request's test with the effect `value` given in the
-// request's way (with --effects, the request's own effects).
+// request's way (with --effects or --cell-means, the request's own values).
 Design design_for(const Request& request, double value);
 
 // The tables of a request for tables, in the order of its values.

@@ -12,8 +12,6 @@
 namespace quorvan::cli {
 namespace {
 
-bool two_groups(const Request& r) { return descriptor(r.test).size_counts == SizeCounts::first_group; }
-
 class TextWriter : public TableWriter {
  public:
   explicit TextWriter(const Request& r) : request_(r) {}
@@ -56,7 +54,7 @@ std::string power_text(double power) { return std::isnan(power) ? std::string() 
 class CsvWriter : public TableWriter {
  public:
   explicit CsvWriter(const Request& r) : request_(r) {
-    write_line(std::string(effect_option(r.way)) + (two_groups(r) ? ",n1,n2,power" : ",n,power"));
+    write_line(csv_header(r));
   }
 
   void table_begins(const EffectTable& table) override { value_ = effect_value_text(request_, table.value); }
@@ -153,6 +151,10 @@ std::unique_ptr<TableWriter> make_table_writer(const Request& request) {
       break;
   }
   return std::make_unique<TextWriter>(request);
+}
+
+std::string csv_header(const Request& request) {
+  return std::string(effect_option(request.way)) + (two_groups(request) ? ",n1,n2,power" : ",n,power");
 }
 
 std::string effect_value_text(const Request& request, const std::optional<double>& value) {

@@ -54,8 +54,11 @@ class TableWriter : public TableObserver {
 
 std::unique_ptr<TableWriter> make_table_writer(const Request& request);
 
+// The csv header of the tables: the effect option, the size(s) and the power.
+std::string csv_header(const Request& request);
+
 // The text of an effect value in the csv and text outputs: its shortest form,
-// or for --effects the effects separated by ';'.
+// or for --effects and --cell-means the values separated by ';'.
 std::string effect_value_text(const Request& request, const std::optional<double>& value);
 
 }  // namespace quorvan::cli

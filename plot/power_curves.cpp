@@ -54,6 +54,8 @@ SizeUnit size_unit(Test test) {
       return {"Pairs", " pairs"};
     case SizeCounts::first_group:
       return {"Group 1 size", " in group 1"};
+    case SizeCounts::total:
+      return {"Sample size", " in all"};
     case SizeCounts::per_cell:
       break;
   }
@@ -85,39 +87,29 @@ MeasureNames measure_names(EffectWay way) {
       return {"C", "C (noncentrality per unit sample size)"};
     case EffectWay::rho:
       return {"rho", "Correlation rho"};
+    case EffectWay::f2:
+      return {"Cohen's f2", "Cohen's f2 (R2 over 1 - R2)"};
+    case EffectWay::r2:
+      return {"R2", ""};
+    case EffectWay::r2_full:
+      return {"R2 of the full model", ""};
+    case EffectWay::w:
+      return {"Cohen's w", "Cohen's w"};
+    case EffectWay::cell_means:
+      return {"cell means", ""};
     case EffectWay::p2:
       break;
   }
   return {"p2", "Proportion in group 2, p2"};
 }
 
-// The test and its design, as a title names them.
-std::string test_title(const CurvesOf& r) {
-  switch (r.test) {
-    case Test::anova:
-      return "One-way ANOVA, " + std::to_string(r.design.groups) + " groups";
-    case Test::twoway:
-      return "Factor A, " + std::to_string(r.design.groups) + " \u00D7 " + std::to_string(r.design.levels_b) + " ANOVA" +
-             (r.design.interactions ? " with interactions" : "");
-    case Test::blocks:
-      return "Randomized blocks, " + std::to_string(r.design.groups) + " treatments";
-    case Test::paired:
-      return "Paired t-test";
-    case Test::ftest:
-      return "F test, df1 = " + shortest(r.design.df1) + ", df2 = " + shortest(r.design.c1) + "N" +
-             (r.design.c0 == 0 ? "" : (r.design.c0 > 0 ? " - " : " + ") + shortest(std::abs(r.design.c0)));
-    case Test::correlation:
-      return "Test of zero correlation";
-    case Test::proportions:
-      break;
-  }
-  return "Two proportions, p1 = " + shortest(r.design.p1) + (r.design.ratio == 1 ? "" : ", ratio " + shortest(r.design.ratio));
-}
 
 // "Paired t-test, level 0.05, effect: Cohen's d"
 std::string plot_title(const CurvesOf& r) {
-  std::string title = test_title(r) + ", level " + shortest(r.design.level) + ", effect: " + measure_names(r.way).title;
+  std::string title = std::string(descriptor(r.test).caption(r.design)) + ", level " + shortest(r.design.level) +
+                      ", effect: " + measure_names(r.way).title;
   if (effect_way(r.way).takes_sd) title += ", sd " + shortest(r.sd);
+  if (r.way == EffectWay::r2_full) title += ", R2 reduced " + shortest(r.reduced);
   return title;
 }
 

@@ -24,6 +24,7 @@ struct CurvesOf {
   DesignParameters design;
   EffectWay way = EffectWay::delta;
   double sd = 0;
+  double reduced = 0;  // r2_full: the reduced model's R²
 };
 
 // One table drawn as a curve: its effect value as the outputs write it

@@ -1,8 +1,10 @@
 #include "power/catalogue.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "power/detectable_effect.h"
 #include "power/power_function_table.h"
@@ -14,12 +16,6 @@ namespace {
 
 double from_effects(const DesignParameters& /*p*/, const Effect& e) {
   return noncentrality_from_sum_of_squares(effects_sum_of_squares(e.effects), e.sd);
-}
-
-// The levels of the factor whose effect is tested: B's for twoway's effect
-// b, else the groups (A's levels, treatments).
-std::int32_t tested_levels(const DesignParameters& p) {
-  return p.effect == TwoWayEffect::b ? p.levels_b : p.groups;
 }
 
 double from_range(const DesignParameters& p, const Effect& e) {
@@ -231,6 +227,70 @@ std::vector<DetectedMeasure> proportions_effect(const DesignParameters& p, std::
           {"p2_below", "proportion in group 2, below P1", p2.below}};
 }
 
+// The captions of the designs.
+
+// The shortest text that reads back as exactly `value`.
+std::string number_text(double value) {
+  std::array<char, 32> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return {buffer.data(), result.ptr};
+}
+
+// ", one-sided (greater)" for a one-sided alternative, else nothing.
+std::string sides_text(Alternative alternative) {
+  switch (alternative) {
+    case Alternative::greater:
+      return ", one-sided (greater)";
+    case Alternative::less:
+      return ", one-sided (less)";
+    case Alternative::two_sided:
+      break;
+  }
+  return "";
+}
+
+std::string one_way_caption(const DesignParameters& p) {
+  return "One-way ANOVA, " + std::to_string(p.groups) + " groups";
+}
+
+std::string two_way_caption(const DesignParameters& p) {
+  const char* tested = p.effect == TwoWayEffect::a   ? "Factor A, "
+                       : p.effect == TwoWayEffect::b ? "Factor B, "
+                                                     : "Interaction A \u00D7 B, ";
+  return tested + std::to_string(p.groups) + " \u00D7 " + std::to_string(p.levels_b) + " ANOVA" +
+         (p.interactions ? " with interactions" : "");
+}
+
+std::string blocks_caption(const DesignParameters& p) {
+  return "Randomized blocks, " + std::to_string(p.groups) + " treatments";
+}
+
+std::string paired_caption(const DesignParameters& p) { return "Paired t-test" + sides_text(p.alternative); }
+
+std::string generic_f_caption(const DesignParameters& p) {
+  return "F test, df1 = " + number_text(p.df1) + ", df2 = " + number_text(p.c1) + "N" +
+         (p.c0 == 0 ? "" : (p.c0 > 0 ? " - " : " + ") + number_text(std::abs(p.c0)));
+}
+
+std::string correlation_caption(const DesignParameters& /*p*/) { return "Test of zero correlation"; }
+
+std::string proportions_caption(const DesignParameters& p) {
+  return "Two proportions, p1 = " + number_text(p.p1) + (p.ratio == 1 ? "" : ", ratio " + number_text(p.ratio));
+}
+
+std::string two_sample_caption(const DesignParameters& p) {
+  return "Two-sample t-test" + (p.ratio == 1 ? "" : ", ratio " + number_text(p.ratio)) + sides_text(p.alternative);
+}
+
+std::string one_sample_caption(const DesignParameters& p) { return "One-sample t-test" + sides_text(p.alternative); }
+
+std::string regression_caption(const DesignParameters& p) {
+  const std::string tested = p.tested > 0 ? ", " + std::to_string(p.tested) + " tested" : "";
+  return "Multiple regression, " + std::to_string(p.predictors) + " predictors" + tested;
+}
+
+std::string chi_square_caption(const DesignParameters& p) { return "Chi-square test, df = " + number_text(p.df); }
+
 const std::vector<EffectWay> VARIANCE_WAYS = {EffectWay::effects, EffectWay::range, EffectWay::delta, EffectWay::f};
 const std::vector<EffectWay> TWO_WAY_WAYS = {EffectWay::effects, EffectWay::range, EffectWay::delta, EffectWay::f,
                                              EffectWay::cell_means};
@@ -239,37 +299,37 @@ const std::vector<EffectWay> T_WAYS = {EffectWay::d, EffectWay::difference};
 // In the order of the enum Test.
 const std::array<TestDescriptor, 11> TESTS = {{
     {Test::anova, "anova", "one-way analysis of variance: K groups of N", {{"groups", DesignField::groups}},
-     VARIANCE_WAYS, EffectWay::f, 1, SizeCounts::per_cell, one_way, one_way_effect},
+     VARIANCE_WAYS, EffectWay::f, 1, SizeCounts::per_cell, one_way, one_way_effect, one_way_caption},
     {Test::twoway, "twoway", "main effect of factor A in an A x B design with N per cell",
      {{"levels_a", DesignField::groups}, {"levels_b", DesignField::levels_b},
       {"interactions", DesignField::interactions}, {"effect", DesignField::effect}},
-     TWO_WAY_WAYS, EffectWay::f, 1, SizeCounts::per_cell, two_way, two_way_effect},
+     TWO_WAY_WAYS, EffectWay::f, 1, SizeCounts::per_cell, two_way, two_way_effect, two_way_caption},
     {Test::blocks, "blocks", "randomized blocks: K treatments in N blocks", {{"treatments", DesignField::groups}},
-     VARIANCE_WAYS, EffectWay::f, 1, SizeCounts::per_cell, blocks, blocks_effect},
+     VARIANCE_WAYS, EffectWay::f, 1, SizeCounts::per_cell, blocks, blocks_effect, blocks_caption},
     {Test::paired, "paired", "paired t-test with N pairs", {{"alternative", DesignField::alternative}},
-     {EffectWay::difference, EffectWay::d}, EffectWay::d, 1, SizeCounts::pairs, paired, paired_effect},
+     {EffectWay::difference, EffectWay::d}, EffectWay::d, 1, SizeCounts::pairs, paired, paired_effect, paired_caption},
     {Test::ftest, "ftest", "any F test: df1, df2 = C1*N - C0 and noncentrality C*N",
      {{"df1", DesignField::df1}, {"c1", DesignField::c1}, {"c0", DesignField::c0}}, {EffectWay::c}, EffectWay::c,
-     1, SizeCounts::per_cell, generic_f, generic_f_effect},
+     1, SizeCounts::per_cell, generic_f, generic_f_effect, generic_f_caption},
     {Test::correlation, "correlation", "two-sided test of zero correlation with N pairs", {}, {EffectWay::rho},
-     EffectWay::rho, 3, SizeCounts::pairs, correlation, correlation_effect},
+     EffectWay::rho, 3, SizeCounts::pairs, correlation, correlation_effect, correlation_caption},
     {Test::proportions, "proportions", "two proportions, normal approximation with continuity correction",
      {{"p1", DesignField::p1}, {"ratio", DesignField::ratio}, {"alternative", DesignField::alternative},
-      {"correction", DesignField::correction}},
-     {EffectWay::p2}, EffectWay::p2, 1, SizeCounts::first_group, proportions,
-     proportions_effect},
+      {"no_correction", DesignField::correction}},
+     {EffectWay::p2}, EffectWay::p2, 1, SizeCounts::first_group, proportions, proportions_effect,
+     proportions_caption},
     {Test::ttest, "ttest", "two-sample t-test: groups of N1 and N2 = R*N1",
      {{"ratio", DesignField::ratio}, {"alternative", DesignField::alternative}}, T_WAYS, EffectWay::d,
-     LEAST_T_TEST_SIZE, SizeCounts::first_group, two_sample_t, two_sample_effect},
+     LEAST_T_TEST_SIZE, SizeCounts::first_group, two_sample_t, two_sample_effect, two_sample_caption},
     {Test::onesample, "onesample", "one-sample t-test with N observations",
      {{"alternative", DesignField::alternative}}, T_WAYS, EffectWay::d, LEAST_T_TEST_SIZE, SizeCounts::total,
-     one_sample_t, one_sample_effect},
+     one_sample_t, one_sample_effect, one_sample_caption},
     {Test::regression, "regression", "multiple regression: R2 of P predictors (or of Q added), N in all",
      {{"predictors", DesignField::predictors}, {"tested", DesignField::tested}},
      {EffectWay::f2, EffectWay::r2, EffectWay::r2_full}, EffectWay::f2, 1, SizeCounts::total, regression,
-     regression_effect},
+     regression_effect, regression_caption},
     {Test::chisq, "chisq", "chi-square test of fit or of a table with N observations", {{"df", DesignField::df}},
-     {EffectWay::w}, EffectWay::w, 1, SizeCounts::total, chi_square, chi_square_effect},
+     {EffectWay::w}, EffectWay::w, 1, SizeCounts::total, chi_square, chi_square_effect, chi_square_caption},
 }};
 
 // df2 grows with N in every F design: the first N with df2 ≥ 1, by bisection.
@@ -322,6 +382,8 @@ struct SmallestSizeOf {
 };
 
 }  // namespace
+
+std::int32_t tested_levels(const DesignParameters& p) { return p.effect == TwoWayEffect::b ? p.levels_b : p.groups; }
 
 std::span<const TestDescriptor> catalogue() { return TESTS; }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -58,7 +59,7 @@ struct DesignParameters {
   std::int32_t predictors = 0;  // regression: predictors P of the full model (≥ 1)
   std::int32_t tested = 0;      // regression: predictors Q tested (1 ≤ Q ≤ P; 0: all P, the test of R² = 0)
   double df = 0;                // chisq: degrees of freedom (> 0)
-  bool correction = true;       // proportions: with the continuity correction
+  bool correction = true;       // proportions: with the continuity correction (the parameter "no_correction" turns it off)
 };
 
 // A design parameter as hosts name it ("levels_a"; the command line's option
@@ -137,6 +138,9 @@ struct TestDescriptor {
   // Fails with a numerical routine's RoutineFailure (power/detectable_effect.h).
   std::vector<DetectedMeasure> (*detectable_effect)(const DesignParameters& parameters, std::int32_t size,
                                                      double power);
+  // The test and its design in a few words, as a plot's title begins
+  // ("One-way ANOVA, 3 groups"); numbers in their shortest round-trip form.
+  std::string (*caption)(const DesignParameters& parameters);
 };
 
 // Every test, in the order of the enum Test.
@@ -146,6 +150,11 @@ const TestDescriptor& descriptor(Test test);
 const TestDescriptor* descriptor_named(std::string_view name);
 
 const EffectWayInfo& effect_way(EffectWay way);
+
+// The levels of the factor whose effect is tested, one effect each for
+// EffectWay::effects: B's for twoway's effect b, else the groups (A's
+// levels, treatments).
+std::int32_t tested_levels(const DesignParameters& parameters);
 
 // Why `way` cannot give the effect of `test` with `parameters` (the ways the
 // descriptor lists may not all suit every design: the cell means give the

@@ -143,7 +143,23 @@ INSTANTIATE_TEST_SUITE_P(
                    {"0.4"}},
         FormatCase{"proportions_ratio",
                    {"--test", "proportions", "--p1", "0.5", "--p2", "0.6,0.7", "--ratio", "1.5", "--sizes", "50:150:50"},
-                   "p2,n1,n2,power", {"0.6", "0.7"}}),
+                   "p2,n1,n2,power", {"0.6", "0.7"}},
+        FormatCase{"two_sample_ratio_one_sided",
+                   {"--test", "ttest", "--ratio", "1.5", "--alternative", "less", "--d", "-0.4,-0.6", "--sizes",
+                    "10:40:10"},
+                   "d,n1,n2,power", {"-0.4", "-0.6"}},
+        FormatCase{"one_sample_target", {"--test", "onesample", "--difference", "1", "--sd", "3", "--power", "0.9"},
+                   "difference,n,power", {"1"}},
+        FormatCase{"regression_reduced_model",
+                   {"--test", "regression", "--predictors", "6", "--tested", "2", "--r2-full", "0.3",
+                    "--r2-reduced", "0.2", "--power", "0.8"},
+                   "r2-full,n,power", {"0.3"}},
+        FormatCase{"chisq_sizes", {"--test", "chisq", "--df", "5", "--w", "0.3,0.4", "--sizes", "50:150:50"},
+                   "w,n,power", {"0.3", "0.4"}},
+        FormatCase{"twoway_cell_means",
+                   {"--test", "twoway", "--levels-a", "2", "--levels-b", "3", "--interactions", "--effect",
+                    "interaction", "--cell-means", "1,2,3,2,2,2", "--sd", "2", "--sizes", "5:25:5"},
+                   "cell-means,n,power", {"1;2;3;2;2;2"}}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 // Endings without a table: the text shows the dialogue's record, csv a comment
@@ -199,7 +215,8 @@ TEST(CommandLine, HelpOfEveryTestFitsIn80ColumnsWithAnExample) {
   const std::vector<std::pair<std::string, std::string>> tests = {
       {"", "--test TEST"},           {"anova", "--groups K"},     {"twoway", "--levels-a A"},
       {"blocks", "--treatments K"},  {"paired", "--difference D"}, {"ftest", "--df1 N"},
-      {"correlation", "--rho R"},    {"proportions", "--p2 P"}};
+      {"correlation", "--rho R"},    {"proportions", "--p2 P"},   {"ttest", "--alternative H1"},
+      {"onesample", "--d D"},        {"regression", "--r2-reduced R2"}, {"chisq", "--w W"}};
   for (const auto& [test, option] : tests) {
     const RunResult run = run_options(test.empty() ? std::vector<std::string>{"--help"}
                                                    : std::vector<std::string>{"--test", test, "--help"});

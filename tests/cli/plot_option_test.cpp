@@ -228,7 +228,21 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      {"c = 0.1", "c = 0.37"},
                      {"F test", "df2 = 3N - 4"},
-                     "Sample size per cell"}),
+                     "Sample size per cell"},
+        SizePlotCase{"two_sample_t_one_sided",
+                     {"--test", "ttest", "--alternative", "greater", "--ratio", "2", "--d", "0.3,0.6"},
+                     {"--power", "0.9"},
+                     2,
+                     {"d = 0.3", "d = 0.6"},
+                     {"Two-sample t-test", "ratio 2", "one-sided (greater)", "Cohen's d"},
+                     "Group 1 size"},
+        SizePlotCase{"regression_without_a_test_at_first",
+                     {"--test", "regression", "--predictors", "4", "--r2", "0.1,0.2"},
+                     {"--sizes", "1:80"},
+                     6,
+                     {"r2 = 0.1", "r2 = 0.2"},
+                     {"Multiple regression", "4 predictors", "R2"},
+                     "Sample size"}),
     [](const ::testing::TestParamInfo<SizePlotCase>& info) { return std::string(info.param.name); });
 
 // ---- Power against the effect measure.
@@ -328,7 +342,28 @@ INSTANTIATE_TEST_SUITE_P(
                          return proportions_power(make_proportions_design(0.05, 0.3, p2, 2), n);
                        },
                        {"N = 40 in group 1", "N = 120 in group 1"},
-                       "Proportion in group 2, p2"}),
+                       "Proportion in group 2, p2"},
+        EffectPlotCase{"chisq_w",
+                       {"--test", "chisq", "--df", "4", "--plot-against", "effect", "--effect-range", "0.05:0.5",
+                        "--size", "50,200"},
+                       0.05,
+                       0.5,
+                       {50, 200},
+                       [](double w, std::int32_t n) { return chi_square_test_power(ChiSquareDesign{0.05, 4, w}, n); },
+                       {"N = 50 in all", "N = 200 in all"},
+                       "Cohen's w"},
+        EffectPlotCase{"twoway_interaction_f",
+                       {"--test", "twoway", "--levels-a", "2", "--levels-b", "3", "--interactions", "--effect",
+                        "interaction", "--plot-against", "effect", "--effect-range", "0.05:0.6", "--size", "8"},
+                       0.05,
+                       0.6,
+                       {8},
+                       [](double f, std::int32_t n) {
+                         const double lambda = noncentrality_from_effect_ratio(f * f, 2);
+                         return *f_test_power(two_way_interaction_design(0.05, 2, 3, lambda), n);
+                       },
+                       {"N = 8 per cell"},
+                       "Cohen's f"}),
     [](const ::testing::TestParamInfo<EffectPlotCase>& info) { return std::string(info.param.name); });
 
 // ---- How many points a curve has.
@@ -452,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                                "--size", "2", "--plot", "p.svg"}),
                     "--size '2'"},
         RefusedPlot{"size_with_a_table", anova({"--f", "0.25", "--power", "0.8", "--size", "20", "--plot", "p.svg"}),
-                    "--size: only with --solve effect or --plot-against"}),
+                    "--size: only with --solve effect, --solve level or --plot-against"}),
     [](const ::testing::TestParamInfo<RefusedPlot>& info) { return std::string(info.param.name); });
 
 // ---- The file: written whole or not at all, never over a file unasked.

@@ -121,7 +121,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "60",
                   0.8,
                   {{"p2_above", {"--p2"}}, {"p2_below", {"--p2"}}},
-                  0.4}),
+                  0.4},
+        SolveCase{"paired_greater", {"--test", "paired", "--alternative", "greater"}, "15", 0.8, {{"d", {"--d"}}}},
+        SolveCase{"two_sample_greater_ratio", {"--test", "ttest", "--alternative", "greater", "--ratio", "2"}, "20",
+                  0.8, {{"d", {"--d"}}}},
+        SolveCase{"one_sample_less", {"--test", "onesample", "--alternative", "less"}, "25", 0.9, {{"d", {"--d"}}}},
+        SolveCase{"regression", {"--test", "regression", "--predictors", "4"}, "60", 0.8,
+                  {{"f2", {"--f2"}}, {"r2", {"--r2"}}}},
+        SolveCase{"regression_tested", {"--test", "regression", "--predictors", "6", "--tested", "2"}, "60", 0.8,
+                  {{"f2", {"--f2"}}}},
+        SolveCase{"chisq", {"--test", "chisq", "--df", "3"}, "100", 0.8, {{"w", {"--w"}}}},
+        SolveCase{"twoway_b", {"--test", "twoway", "--levels-a", "3", "--levels-b", "4", "--effect", "b"}, "6", 0.8,
+                  {DELTA, F}},
+        SolveCase{"twoway_interaction",
+                  {"--test", "twoway", "--levels-a", "2", "--levels-b", "3", "--interactions", "--effect",
+                   "interaction"},
+                  "5", 0.8, {DELTA, F}}),
     [](const ::testing::TestParamInfo<SolveCase>& info) { return std::string(info.param.name); });
 
 // lambda1 of a cell is B·A·D in the two-way design, K·D in the others; f = √D.
