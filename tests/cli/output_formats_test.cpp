@@ -269,7 +269,7 @@ TEST(CommandLine, ProgressAtATerminal) {
     ::dup2(fd, STDERR_FILENO);
   };
   ChildProcess quorvan(make_temp_dir(), error_to_terminal, -1, -1,
-                       {"--test", "correlation", "--rho", "0.001", "--power", "0.8", "--format", "csv"});
+                       {"--test", "correlation", "--rho", "0.5", "--sizes", "200000000:200000000", "--format", "csv"});
   ASSERT_TRUE(quorvan.started());
   std::string shown;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
