@@ -82,11 +82,16 @@ double power_at(const CorrelationDesign& design, std::int32_t pairs, TableObserv
 TableOutcome range_table(const CorrelationDesign& design, const SizeRange& range, TableObserver& observer,
                          std::int32_t ceiling) {
   observer.table_starts();
+  TableEnd end = TableEnd::complete;
   walk_sample_sizes(range, ceiling, [&](std::int32_t pairs) {
+    if (observer.stop_requested()) {
+      end = TableEnd::stopped;
+      return false;
+    }
     observer.row({pairs, power_at(design, pairs, observer), std::nullopt});
     return true;
   });
-  return {TableEnd::complete};
+  return {end};
 }
 
 // The bisection of (lo, hi], where the power at hi reaches the target and the
@@ -114,8 +119,10 @@ TableOutcome target_table(const CorrelationDesign& design, double target, TableO
     return {TableEnd::out_of_reach};  // instead of a search that could not end
   }
   observer.table_starts();
+  if (observer.stop_requested()) return {TableEnd::stopped};
   observer.row({3, power3, std::nullopt});
   if (power3 > target) return {TableEnd::reached, 3};
+  if (observer.stop_requested()) return {TableEnd::stopped};
   observer.row({4, power4, std::nullopt});
   if (power4 > target) return {TableEnd::reached, 4};
 
@@ -125,10 +132,12 @@ TableOutcome target_table(const CorrelationDesign& design, double target, TableO
     if (pairs > ceiling / 2) return {TableEnd::out_of_reach};  // doubling would pass the largest size
     pairs *= 2;
     power = power_at(design, pairs, observer);
+    if (observer.stop_requested()) return {TableEnd::stopped};
     observer.row({pairs, power, std::nullopt});
   } while (!(power >= target));
 
   const PowerRow last = bisect(design, target, pairs / 2, pairs, power, observer);
+  if (observer.stop_requested()) return {TableEnd::stopped};
   observer.row(last);
   return {TableEnd::reached, last.size};
 }

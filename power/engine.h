@@ -8,13 +8,17 @@
 //   variance, randomized blocks, the paired t-test, a generic F) are an
 //   FTestDesign (power/f_test.h); the test of zero correlation a
 //   CorrelationDesign (power/correlation_power.h); two independent
-//   proportions a ProportionsDesign (power/proportions_power.h).
+//   proportions a ProportionsDesign (power/proportions_power.h); the t tests
+//   (two samples, one sample, one-sided paired) a TTestDesign
+//   (power/t_test.h); the chi-square test a ChiSquareDesign
+//   (power/chi_square_test.h). A regression's R² is an FTestDesign.
 // - a plan (power/plan.h): a SizeRange gives one row per size; a PowerTarget
 //   searches for the smallest size whose power reaches the target, handing
 //   out the rows of its search.
 // - a TableObserver, which receives the rows one by one as they are computed,
 //   so a long search shows its progress; the table returns how it ended
-//   (complete, reached at a size, out of reach, or an unusable noncentrality).
+//   (complete, reached at a size, out of reach, an unusable noncentrality,
+//   or stopped by the observer).
 //
 // The catalogue (power/catalogue.h) describes each test and makes its design
 // from the numbers a host reads; run_table, power_at and smallest_size take
@@ -40,8 +44,7 @@
 //
 // Stopping: a table asks its observer's stop_requested() before each row and
 // ends TableEnd::stopped, with the rows handed out so far, once it answers
-// true (the F tests and two proportions; the correlation table does not ask
-// yet). The detectable-effect searches take a StopRequested callback, asked
+// true. The detectable-effect searches take a StopRequested callback, asked
 // before each power, and throw SearchStopped.
 //
 // Failures: the one way a routine fails is by throwing RoutineFailure

@@ -71,7 +71,7 @@ struct TableOutcome {
 // A table asks stop_requested() before each row it would hand out; once it
 // answers true, the table hands out no further row (nor any computed ahead)
 // and ends TableEnd::stopped, once the rows other threads are computing are
-// done. The F tests' and two proportions' tables ask it.
+// done. Every table asks it.
 class TableObserver {
  public:
   virtual ~TableObserver() = default;

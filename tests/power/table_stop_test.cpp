@@ -44,6 +44,12 @@ TEST(TableStop, HandsOutExactlyTheRowsBeforeTheStop) {
       {"F power target", [&](TableObserver& o) { return f_test_table(slow_search, PowerTarget{0.9}, o); }},
       {"proportions size range",
        [&](TableObserver& o) { return proportions_table(proportions, SizeRange{10, 200, 1}, o); }},
+      {"correlation size range",
+       [&](TableObserver& o) { return correlation_table(CorrelationDesign{0.05, 0.3}, SizeRange{5, 60, 5}, o); }},
+      {"correlation power target",
+       [&](TableObserver& o) { return correlation_table(CorrelationDesign{0.05, 0.05}, PowerTarget{0.9}, o); }},
+      {"t test size range",
+       [&](TableObserver& o) { return t_test_table(TTestDesign{0.05, TSamples::two, 0.4}, SizeRange{2, 40, 2}, o); }},
   };
   for (const auto& c : cases) {
     for (const std::size_t stop_after : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
