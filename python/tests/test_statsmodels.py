@@ -16,8 +16,8 @@ import pytest
 import quorvan
 
 power_classes = pytest.importorskip("statsmodels.stats.power")
-# SciPy's noncentral t warns of its own divisions by zero at the smallest sizes.
-pytestmark = pytest.mark.filterwarnings("ignore:.*encountered in _nct:RuntimeWarning")
+# SciPy's noncentral t and F warn of their own divisions by zero at the smallest sizes.
+pytestmark = pytest.mark.filterwarnings("ignore:.*encountered in _nc:RuntimeWarning")
 
 TOLERANCE = 1e-7
 SIZES = np.array([2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233])
