@@ -10,7 +10,8 @@ const page = {
   test: null,           // the chosen test's entry in the catalogue
   texts: {},            // field name -> the text typed, the address's state
   service: null,        // {send(message), stop()}
-  sent: 0,              // id of the last request sent
+  sent: 0,              // id of the answer wanted (bumped when the form is refused)
+  requested: 0,         // id of the last request given to the service
   busy: false,
   typedAt: 0,           // when the last change was made
   answer: null,         // the last answer shown
@@ -59,8 +60,9 @@ function onServiceMessage(message) {
   } else if (message.type === "progress" && message.id === page.sent) {
     $("progress-text").textContent =
       "Computing the power at a sample size of " + message.size + " (" + message.rows + " rows so far)";
-  } else if (message.type === "answer" && message.id === page.sent) {
-    page.busy = false;
+  } else if (message.type === "answer") {
+    if (message.id === page.requested) page.busy = false;  // the service has nothing more to do
+    if (message.id !== page.sent) return;
     clearTimeout(page.progressTimer);
     $("progress").hidden = true;
     show(message.answer, message.ms);
@@ -352,6 +354,9 @@ function changed() {
   $("command").textContent = commandLine();
   const request = readRequest();
   if (!request) {
+    page.sent += 1;  // an answer still on its way is no longer the form's
+    clearTimeout(page.progressTimer);
+    $("progress").hidden = true;
     $("answer").textContent = "Correct the marked fields to see the answer.";
     document.body.dataset.state = "refused";
     return;
@@ -375,6 +380,7 @@ function compute() {
     if (!$("progress-text").textContent) $("progress-text").textContent = "Computing…";
   }, 150);
   $("progress-text").textContent = "";
+  page.requested = page.sent;
   page.service.send({ type: "answer", id: page.sent, request });
 }
 

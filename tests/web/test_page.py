@@ -99,6 +99,10 @@ class PageTest(unittest.TestCase):
         cls.browser.quit()
 
     def open(self, state, until=("answered", "refused", "failed")):
+        # A fresh load each time: going to another address of the same page
+        # changes only its hash, and the state seen before the page reads it
+        # would be the last one's.
+        self.browser.get("about:blank")
         self.browser.get((PAGE_DIR / "index.html").as_uri() + "#" + state)
         return self.wait_for_state(set(until))
 
