@@ -10,7 +10,8 @@ const page = {
   test: null,           // the chosen test's entry in the catalogue
   texts: {},            // field name -> the text typed, the address's state
   service: null,        // {send(message), stop()}
-  sent: 0,              // id of the last request sent
+  sent: 0,              // id of the answer wanted (bumped when the form is refused)
+  requested: 0,         // id of the last request given to the service
   busy: false,
   typedAt: 0,           // when the last change was made
   answer: null,         // the last answer shown
@@ -59,8 +60,9 @@ function onServiceMessage(message) {
   } else if (message.type === "progress" && message.id === page.sent) {
     $("progress-text").textContent =
       "Computing the power at a sample size of " + message.size + " (" + message.rows + " rows so far)";
-  } else if (message.type === "answer" && message.id === page.sent) {
-    page.busy = false;
+  } else if (message.type === "answer") {
+    if (message.id === page.requested) page.busy = false;  // the service has nothing more to do
+    if (message.id !== page.sent) return;
     clearTimeout(page.progressTimer);
     $("progress").hidden = true;
     show(message.answer, message.ms);
@@ -111,7 +113,7 @@ function withStartingValues() {
   starting("level", "fraction", String(page.catalogue.default_level));
   for (const p of test.parameters) {
     if (p.kind === "flag") continue;
-    starting(p.name, p.kind, p.default === null ? undefined : String(p.default));
+    starting(p.name, p.kind, p.optional ? "" : p.default === null ? undefined : String(p.default));
   }
   if (!["power", "sizes", "effect"].includes(t.question)) t.question = "power";
   if (!test.ways.some((way) => way.name === t.way)) {
@@ -121,21 +123,34 @@ function withStartingValues() {
   starting("sizes", "", Math.max(10, test.least_size) + ":50:10");
   starting("size", "", "20");
   const way = test.ways.find((w) => w.name === t.way);
-  if (way.kind === "numbers" && t[way.name] === undefined) {
-    const groups = test.parameters.find((p) => p.counts_groups);
-    const k = groups ? Number(t[groups.name]) || 3 : 3;
-    t[way.name] = Array.from({ length: Math.min(k, 50) }, (_, i) => String(i === 0 ? 1 : i === 1 ? -1 : 0)).join(",");
-  }
+  if (way.kind === "numbers" && t[way.name] === undefined) t[way.name] = startingNumbers(test, way.name);
   starting(way.name, way.kind);
   if (way.takes_sd) starting("sd", "positive");
+  if (way.takes_reduced) starting("r2_reduced", "from_zero");
+}
+
+// Starting values of a list way: effects 1, -1, 0, ... one per level of
+// the groups; cell means 1, 0, 0, ... one per A·B cell (an interaction).
+function startingNumbers(test, name) {
+  const t = page.texts;
+  const count = (flag) => {
+    const p = test.parameters.find((q) => q[flag]);
+    return p ? Number(t[p.name]) || 3 : 1;
+  };
+  const cells = name === "cell_means";
+  const k = cells ? count("counts_groups") * count("counts_levels_b") : count("counts_groups");
+  return Array.from({ length: Math.min(k, cells ? 2500 : 50) }, (_, i) =>
+    String(i === 0 ? 1 : i === 1 && !cells ? -1 : 0)).join(",");
 }
 
 function sizeUnit(test) {
-  return { pairs: "pairs", first_group: "in group 1 (group 2: R·N rounded up)" }[test.size_counts] || "per cell";
+  return { pairs: "pairs", first_group: "in group 1 (group 2: R·N rounded up)", total: "in all" }[test.size_counts] ||
+    "per cell";
 }
 
-// One labelled field: its input, its hint (unit and default) and its message.
-function makeField(name, kind, hint) {
+// One labelled field: its input (a check box for a flag, a select box for a
+// choice among `choices`), its hint (unit and default) and its message.
+function makeField(name, kind, hint, choices) {
   const words = fieldWords(name);
   const field = document.createElement("div");
   field.className = "field";
@@ -162,6 +177,14 @@ function makeField(name, kind, hint) {
     input.checked = page.texts[name] === "yes";
     field.classList.add("flag");
     field.append(input, label, hintText, message);
+  } else if (kind === "choice") {
+    const select = document.createElement("select");
+    for (const attribute of ["id", "name"]) select[attribute] = input[attribute];
+    select.dataset.kind = kind;
+    select.setAttribute("aria-describedby", input.getAttribute("aria-describedby"));
+    for (const word of choices) select.appendChild(new Option(word, word));
+    select.value = page.texts[name];
+    field.append(label, select, hintText, message);
   } else {
     input.type = "text";
     input.inputMode = kind === "count" || kind === "positive_whole" ? "numeric" : "decimal";
@@ -188,9 +211,9 @@ function buildForm() {
   design.appendChild(makeField("level", "fraction", withDefault("α, " + KINDS.fraction.accepts, page.catalogue.default_level)));
   for (const p of test.parameters) {
     const words = fieldWords(p.name);
-    const hint = p.kind === "flag" ? "main effects only when unchecked"
+    const hint = p.kind === "flag" || p.optional ? words.unit
       : p.default !== null ? withDefault(words.unit, p.default) : words.unit + (words.unit ? "; " : "") + KINDS[p.kind].accepts;
-    design.appendChild(makeField(p.name, p.kind, hint));
+    design.appendChild(makeField(p.name, p.kind, hint, p.choices));
   }
 
   for (const radio of document.querySelectorAll("input[name=question]")) radio.checked = radio.value === t.question;
@@ -219,9 +242,12 @@ function buildForm() {
   const way = test.ways.find((w) => w.name === t.way);
   const effect = $("effect-fields");
   effect.replaceChildren();
-  const list = way.kind === "numbers" ? "one per group, separated by commas" : KINDS[way.kind].accepts + "; several separated by commas give a table and a curve each";
+  const list = way.kind === "numbers" ? "separated by commas" : KINDS[way.kind].accepts + "; several separated by commas give a table and a curve each";
   effect.appendChild(makeField(way.name, way.kind, fieldWords(way.name).unit + "; " + list));
   if (way.takes_sd) effect.appendChild(makeField("sd", "positive", fieldWords("sd").unit + "; " + KINDS.positive.accepts));
+  if (way.takes_reduced) {
+    effect.appendChild(makeField("r2_reduced", "from_zero", fieldWords("r2_reduced").unit + "; " + KINDS.from_zero.accepts));
+  }
 }
 
 function fieldChanged(input) {
@@ -250,6 +276,7 @@ function usedFields() {
   const way = test.ways.find((w) => w.name === t.way);
   names.push("way", way.name);
   if (way.takes_sd) names.push("sd");
+  if (way.takes_reduced) names.push("r2_reduced");
   return names;
 }
 
@@ -281,7 +308,10 @@ function readRequest() {
   const request = { test: test.name, question: t.question, design: {}, plot: true };
   request.level = check("level", checkValue("fraction", t.level));
   for (const p of test.parameters) {
-    request.design[p.name] = p.kind === "flag" ? t[p.name] === "yes" : check(p.name, checkValue(p.kind, t[p.name]));
+    if (p.kind === "flag") request.design[p.name] = t[p.name] === "yes";
+    else if (p.kind === "choice") request.design[p.name] = check(p.name, checkChoice(p.choices, t[p.name]));
+    else if (p.optional && t[p.name] === "") setMessage(p.name, "");
+    else request.design[p.name] = check(p.name, checkValue(p.kind, t[p.name]));
   }
   if (t.question === "sizes") request.sizes = check("sizes", checkSizes(t.sizes));
   else request.power = check("power", checkValue("fraction", t.power));
@@ -292,6 +322,7 @@ function readRequest() {
     request.way = way.name;
     request.values = check(way.name, checkList(way.kind, t[way.name]));
     if (way.takes_sd) request.sd = check("sd", checkValue("positive", t.sd));
+    if (way.takes_reduced) request.reduced = check("r2_reduced", checkValue("from_zero", t.r2_reduced));
   }
   return refused ? null : request;
 }
@@ -305,12 +336,14 @@ function commandLine() {
     const option = "--" + p.name.replace(/_/g, "-");
     if (p.kind === "flag") { if (t[p.name] === "yes") parts.push(option); continue; }
     if (p.default !== null && t[p.name] === String(p.default)) continue;
+    if (p.optional && t[p.name] === "") continue;
     parts.push(option, t[p.name]);
   }
   if (t.question === "effect") return [...parts, "--solve", "effect", "--size", t.size, "--power", t.power].join(" ");
   const way = test.ways.find((w) => w.name === t.way);
-  parts.push("--" + way.name, t[way.name]);
+  parts.push("--" + way.name.replace(/_/g, "-"), t[way.name]);
   if (way.takes_sd) parts.push("--sd", t.sd);
+  if (way.takes_reduced) parts.push("--r2-reduced", t.r2_reduced);
   parts.push(t.question === "sizes" ? "--sizes" : "--power", t.question === "sizes" ? t.sizes : t.power);
   return parts.join(" ");
 }
@@ -321,6 +354,9 @@ function changed() {
   $("command").textContent = commandLine();
   const request = readRequest();
   if (!request) {
+    page.sent += 1;  // an answer still on its way is no longer the form's
+    clearTimeout(page.progressTimer);
+    $("progress").hidden = true;
     $("answer").textContent = "Correct the marked fields to see the answer.";
     document.body.dataset.state = "refused";
     return;
@@ -344,6 +380,7 @@ function compute() {
     if (!$("progress-text").textContent) $("progress-text").textContent = "Computing…";
   }, 150);
   $("progress-text").textContent = "";
+  page.requested = page.sent;
   page.service.send({ type: "answer", id: page.sent, request });
 }
 
@@ -393,7 +430,8 @@ function showTables(answer) {
   const test = page.test;
   const unit = sizeUnit(test).split(" (")[0];
   const sentences = answer.tables.map((table) => {
-    const which = answer.tables.length > 1 || page.texts.way === "effects" ? " (" + page.texts.way + " " + table.value + ")" : "";
+    const oneEffect = page.test.ways.find((w) => w.name === page.texts.way).kind === "numbers";
+    const which = answer.tables.length > 1 || oneEffect ? " (" + page.texts.way + " " + table.value + ")" : "";
     const last = table.rows[table.rows.length - 1];
     if (table.ending === "reached") {
       return "N = " + table.reached_size + " " + unit + " reaches power " + page.texts.power + ": power " + powerText(last) + which + ".";

@@ -9,12 +9,16 @@ described by keyword arguments named as the command line's options, without
 the dashes and with ``_`` for ``-``:
 
 - the design: ``level`` (default 0.05) and the test's own parameters, e.g.
-  ``groups`` (anova), ``levels_a``, ``levels_b``, ``interactions`` (twoway),
-  ``treatments`` (blocks), ``df1``, ``c1``, ``c0`` (ftest), ``p1``, ``ratio``
-  (proportions);
+  ``groups`` (anova), ``levels_a``, ``levels_b``, ``interactions``,
+  ``effect="a"|"b"|"interaction"`` (twoway), ``treatments`` (blocks),
+  ``df1``, ``c1``, ``c0`` (ftest), ``p1``, ``ratio``, ``no_correction``
+  (proportions), ``ratio`` (ttest), ``alternative="two-sided"|"greater"|"less"``
+  (paired, ttest, onesample, proportions), ``predictors``, ``tested``
+  (regression), ``df`` (chisq); flags are ``True`` or ``False``;
 - the effect, one way: ``effects`` (with ``sd``), ``range`` (with ``sd``),
-  ``delta``, ``f``, ``difference`` (with ``sd``), ``d``, ``c``, ``rho``,
-  ``p2``, as the test takes them (``quorvan.keywords(test)``).
+  ``delta``, ``f``, ``cell_means`` (with ``sd``), ``difference`` (with
+  ``sd``), ``d``, ``c``, ``rho``, ``p2``, ``f2``, ``r2``, ``r2_full`` (with
+  ``r2_reduced``), ``w``, as the test takes them (``quorvan.keywords(test)``).
 
 Functions: :func:`power`, :func:`sample_size`, :func:`table`,
 :func:`detectable_effect`, :func:`plot`. Bad input raises ``ValueError``
@@ -39,6 +43,11 @@ __all__ = ["tests", "keywords", "power", "sample_size", "table", "detectable_eff
 LARGEST_SAMPLE_SIZE = _quorvan.largest_sample_size()
 
 _CATALOGUE = {entry["name"]: entry for entry in _quorvan.catalogue()}
+# The ways by their keywords ("r2_full"), with the engine's names ("r2-full")
+# that the command line's options and csv header use.
+for _entry in _CATALOGUE.values():
+    _entry["ways"] = [(name.replace("-", "_"), takes_sd) for name, takes_sd in _entry["ways"]]
+    _entry["single_measure"] = _entry["single_measure"].replace("-", "_")
 _MAX_EFFECTS = 50
 
 # What each design parameter (by the catalogue's field) and each effect way
@@ -51,14 +60,26 @@ _CORRELATION = ("a number strictly between -1 and 1, other than 0", lambda x: (x
 _COUNT = ("a whole number from 2 to 2147483647", (2, LARGEST_SAMPLE_SIZE))
 _POSITIVE_WHOLE = ("a whole number from 1 to 2147483647", (1, LARGEST_SAMPLE_SIZE))
 _WHOLE = ("a whole number from -2147483648 to 2147483647", (-LARGEST_SAMPLE_SIZE - 1, LARGEST_SAMPLE_SIZE))
+_FROM_ZERO = ("a number from 0 up to but not including 1", lambda x: (x >= 0) & (x < 1))
 _FLAG = ("True or False", None)
+# A choice: its words, as the command line's option takes them.
+_ALTERNATIVE = ("two-sided, greater or less", ("two-sided", "greater", "less"))
+_TWO_WAY_EFFECT = ("a, b or interaction", ("a", "b", "interaction"))
+_CHOICES = (_ALTERNATIVE, _TWO_WAY_EFFECT)
 
 _FIELD_ACCEPTS = {"groups": _COUNT, "levels_b": _COUNT, "interactions": _FLAG, "df1": _POSITIVE_WHOLE,
-                  "c1": _POSITIVE_WHOLE, "c0": _WHOLE, "p1": _FRACTION, "ratio": _POSITIVE}
-_OPTIONAL_FIELDS = {"interactions": False, "ratio": 1.0}
+                  "c1": _POSITIVE_WHOLE, "c0": _WHOLE, "p1": _FRACTION, "ratio": _POSITIVE,
+                  "alternative": _ALTERNATIVE, "effect": _TWO_WAY_EFFECT, "predictors": _POSITIVE_WHOLE,
+                  "tested": _POSITIVE_WHOLE, "df": _POSITIVE_WHOLE, "correction": _FLAG}
+# The fields that may be left out (the engine's default then holds).
+_OPTIONAL_FIELDS = {"interactions", "ratio", "alternative", "effect", "tested", "correction"}
 _WAY_ACCEPTS = {"range": _POSITIVE, "delta": _POSITIVE, "f": _POSITIVE, "difference": _NONZERO, "d": _NONZERO,
-                "c": _POSITIVE, "rho": _CORRELATION, "p2": _FRACTION}
+                "c": _POSITIVE, "rho": _CORRELATION, "p2": _FRACTION, "f2": _POSITIVE, "r2": _FRACTION,
+                "r2_full": _FRACTION, "w": _POSITIVE}
+# The ways whose values make one effect: one per level, or the A·B cell means.
+_LIST_WAYS = ("effects", "cell_means")
 _SD_ACCEPTS = _POSITIVE
+_REDUCED_ACCEPTS = _FROM_ZERO
 _LEVEL_ACCEPTS = _FRACTION
 _ANY_NUMBER = ("a finite number", lambda x: x == x)
 
@@ -88,12 +109,21 @@ def keywords(test):
     dict
         ``"design"``: its design parameters (``level`` first); ``"effect"``:
         the ways its effect may be given, the usual first; ``"sd"``: the ways
-        that go with ``sd``.
+        that go with ``sd``; ``"r2_reduced"``: the way that goes with
+        ``r2_reduced`` (``r2_full``), if the test has it.
     """
     entry = _test_entry(test)
     return {"design": ["level"] + [name for name, _ in entry["parameters"]],
             "effect": [name for name, _ in entry["ways"]],
-            "sd": [name for name, takes_sd in entry["ways"] if takes_sd]}
+            "sd": [name for name, takes_sd in entry["ways"] if takes_sd],
+            "r2_reduced": [name for name, _ in entry["ways"] if name == "r2_full"]}
+
+
+def _companions(entry):
+    """The keywords that go with some of the test's ways: sd, r2_reduced."""
+    ways = [name for name, _ in entry["ways"]]
+    return ((["sd"] if any(sd for _, sd in entry["ways"]) else [])
+            + (["r2_reduced"] if "r2_full" in ways else []))
 
 
 # ---- Reading the arguments ----
@@ -128,6 +158,15 @@ def _real(name, value):
     if isinstance(value, (bool, _np.bool_)) or not isinstance(value, _numbers.Real):
         raise TypeError(f"{name}: expects a number, not {type(value).__name__}")
     return float(value)
+
+
+def _choice(name, value, accepts):
+    """One of the words of a choice, or ValueError (TypeError for a non-string)."""
+    if not isinstance(value, str):
+        raise TypeError(f"{name}: expects one of {accepts[0]} as a string, not {type(value).__name__}")
+    if value not in accepts[1]:
+        raise ValueError(f"{name} '{value}': expects {accepts[0]}")
+    return value
 
 
 def _checked(name, value, accepts, listed=False):
@@ -194,36 +233,26 @@ class _Design:
         self.entry = _test_entry(test)
         self.test = test
         entry = self.entry
-        names = {name for name, _ in entry["parameters"]} | {name for name, _ in entry["ways"]} | {"level"}
+        names = ({name for name, _ in entry["parameters"]} | {name for name, _ in entry["ways"]} | {"level"}
+                 | set(_companions(entry)))
         takes_sd = [name for name, sd in entry["ways"] if sd]
-        if takes_sd:
-            names.add("sd")
         for key in kwargs:
             if key not in names:
                 _unknown_keyword(test, key)
         self.level = _checked("level", kwargs.get("level", 0.05), _LEVEL_ACCEPTS)
         self.parameters = {}
         for name, field in entry["parameters"]:
-            accepts = _FIELD_ACCEPTS.get(field, _ANY_NUMBER)
-            if name not in kwargs:
-                if field in _OPTIONAL_FIELDS:
-                    continue
-                raise ValueError(f"{name}: missing; the test {test} needs it ({accepts[0]})")
-            value = kwargs[name]
-            if accepts is _FLAG:
-                if not isinstance(value, (bool, _np.bool_)):
-                    raise TypeError(f"{name}: expects True or False, not {type(value).__name__}")
-                self.parameters[name] = bool(value)
-            else:
-                self.parameters[name] = _checked(name, value, accepts)
+            self._read_parameter(name, field, kwargs)
         self.fields = {field: self.parameters.get(name) for name, field in entry["parameters"]}
+        self._check_design()
         given = [name for name, _ in entry["ways"] if name in kwargs]
         self.way = None
         self.values = None
         self.effects = []
         self.sd = 0.0
+        self.reduced = 0.0
         if not effect_allowed:
-            for name in given + (["sd"] if "sd" in kwargs else []):
+            for name in given + [c for c in _companions(entry) if c in kwargs]:
                 raise ValueError(f"{name}: not with {purpose}, which finds the effect")
             return
         if not given:
@@ -234,50 +263,134 @@ class _Design:
         if len(given) > 1:
             raise ValueError(f"{_alternatives(given)}: give the effect one way only")
         self.way = given[0]
+        why = self._bare_spec().refused(self.way.replace("_", "-"))
+        if why is not None:
+            raise ValueError(f"{self.way}: {why}")
         if self.way in takes_sd:
             if "sd" not in kwargs:
                 raise ValueError(f"sd: missing; {self.way} needs it ({_SD_ACCEPTS[0]})")
             self.sd = _checked("sd", kwargs["sd"], _SD_ACCEPTS)
         elif "sd" in kwargs:
             raise ValueError(f"sd: not with {self.way}; the standard deviation goes with {_alternatives(takes_sd)}")
+        self._read_reduced_model(kwargs)
         if self.way == "effects":
             self.effects = self._checked_effects(kwargs["effects"])
+            self.values = 0.0
+        elif self.way == "cell_means":
+            self.effects = self._checked_cell_means(kwargs["cell_means"])
             self.values = 0.0
         else:
             self.values = kwargs[self.way]
 
+    def _read_parameter(self, name, field, kwargs):
+        accepts = _FIELD_ACCEPTS.get(field, _ANY_NUMBER)
+        if name not in kwargs:
+            if field not in _OPTIONAL_FIELDS:
+                raise ValueError(f"{name}: missing; the test {self.test} needs it ({accepts[0]})")
+            return
+        value = kwargs[name]
+        if accepts is _FLAG:
+            if not isinstance(value, (bool, _np.bool_)):
+                raise TypeError(f"{name}: expects True or False, not {type(value).__name__}")
+            self.parameters[name] = bool(value)
+        elif accepts in _CHOICES:
+            self.parameters[name] = _choice(name, value, accepts)
+        else:
+            self.parameters[name] = _checked(name, value, accepts)
+        if field == "tested" and self.parameters[name] > self.parameters["predictors"]:
+            raise ValueError(f"tested '{_text(value)}': expects at most predictors {self.parameters['predictors']}")
+
+    def _bare_spec(self):
+        """The design with the test's usual way and no effect, to ask the engine about it."""
+        return _quorvan.Spec(self.test, self.level, self.parameters, self.entry["ways"][0][0].replace("_", "-"),
+                             0.0, [], 0.0)
+
+    def _check_design(self):
+        """A design that no way of giving the effect suits (the twoway
+        interaction without interactions in the model) is refused."""
+        why = self._bare_spec().refused(self.entry["single_measure"].replace("_", "-"))
+        if why is not None:
+            given = ", ".join(f"{name}={value!r}" for name, value in self.parameters.items())
+            raise ValueError(f"{given or 'test ' + self.test}: {why}")
+
+    def _read_reduced_model(self, kwargs):
+        """r2_reduced, with r2_full only (and with tested); r2, the R² of all
+        the predictors, takes no tested."""
+        if self.way == "r2" and "tested" in kwargs:
+            raise ValueError("r2: not with tested; the R2 of Q predictors added is f2, or r2_full with r2_reduced")
+        if self.way != "r2_full":
+            if "r2_reduced" in kwargs:
+                raise ValueError("r2_reduced: only with r2_full")
+            return
+        if "tested" not in kwargs:
+            raise ValueError(f"tested: missing; r2_full needs it ({_POSITIVE_WHOLE[0]})")
+        if "r2_reduced" not in kwargs:
+            raise ValueError(f"r2_reduced: missing; r2_full needs it ({_REDUCED_ACCEPTS[0]})")
+        self.reduced = _checked("r2_reduced", kwargs["r2_reduced"], _REDUCED_ACCEPTS)
+
     def _checked_effects(self, value):
-        effects = _numbers_array("effects", value)
-        if effects.ndim != 1:
-            raise ValueError("effects: expects one effect per group, as a sequence")
-        count = self.fields.get("groups")
+        effects = self._finite_list("effects", value, "one effect per level, as a sequence")
+        count = self.tested_levels
         if count is not None and count > _MAX_EFFECTS:
             raise ValueError(f"effects: at most {_MAX_EFFECTS} effects; with {count} give range, delta or f")
-        if not _np.isfinite(effects.astype(float)).all():
-            bad = effects[~_np.isfinite(effects.astype(float))][0]
-            _reject("effects", bad, _ANY_NUMBER)
-        if count is not None and effects.size != count:
-            each = {"twoway": "level of factor A", "blocks": "treatment"}.get(self.test, "group")
+        if count is not None and len(effects) != count:
             raise ValueError(f"effects '{';'.join(_text(e) for e in effects)}': expects {count} numbers separated "
-                             f"by commas, one per {each}")
-        effects = [float(e) for e in effects]
+                             f"by commas, one per level of the factor tested")
         if len(set(effects)) <= 1:
             raise ValueError("effects: the effects are all equal")
         return effects
 
+    def _checked_cell_means(self, value):
+        means = self._finite_list("cell_means", value, "the A*B cell means row by row, as a sequence")
+        cells = self.fields["groups"] * self.fields["levels_b"]
+        if len(means) != cells:
+            raise ValueError(f"cell_means '{';'.join(_text(m) for m in means)}': expects {cells} numbers separated "
+                             f"by commas (levels_a times levels_b), row by row")
+        parameter = _quorvan.Spec(self.test, self.level, self.parameters, "cell-means", self.sd, means,
+                                  0.0).parameter(0.0)
+        if not parameter > 0:
+            raise ValueError("cell_means: the means have no interaction (each row is another shifted by a constant)")
+        return means
+
+    @staticmethod
+    def _finite_list(name, value, shape):
+        """A sequence of finite numbers as a list of floats."""
+        array = _numbers_array(name, value)
+        if array.ndim != 1:
+            raise ValueError(f"{name}: expects {shape}")
+        finite = _np.isfinite(array.astype(float))
+        if not finite.all():
+            _reject(name, array[~finite][0], _ANY_NUMBER)
+        return [float(e) for e in array]
+
+    @property
+    def tested_levels(self):
+        """The levels whose effects the way ``effects`` gives: B's for
+        twoway's effect b, else the groups (A's levels, treatments)."""
+        return self.fields.get("levels_b") if self.fields.get("effect") == "b" else self.fields.get("groups")
+
     def checked_values(self, values=None):
         """The effect values (as given, or `values`) as a checked float array."""
         values = self.values if values is None else values
-        if self.way == "effects":
+        if self.way in _LIST_WAYS:
             return _np.zeros(_np.shape(values))
         x = _checked_array(self.way, values, _WAY_ACCEPTS.get(self.way, _ANY_NUMBER))
         if self.way == "p2" and (x == self.fields.get("p1")).any():
             raise ValueError(f"p2 '{_text(self.fields['p1'])}': expects a proportion other than p1")
+        if self.way == "r2_full" and (x <= self.reduced).any():
+            full = x.flat[int(_np.argmax((x <= self.reduced).ravel()))]
+            raise ValueError(f"r2_reduced '{_text(self.reduced)}': expects less than r2_full {_text(full)}")
         return x
 
     def spec(self, way=None):
-        return _quorvan.Spec(self.test, self.level, self.parameters, way or self.way or self.entry["ways"][0][0],
-                             self.sd, self.effects)
+        way = way or self.way or self.entry["ways"][0][0]
+        return _quorvan.Spec(self.test, self.level, self.parameters, way.replace("_", "-"), self.sd, self.effects,
+                             self.reduced)
+
+    @property
+    def column(self):
+        """The effect's column, as the command line's csv header names it ("r2-full")."""
+        return self.way.replace("_", "-")
 
     @property
     def least_size(self):
@@ -290,12 +403,11 @@ def _alternatives(names):
 
 def _unknown_keyword(test, key):
     owners = [name for name, entry in _CATALOGUE.items()
-              if key in {p for p, _ in entry["parameters"]} | {w for w, _ in entry["ways"]}
-              | ({"sd"} if any(sd for _, sd in entry["ways"]) else set())]
+              if key in {p for p, _ in entry["parameters"]} | {w for w, _ in entry["ways"]} | set(_companions(entry))]
     if owners:
         raise TypeError(f"{key}: not a keyword of the test {test} (it is one of {', '.join(owners)})")
     words = keywords(test)
-    known = words["design"] + words["effect"] + (["sd"] if words["sd"] else [])
+    known = words["design"] + words["effect"] + _companions(_CATALOGUE[test])
     raise TypeError(f"{key}: unknown keyword; the test {test} takes {', '.join(known)}")
 
 
@@ -351,14 +463,16 @@ def power(test, n, **design):
         (``quorvan.tests()``).
     n : int or array_like of int
         Sample size: per cell (analyses of variance, F test), pairs (paired,
-        correlation), or the first group's size (proportions, the second
-        being ``ratio * n`` rounded up). Whole numbers from the test's least
-        size (3 for the correlation, else 1) to 2147483647.
+        correlation), the first group's size (proportions, ttest, the second
+        being ``ratio * n`` rounded up), or all the observations (onesample,
+        regression, chisq). Whole numbers from the test's least size (3 for
+        the correlation, 2 for the t-tests, else 1) to 2147483647.
     **design
         ``level`` (default 0.05), the test's design parameters and its
         effect, one way, as the command line names them (see the module's
         help and ``quorvan.keywords(test)``). The effect value (``delta``,
-        ``f``, ``d``, ``rho``, ``p2``, ...) may be an array.
+        ``f``, ``d``, ``rho``, ``p2``, ``f2``, ``w``, ...) may be an array;
+        the values of ``effects`` and ``cell_means`` make one effect.
 
     Returns
     -------
@@ -468,8 +582,9 @@ class Table(dict):
     """The rows of a power table, as columns, and how the table ended.
 
     A ``dict`` of numpy arrays named as the command line's csv header: the
-    effect (``delta``, ``f``, ..., or ``effects`` with the effects joined by
-    ``;``), then ``n`` (or ``n1`` and ``n2`` for two proportions, ``n2`` being
+    effect (``delta``, ``f``, ``r2-full``, ..., or ``effects`` and
+    ``cell-means`` with the values joined by ``;``), then ``n`` (or ``n1`` and
+    ``n2`` for two groups, ``n2`` being
     -1 where it would pass 2147483647), then ``power`` (NaN where the
     command line shows asterisks). ``pandas.DataFrame(table)`` makes a data
     frame of it.
@@ -540,14 +655,14 @@ def table(test, *, power=None, sizes=None, **design):
     """
     d = _Design(test, design)
     plan = _plan(d, power, sizes)
-    if d.way != "effects" and _np.ndim(d.values) != 0:
+    if d.way not in _LIST_WAYS and _np.ndim(d.values) != 0:
         raise ValueError(f"{d.way}: a table takes one value; call table() once per value")
     value = float(d.checked_values())
     rows = _quorvan.table(d.spec(), value, plan)
     count = len(rows["sizes"])
-    effect = (_np.full(count, ";".join(_text(e) for e in d.effects)) if d.way == "effects"
+    effect = (_np.full(count, ";".join(_text(e) for e in d.effects)) if d.way in _LIST_WAYS
               else _np.full(count, value))
-    columns = {d.way: effect}
+    columns = {d.column: effect}
     if d.entry["size_counts"] == "first_group":
         columns["n1"] = rows["sizes"]
         columns["n2"] = rows["second_sizes"]
@@ -576,9 +691,11 @@ def detectable_effect(test, n, power, **design):
     dict
         The measures of the smallest detectable effect, named as the command
         line's csv output: ``lambda1``, ``delta``, ``f`` (analyses of
-        variance), ``d`` (paired), ``c`` (ftest), ``rho`` (correlation),
-        ``p2_above`` and ``p2_below`` (proportions). ``None`` where no effect
-        reaches the power at that size.
+        variance), ``d`` (paired, ttest, onesample; negative for the
+        alternative ``"less"``), ``c`` (ftest), ``rho`` (correlation),
+        ``p2_above`` and ``p2_below`` (proportions), ``f2`` and ``r2``
+        (regression), ``w`` (chisq). ``None`` where no effect reaches the
+        power at that size.
 
     Notes
     -----
@@ -654,7 +771,7 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
       line and each size reached marked; for ``sizes`` they span its start
       to its largest size.
     - against the effect: ``against="effect"`` (the measure the test takes
-      as one number: f, d, c, rho or p2) or ``"delta"`` (analyses of
+      as one number: f, d, c, rho, p2, f2 or w) or ``"delta"`` (analyses of
       variance), ``effect_range=(lo, hi)`` and ``n``, a size or a list of
       sizes (one curve each); no effect is given.
 
@@ -704,7 +821,7 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
         measure = d.entry["single_measure"]
     else:
         raise ValueError(f"against '{against}': expects effect (the measure the test takes as one number: f, d, c, "
-                         f"rho or p2), or delta for anova, twoway and blocks")
+                         f"rho, p2, f2 or w), or delta for anova, twoway and blocks")
     accepts = _WAY_ACCEPTS.get(measure, _ANY_NUMBER)
     if effect_range is None or n is None:
         missing = "effect_range" if effect_range is None else "n"

@@ -55,9 +55,21 @@ const char* field_name(DesignField field) {
     case DesignField::p1:
       return "p1";
     case DesignField::ratio:
+      return "ratio";
+    case DesignField::alternative:
+      return "alternative";
+    case DesignField::effect:
+      return "effect";
+    case DesignField::predictors:
+      return "predictors";
+    case DesignField::tested:
+      return "tested";
+    case DesignField::df:
+      return "df";
+    case DesignField::correction:
       break;
   }
-  return "ratio";
+  return "correction";
 }
 
 const char* size_counts_name(SizeCounts counts) {
@@ -66,6 +78,8 @@ const char* size_counts_name(SizeCounts counts) {
       return "pairs";
     case SizeCounts::first_group:
       return "first_group";
+    case SizeCounts::total:
+      return "total";
     case SizeCounts::per_cell:
       break;
   }
@@ -117,26 +131,53 @@ const TestDescriptor& test_named(const std::string& name) {
   return *d;
 }
 
-EffectWay way_named(const std::string& name) {
-  for (const EffectWay way : {EffectWay::effects, EffectWay::range, EffectWay::delta, EffectWay::f,
-                              EffectWay::difference, EffectWay::d, EffectWay::c, EffectWay::rho, EffectWay::p2}) {
+// One of the test's ways, by its name ("r2-full").
+EffectWay way_named(const TestDescriptor& test, const std::string& name) {
+  for (const EffectWay way : test.ways) {
     if (name == effect_way(way).name) return way;
   }
-  throw py::value_error("unknown effect way " + name);
+  throw py::value_error("unknown effect way " + name + " of the test " + test.name);
 }
 
 // The test, its design parameters (by the descriptor's names), the way the
-// effect is given with its sd, and the effects of EffectWay::effects.
+// effect is given with its sd, the values of the ways that take a list
+// (EffectWay::effects, cell_means), and the reduced model's R² of r2_full.
 struct Spec {
   const TestDescriptor* test;
   DesignParameters parameters;
   EffectWay way;
   double sd;
   std::vector<double> effects;
+  double reduced;
 
-  Design design(double value) const { return make_design(test->test, parameters, Effect{way, value, effects, sd}); }
-  CurvesOf curves_of() const { return CurvesOf{test->test, parameters, way, sd}; }
+  Design design(double value) const {
+    return make_design(test->test, parameters, Effect{way, value, effects, sd, reduced});
+  }
+  CurvesOf curves_of() const { return CurvesOf{test->test, parameters, way, sd, reduced}; }
+  // The test's effect parameter of `value` given the spec's way.
+  double parameter(double value) const { return effect_parameter(parameters, Effect{way, value, effects, sd, reduced}); }
+  // Why the way named `name` cannot give the effect of this design, or None.
+  py::object refused(const std::string& name) const {
+    const char* why = effect_way_refused(test->test, parameters, way_named(*test, name));
+    if (why == nullptr) return py::none();
+    return py::str(why);
+  }
 };
+
+// The words of a choice, as the command line's options take them.
+Alternative alternative_named(const std::string& name) {
+  if (name == "greater") return Alternative::greater;
+  if (name == "less") return Alternative::less;
+  if (name == "two-sided") return Alternative::two_sided;
+  throw py::value_error("unknown alternative " + name);
+}
+
+TwoWayEffect two_way_effect_named(const std::string& name) {
+  if (name == "b") return TwoWayEffect::b;
+  if (name == "interaction") return TwoWayEffect::interaction;
+  if (name == "a") return TwoWayEffect::a;
+  throw py::value_error("unknown effect " + name);
+}
 
 void set_field(DesignParameters& p, DesignField field, const py::handle& value) {
   switch (field) {
@@ -164,12 +205,31 @@ void set_field(DesignParameters& p, DesignField field, const py::handle& value) 
     case DesignField::ratio:
       p.ratio = value.cast<double>();
       return;
+    case DesignField::alternative:
+      p.alternative = alternative_named(value.cast<std::string>());
+      return;
+    case DesignField::effect:
+      p.effect = two_way_effect_named(value.cast<std::string>());
+      return;
+    case DesignField::predictors:
+      p.predictors = value.cast<std::int32_t>();
+      return;
+    case DesignField::tested:
+      p.tested = value.cast<std::int32_t>();
+      return;
+    case DesignField::df:
+      p.df = value.cast<double>();
+      return;
+    case DesignField::correction:  // given as "no_correction"
+      p.correction = !value.cast<bool>();
+      return;
   }
 }
 
 Spec spec_of(const std::string& test, double level, const py::dict& parameters, const std::string& way, double sd,
-             const std::vector<double>& effects) {
-  Spec spec{&test_named(test), DesignParameters{}, way_named(way), sd, effects};
+             const std::vector<double>& effects, double reduced) {
+  const TestDescriptor& descriptor = test_named(test);
+  Spec spec{&descriptor, DesignParameters{}, way_named(descriptor, way), sd, effects, reduced};
   spec.parameters.level = level;
   for (const DesignParameter& p : spec.test->parameters) {
     if (parameters.contains(p.name)) set_field(spec.parameters, p.field, parameters[p.name]);
@@ -462,9 +522,10 @@ std::string shortest(double value) {
   return {buffer.data(), result.ptr};
 }
 
-// The effect value as a legend names it: the value, or the effects joined by ';'.
+// The effect value as a legend names it: the value, or the effects (cell
+// means) joined by ';'.
 std::string value_text(const Spec& spec, double value) {
-  if (spec.way != EffectWay::effects) return shortest(value);
+  if (spec.way != EffectWay::effects && spec.way != EffectWay::cell_means) return shortest(value);
   std::string text;
   for (const double effect : spec.effects) text += (text.empty() ? "" : ";") + shortest(effect);
   return text;
@@ -523,7 +584,10 @@ PYBIND11_MODULE(_quorvan, m) {
                                             .c_str());
     }
   });
-  py::class_<Spec>(m, "Spec").def(py::init(&spec_of));
+  py::class_<Spec>(m, "Spec")
+      .def(py::init(&spec_of))
+      .def("parameter", &Spec::parameter)
+      .def("refused", &Spec::refused);
   m.def("catalogue", &catalogue_list);
   m.def("powers", &powers);
   m.def("table", &table);

@@ -33,6 +33,10 @@ def help_examples(program, test):
     return [re.sub(r"^\s*quorvan\s+", "", line).split() for line in text.splitlines() if "quorvan" in line]
 
 
+# The ways whose values make one effect.
+LIST_WAYS = ("effects", "cell_means")
+
+
 def keywords_of(arguments):
     """A command line's options as the module's keywords: ("--levels-a", "3")
     becomes levels_a=3, a list of values a list, a flag True."""
@@ -49,11 +53,11 @@ def keywords_of(arguments):
             words[name] = tuple(int(part) for part in text.split(":"))
         elif name == "size":
             words["n"] = [int(part) for part in text.split(",")]
-        elif name in ("test", "plot", "format", "solve", "plot_against", "effect_range"):
+        elif name in ("test", "plot", "format", "solve", "plot_against", "effect_range", "alternative", "effect"):
             words[name] = text
         else:
             values = [float(part) if re.search(r"[.eE]", part) else int(part) for part in text.split(",")]
-            words[name] = values if "," in text or name == "effects" else values[0]
+            words[name] = values if "," in text or name in LIST_WAYS else values[0]
         i += 2
     return words
 

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import quorvan
-from conftest import catalogue_tests, help_examples, keywords_of, run
+from conftest import LIST_WAYS, catalogue_tests, help_examples, keywords_of, run
 
 
 def csv_tables(text):
@@ -58,12 +58,12 @@ def test_tables_and_powers_equal_the_command_lines_csv(program):
         assert status == 0, err
         header, tables = csv_tables(out)
         words = {k: v for k, v in words.items() if k not in ("test", "format")}
-        way = header[0]
-        values = words[way] if isinstance(words[way], list) and way != "effects" else [words[way]]
+        way = header[0].replace("-", "_")
+        values = words[way] if isinstance(words[way], list) and way not in LIST_WAYS else [words[way]]
         for value in values:
             design = dict(words, **{way: value})
             result = quorvan.table(test, **design)
-            rows = tables.get(next(iter(tables)) if way == "effects" else _text(value), [])
+            rows = tables.get(next(iter(tables)) if way in LIST_WAYS else _text(value), [])
             assert list(result) == header, (test, arguments)
             assert len(result["power"]) == len(rows), (test, arguments)
             sizes = np.array([int(row[1]) for row in rows], dtype=np.int64)
@@ -125,8 +125,8 @@ def test_plots_equal_the_command_lines_pictures(program, tmp_path):
 @pytest.mark.parametrize("test", catalogue_tests())
 def test_sample_size_is_the_first_size_reaching_the_power(program, test):
     example = next(keywords_of(a) for a in help_examples(program, test))
-    design = {k: (v[0] if isinstance(v, list) and k != "effects" else v) for k, v in example.items()
-              if k not in ("test", "power", "sizes", "format", "plot")}
+    design = {k: (v[0] if isinstance(v, list) and k not in LIST_WAYS else v) for k, v in example.items()
+              if k not in ("test", "power", "sizes", "format", "plot", "solve")}
     for target in (0.5, 0.8, 0.95):
         n = quorvan.sample_size(test, power=target, **design)
         searched = quorvan.table(test, power=target, **design)
@@ -136,3 +136,30 @@ def test_sample_size_is_the_first_size_reaching_the_power(program, test):
         if n > least:
             below = quorvan.power(test, n=n - 1, **design)
             assert math.isnan(below) or below < target
+
+
+def solve_size_examples(program):
+    """(test, arguments) of every --solve size example of every test."""
+    return [(test, arguments) for test in catalogue_tests() for arguments in help_examples(program, test)
+            if "size" == keywords_of(arguments).get("solve")]
+
+
+def test_sample_size_equals_the_command_lines_solve_size(program):
+    examples = solve_size_examples(program)
+    assert {test for test, _ in examples} >= {"ttest", "regression", "chisq"}
+    for test, arguments in examples:
+        out, err, status = run(program, *arguments, "--format", "csv")
+        assert status == 0, err
+        header, line = [row.split(",") for row in out.splitlines()]
+        words = {k: v for k, v in keywords_of(arguments).items() if k not in ("test", "solve")}
+        assert quorvan.sample_size(test, **words) == int(line[1]), arguments
+
+
+@pytest.mark.parametrize("test, design, power, size", [
+    # Published examples: a one-sided two-sample t-test with d = 0.5, and the
+    # test of R² = 0 of five predictors with f² = 0.15.
+    ("ttest", dict(alternative="greater", d=0.5), 0.95, 88),
+    ("regression", dict(predictors=5, f2=0.15), 0.95, 138),
+])
+def test_sample_size_of_published_examples(test, design, power, size):
+    assert quorvan.sample_size(test, power=power, **design) == size

@@ -2,6 +2,7 @@
 line's message; none crashes the interpreter."""
 
 import math
+import re
 
 import numpy as np
 import pytest
@@ -40,7 +41,7 @@ CASES = [
     (quorvan.power, dict(test="anova", n=10, groups=3, delta=0.1, sd=1), ValueError,
      "sd: not with delta; the standard deviation goes with effects or range"),
     (quorvan.power, dict(test="anova", n=10, groups=3, effects=[1, 2], sd=1), ValueError,
-     "effects '1;2': expects 3 numbers separated by commas, one per group"),
+     "effects '1;2': expects 3 numbers separated by commas, one per level of the factor tested"),
     (quorvan.power, dict(test="anova", n=10, groups=3, effects=[1, 1, 1], sd=1), ValueError,
      "effects: the effects are all equal"),
     (quorvan.power, dict(test="anova", n=10, groups=51, effects=[1] * 51, sd=1), ValueError,
@@ -99,6 +100,19 @@ CASES = [
      "n '5': the test ftest has no error degrees of freedom at this size"),
     (quorvan.plot, dict(test="paired", against="effect", effect_range=(0.1, 1), n=[1, 5]), ValueError,
      "n '1': the test paired has no error degrees of freedom at this size"),
+    (quorvan.power, dict(test="ttest", n=10, d=0.5, alternative=1), TypeError,
+     "alternative: expects one of two-sided, greater or less as a string, not int"),
+    (quorvan.power, dict(test="twoway", n=10, levels_a=2, levels_b=3, effect="interaction", f=0.2), ValueError,
+     "levels_a=2, levels_b=3, effect='interaction': the interaction is tested only with interactions in the model"),
+    (quorvan.power, dict(test="proportions", n=10, p1=0.5, p2=0.6, no_correction=1), TypeError,
+     "no_correction: expects True or False"),
+    (quorvan.power, dict(test="anova", n=10, groups=3, delta=0.1, r2_reduced=0.1), TypeError,
+     "r2_reduced: not a keyword of the test anova (it is one of regression)"),
+    (quorvan.detectable_effect, dict(test="regression", predictors=3, n=20, power=0.8, r2_reduced=0.1), ValueError,
+     "r2_reduced: not with detectable_effect, which finds the effect"),
+    (quorvan.table, dict(test="twoway", levels_a=2, levels_b=2, interactions=True, effect="interaction",
+                         cell_means=[[1, 2], [3, 5]], sd=1, power=0.8), ValueError,
+     "cell_means: expects the A*B cell means row by row, as a sequence"),
 ]
 
 
@@ -123,6 +137,36 @@ SAME_AS_COMMAND_LINE = [
      dict(groups=3, effects=[1, 2], sd=1)),
     (["--test", "proportions", "--p1", "0.5", "--p2", "0.5", "--power", "0.8"], dict(p1=0.5, p2=0.5)),
     (["--test", "anova", "--groups", "3", "--delta", "0.1", "--power", "1.5"], dict(groups=3, delta=0.1, power=1.5)),
+    (["--test", "ttest", "--alternative", "sideways", "--d", "0.5", "--power", "0.8"],
+     dict(alternative="sideways", d=0.5)),
+    (["--test", "twoway", "--levels-a", "2", "--levels-b", "3", "--effect", "c", "--f", "0.2", "--power", "0.8"],
+     dict(levels_a=2, levels_b=3, effect="c", f=0.2)),
+    (["--test", "twoway", "--levels-a", "2", "--levels-b", "3", "--cell-means", "1,2,3,2,2,2", "--sd", "1",
+      "--power", "0.8"], dict(levels_a=2, levels_b=3, cell_means=[1, 2, 3, 2, 2, 2], sd=1)),
+    (["--test", "twoway", "--levels-a", "2", "--levels-b", "3", "--interactions", "--effect", "interaction",
+      "--cell-means", "1,2", "--sd", "1", "--power", "0.8"],
+     dict(levels_a=2, levels_b=3, interactions=True, effect="interaction", cell_means=[1, 2], sd=1)),
+    (["--test", "twoway", "--levels-a", "2", "--levels-b", "3", "--interactions", "--effect", "interaction",
+      "--cell-means", "1,2,3,2,3,4", "--sd", "1", "--power", "0.8"],
+     dict(levels_a=2, levels_b=3, interactions=True, effect="interaction", cell_means=[1, 2, 3, 2, 3, 4], sd=1)),
+    (["--test", "twoway", "--levels-a", "2", "--levels-b", "3", "--interactions", "--effect", "interaction",
+      "--effects", "1,2", "--sd", "1", "--power", "0.8"],
+     dict(levels_a=2, levels_b=3, interactions=True, effect="interaction", effects=[1, 2], sd=1)),
+    (["--test", "twoway", "--levels-a", "2", "--levels-b", "3", "--effect", "b", "--effects", "1,2", "--sd", "1",
+      "--power", "0.8"], dict(levels_a=2, levels_b=3, effect="b", effects=[1, 2], sd=1)),
+    (["--test", "regression", "--predictors", "5", "--tested", "6", "--f2", "0.1", "--power", "0.8"],
+     dict(predictors=5, tested=6, f2=0.1)),
+    (["--test", "regression", "--predictors", "5", "--tested", "2", "--r2", "0.1", "--power", "0.8"],
+     dict(predictors=5, tested=2, r2=0.1)),
+    (["--test", "regression", "--predictors", "5", "--r2-full", "0.3", "--r2-reduced", "0.1", "--power", "0.8"],
+     dict(predictors=5, r2_full=0.3, r2_reduced=0.1)),
+    (["--test", "regression", "--predictors", "5", "--tested", "2", "--r2-full", "0.3", "--power", "0.8"],
+     dict(predictors=5, tested=2, r2_full=0.3)),
+    (["--test", "regression", "--predictors", "5", "--tested", "2", "--r2-full", "0.2,0.3", "--r2-reduced", "0.2",
+      "--power", "0.8"], dict(predictors=5, tested=2, r2_full=0.2, r2_reduced=0.2)),
+    (["--test", "regression", "--predictors", "5", "--f2", "0.1", "--r2-reduced", "0.2", "--power", "0.8"],
+     dict(predictors=5, f2=0.1, r2_reduced=0.2)),
+    (["--test", "chisq", "--df", "0", "--w", "0.3", "--power", "0.8"], dict(df=0, w=0.3)),
 ]
 
 
@@ -131,9 +175,9 @@ def test_messages_are_the_command_lines(program, arguments, words):
     _, err, status = run(program, *arguments)
     assert status == 2
     expected = err.removeprefix("quorvan: ").strip()
-    expected = expected.replace("--effects '1,2'", "--effects '1;2'")
-    for option in ("groups", "delta", "f", "range", "sd", "effects", "p1", "p2", "power"):
-        expected = expected.replace(f"--{option}", option)
+    expected = re.sub(r"(--effects|--cell-means) '([^']*)'", lambda m: f"{m[1]} '{m[2].replace(',', ';')}'",
+                      expected)
+    expected = re.sub(r"--([a-z0-9-]+)", lambda m: m[1].replace("-", "_"), expected)
     test = arguments[1]
     with pytest.raises(ValueError) as raised:
         quorvan.table(test, **dict({"power": 0.8}, **words))

@@ -24,6 +24,7 @@ from selenium import webdriver
 from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.support.ui import Select
 
 PAGE_DIR = pathlib.Path(sys.argv[1]).resolve()
 QUORVAN = str(pathlib.Path(sys.argv[2]).resolve())
@@ -52,6 +53,18 @@ CASES = [
      "--test anova --groups 3 --solve effect --size 20 --power 0.8"),
     ("test=proportions&p1=0.3&question=effect&size=50&power=0.9",
      "--test proportions --p1 0.3 --solve effect --size 50 --power 0.9"),
+    ("test=ttest&ratio=2&alternative=greater&way=d&d=0.4&question=power&power=0.9",
+     "--test ttest --ratio 2 --alternative greater --d 0.4 --power 0.9"),
+    ("test=regression&predictors=6&tested=2&way=r2_full&r2_full=0.3&r2_reduced=0.2&question=power&power=0.8",
+     "--test regression --predictors 6 --tested 2 --r2-full 0.3 --r2-reduced 0.2 --power 0.8"),
+    ("test=chisq&df=5&way=w&w=0.3,0.2&question=sizes&sizes=100:200:50",
+     "--test chisq --df 5 --w 0.3,0.2 --sizes 100:200:50"),
+    ("test=twoway&levels_a=2&levels_b=3&interactions=yes&effect=interaction&way=cell_means&cell_means=1,2,3,2,2,2"
+     "&sd=2&question=power&power=0.8",
+     "--test twoway --levels-a 2 --levels-b 3 --interactions --effect interaction --cell-means 1,2,3,2,2,2 --sd 2 "
+     "--power 0.8"),
+    ("test=onesample&alternative=less&question=effect&size=30&power=0.8",
+     "--test onesample --alternative less --solve effect --size 30 --power 0.8"),
 ]
 
 
@@ -86,6 +99,10 @@ class PageTest(unittest.TestCase):
         cls.browser.quit()
 
     def open(self, state, until=("answered", "refused", "failed")):
+        # A fresh load each time: going to another address of the same page
+        # changes only its hash, and the state seen before the page reads it
+        # would be the last one's.
+        self.browser.get("about:blank")
         self.browser.get((PAGE_DIR / "index.html").as_uri() + "#" + state)
         return self.wait_for_state(set(until))
 
@@ -104,7 +121,10 @@ class PageTest(unittest.TestCase):
     def type_into(self, name, text):
         field = self.browser.find_element("id", "in-" + name)
         self.js("arguments[0].value = ''", field)
-        field.send_keys(text)
+        if text:
+            field.send_keys(text)
+        else:  # an emptied field: no key is typed, so say so
+            self.js("arguments[0].dispatchEvent(new Event('input', {bubbles: true}))", field)
         time.sleep(0.05)
         return self.wait_for_state({"answered", "refused", "failed"})
 
@@ -153,6 +173,16 @@ class PageTest(unittest.TestCase):
             ("test=anova&groups=3&way=effects&effects=1,-1,0&sd=2", "effects", "1,1,1", "the effects are all equal"),
             ("test=proportions&p1=0.5&p2=0.7", "p2", "0.5", "other than p1"),
             ("test=correlation&rho=0.3", "rho", "1", "strictly between -1 and 1"),
+            ("test=regression&predictors=5&way=f2&f2=0.1", "tested", "6", "expects at most predictors 5"),
+            ("test=regression&predictors=5&tested=2&way=r2_full&r2_full=0.3&r2_reduced=0.1", "r2_reduced", "0.3",
+             "expects less than r2_full 0.3"),
+            ("test=regression&predictors=5&tested=2&way=r2_full&r2_full=0.3&r2_reduced=0.1", "tested", "",
+             "missing; r2_full needs it"),
+            ("test=twoway&levels_a=2&levels_b=2&interactions=yes&effect=interaction&way=cell_means"
+             "&cell_means=1,0,0,0&sd=1", "cell_means", "1,2,3,4", "the means have no interaction"),
+            ("test=twoway&levels_a=2&levels_b=2&way=cell_means&cell_means=1,0,0,0&sd=1", "cell_means", "1,0,0,1",
+             "cell means give the interaction's effect only"),
+            ("test=chisq&df=2&w=0.3", "df", "0", "expects a whole number from 1 to 2147483647"),
         ]
         for state, name, text, message in cases:
             with self.subTest(name=name, text=text):
@@ -166,6 +196,25 @@ class PageTest(unittest.TestCase):
                     self.browser.switch_to.alert.text
                 self.assertEqual(self.browser.find_element("id", "answer").text,
                                  "Correct the marked fields to see the answer.")
+
+    def test_choices_and_flags_follow_the_command_line(self):
+        # A select box for a choice, a check box for a flag: each change
+        # is the command line's option, and the answer its output.
+        self.open("test=proportions&p1=0.5&way=p2&p2=0.6&question=power&power=0.8")
+        select = Select(self.browser.find_element("id", "in-alternative"))
+        self.assertEqual([o.text for o in select.options], ["two-sided", "greater", "less"])
+        select.select_by_visible_text("greater")
+        self.wait_for_state({"answered"})
+        self.browser.find_element("id", "in-no_correction").click()
+        self.assertEqual(self.wait_for_state({"answered"}), "answered")
+        arguments = "--test proportions --p1 0.5 --alternative greater --no-correction --p2 0.6 --power 0.8"
+        self.assertEqual(self.browser.find_element("id", "command").text, "quorvan " + arguments)
+        self.assertEqual(self.js("return document.getElementById('text-output').textContent"), command_line(arguments))
+        # The interaction without interactions in the model is refused beside the effect tested.
+        self.open("test=twoway&levels_a=2&levels_b=3&way=f&f=0.25&question=power&power=0.8")
+        Select(self.browser.find_element("id", "in-effect")).select_by_visible_text("interaction")
+        self.assertEqual(self.wait_for_state({"refused"}), "refused")
+        self.assertIn("only with interactions in the model", self.message("effect"))
 
     def test_address_round_trip(self):
         self.open("test=blocks&treatments=4&f=0.25&question=power&power=0.9")

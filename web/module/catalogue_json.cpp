@@ -1,8 +1,37 @@
+#include <array>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
 #include "power/catalogue.h"
 #include "web/module/web_module.h"
 
 namespace quorvan::web {
 namespace {
+
+// The words of the choices, as the command line's options take them.
+template <typename Value>
+using Choices = std::array<std::pair<std::string_view, Value>, 3>;
+
+constexpr Choices<Alternative> ALTERNATIVES = {
+    {{"two-sided", Alternative::two_sided}, {"greater", Alternative::greater}, {"less", Alternative::less}}};
+constexpr Choices<TwoWayEffect> TWO_WAY_EFFECTS = {
+    {{"a", TwoWayEffect::a}, {"b", TwoWayEffect::b}, {"interaction", TwoWayEffect::interaction}}};
+
+template <typename Value>
+Value chosen(const Choices<Value>& choices, const std::string& word) {
+  for (const auto& [name, value] : choices) {
+    if (word == name) return value;
+  }
+  throw std::invalid_argument("no choice " + word);
+}
+
+template <typename Value>
+Json words_of(const Choices<Value>& choices) {
+  Json words = Json::array();
+  for (const auto& choice : choices) words.push_back(choice.first);
+  return words;
+}
 
 // The kind of value a design parameter takes, which the page checks as the
 // user types (the same domains as the command line's options).
@@ -12,9 +41,16 @@ const char* field_kind(DesignField field) {
     case DesignField::levels_b:
       return "count";
     case DesignField::interactions:
+    case DesignField::correction:
       return "flag";
+    case DesignField::alternative:
+    case DesignField::effect:
+      return "choice";
     case DesignField::df1:
     case DesignField::c1:
+    case DesignField::predictors:
+    case DesignField::tested:
+    case DesignField::df:
       return "positive_whole";
     case DesignField::c0:
       return "whole";
@@ -31,6 +67,7 @@ const char* field_kind(DesignField field) {
 const char* way_kind(EffectWay way) {
   switch (way) {
     case EffectWay::effects:
+    case EffectWay::cell_means:
       return "numbers";
     case EffectWay::difference:
     case EffectWay::d:
@@ -38,24 +75,57 @@ const char* way_kind(EffectWay way) {
     case EffectWay::rho:
       return "correlation";
     case EffectWay::p2:
+    case EffectWay::r2:
+    case EffectWay::r2_full:
       return "fraction";
     case EffectWay::range:
     case EffectWay::delta:
     case EffectWay::f:
     case EffectWay::c:
+    case EffectWay::f2:
+    case EffectWay::w:
       break;
   }
   return "positive";
 }
 
 // The value a design parameter takes when the user gives none (that of
-// DesignParameters), for those that have one; null for those the user must give.
+// DesignParameters), for those that have one; null for those the user must
+// give and for tested, which may be left empty (all the predictors).
 Json field_default(DesignField field) {
   const DesignParameters unset;
-  if (field == DesignField::interactions) return unset.interactions;
-  if (field == DesignField::ratio) return unset.ratio;
+  switch (field) {
+    case DesignField::interactions:
+      return unset.interactions;
+    case DesignField::correction:  // the flag no_correction
+      return !unset.correction;
+    case DesignField::ratio:
+      return unset.ratio;
+    case DesignField::alternative:
+      return alternative_word(unset.alternative);
+    case DesignField::effect:
+      return two_way_effect_word(unset.effect);
+    case DesignField::groups:
+    case DesignField::levels_b:
+    case DesignField::df1:
+    case DesignField::c1:
+    case DesignField::c0:
+    case DesignField::p1:
+    case DesignField::predictors:
+    case DesignField::tested:
+    case DesignField::df:
+      break;
+  }
   return nullptr;
 }
+
+// The words a choice takes (null for the other kinds).
+Json field_choices(DesignField field) {
+  if (field == DesignField::alternative) return words_of(ALTERNATIVES);
+  if (field == DesignField::effect) return words_of(TWO_WAY_EFFECTS);
+  return nullptr;
+}
+
 
 const char* size_counts_name(SizeCounts counts) {
   switch (counts) {
@@ -63,6 +133,8 @@ const char* size_counts_name(SizeCounts counts) {
       return "pairs";
     case SizeCounts::first_group:
       return "first_group";
+    case SizeCounts::total:
+      return "total";
     case SizeCounts::per_cell:
       break;
   }
@@ -74,12 +146,16 @@ Json test_json(const TestDescriptor& test) {
   for (const DesignParameter& parameter : test.parameters) {
     parameters.push_back({{"name", parameter.name}, {"kind", field_kind(parameter.field)},
                           {"default", field_default(parameter.field)},
-                          {"counts_groups", parameter.field == DesignField::groups}});
+                          {"optional", parameter.field == DesignField::tested},
+                          {"choices", field_choices(parameter.field)},
+                          {"counts_groups", parameter.field == DesignField::groups},
+                          {"counts_levels_b", parameter.field == DesignField::levels_b}});
   }
   Json ways = Json::array();
   for (const EffectWay way : test.ways) {
     const EffectWayInfo& info = effect_way(way);
-    ways.push_back({{"name", info.name}, {"kind", way_kind(way)}, {"takes_sd", info.takes_sd}});
+    ways.push_back({{"name", way_field(way)}, {"kind", way_kind(way)}, {"takes_sd", info.takes_sd},
+                    {"takes_reduced", way == EffectWay::r2_full}});
   }
   return {{"name", test.name},
           {"title", test.title},
@@ -96,6 +172,31 @@ Json catalogue_json() {
   Json tests = Json::array();
   for (const TestDescriptor& test : catalogue()) tests.push_back(test_json(test));
   return {{"tests", tests}, {"max_effects", MAX_EFFECTS}, {"default_level", DesignParameters{}.level}};
+}
+
+std::string way_field(EffectWay way) {
+  std::string name = effect_way(way).name;
+  for (char& c : name) c = c == '-' ? '_' : c;
+  return name;
+}
+
+EffectWay way_of_field(const TestDescriptor& test, const std::string& name) {
+  for (const EffectWay way : test.ways) {
+    if (name == way_field(way)) return way;
+  }
+  throw std::invalid_argument("no effect way " + name + " for the test " + test.name);
+}
+
+Alternative alternative_named(const std::string& word) { return chosen(ALTERNATIVES, word); }
+
+TwoWayEffect two_way_effect_named(const std::string& word) { return chosen(TWO_WAY_EFFECTS, word); }
+
+std::string_view alternative_word(Alternative alternative) {
+  return ALTERNATIVES[static_cast<std::size_t>(alternative)].first;
+}
+
+std::string_view two_way_effect_word(TwoWayEffect effect) {
+  return TWO_WAY_EFFECTS[static_cast<std::size_t>(effect)].first;
 }
 
 }  // namespace quorvan::web

@@ -22,7 +22,8 @@
 //   power     the target with "power" and "effect";
 //   size      N with "effect";
 //   way, values, sd: the effect, for "sizes" and "power": one table per value
-//             (the values of "effects" make one table), sd with the ways that take it;
+//             (the values of "effects" and "cell_means" make one table), sd
+//             with the ways that take it, reduced (the reduced model's R²) with r2_full;
 //   plot      whether to draw the power curves (tables of two sizes or more).
 // The outputs are the command line's: its text lines (the console's table
 // records) and its csv lines, with every power in full precision.
@@ -85,6 +86,24 @@ void set_field(DesignParameters& design, DesignField field, const Json& value) {
     case DesignField::ratio:
       design.ratio = value.get<double>();
       return;
+    case DesignField::alternative:
+      design.alternative = alternative_named(value.get<std::string>());
+      return;
+    case DesignField::effect:
+      design.effect = two_way_effect_named(value.get<std::string>());
+      return;
+    case DesignField::predictors:
+      design.predictors = value.get<std::int32_t>();
+      return;
+    case DesignField::tested:
+      design.tested = value.get<std::int32_t>();
+      return;
+    case DesignField::df:
+      design.df = value.get<double>();
+      return;
+    case DesignField::correction:  // the flag no_correction
+      design.correction = !value.get<bool>();
+      return;
   }
 }
 
@@ -98,18 +117,14 @@ struct Request {
   EffectWay way = EffectWay::delta;
   std::vector<double> values;
   double sd = 0;
+  double reduced = 0;
   bool plot = false;
 
   bool two_groups() const { return test->size_counts == SizeCounts::first_group; }
   const char* way_name() const { return effect_way(way).name; }
+  // The values make one effect (effects, cell_means), or one table each.
+  bool one_effect() const { return way == EffectWay::effects || way == EffectWay::cell_means; }
 };
-
-EffectWay way_named(const TestDescriptor& test, const std::string& name) {
-  for (const EffectWay way : test.ways) {
-    if (name == effect_way(way).name) return way;
-  }
-  throw std::invalid_argument("no effect way " + name + " for the test " + test.name);
-}
 
 Request request_of(const Json& json) {
   Request r;
@@ -134,25 +149,78 @@ Request request_of(const Json& json) {
   } else {
     throw std::invalid_argument("no question " + r.question);
   }
-  r.way = way_named(*r.test, json.at("way").get<std::string>());
+  r.way = way_of_field(*r.test, json.at("way").get<std::string>());
   r.values = json.at("values").get<std::vector<double>>();
   if (effect_way(r.way).takes_sd) r.sd = json.at("sd").get<double>();
+  if (r.way == EffectWay::r2_full) r.reduced = json.at("reduced").get<double>();
   r.plot = json.value("plot", false);
   return r;
 }
 
-// The name of the field that holds the test's groups (groups, levels_a, treatments).
-std::string groups_field(const TestDescriptor& test) {
-  for (const DesignParameter& parameter : test.parameters) {
-    if (parameter.field == DesignField::groups) return parameter.name;
+// The name of the field that holds the levels whose effects --effects gives
+// (groups, levels_a, levels_b, treatments).
+std::string tested_levels_field(const Request& r) {
+  const DesignField field =
+      r.test->test == Test::twoway && r.design.effect == TwoWayEffect::b ? DesignField::levels_b : DesignField::groups;
+  for (const DesignParameter& parameter : r.test->parameters) {
+    if (parameter.field == field) return parameter.name;
   }
   return "groups";
+}
+
+// The refusals of the design's parameters together: Q above P, a design no
+// way suits (the twoway interaction without interactions in the model).
+void design_refusals(const Request& r, Json& errors) {
+  if (r.design.tested > r.design.predictors && r.design.predictors > 0) {
+    errors["tested"] = "expects at most predictors " + std::to_string(r.design.predictors);
+  }
+  if (const char* refused = effect_way_refused(r.test->test, r.design, r.test->single_measure)) {
+    errors["effect"] = refused;
+  }
+}
+
+// The refusals of the regression's reduced model: r2_reduced below each
+// r2_full and with tested; r2 (the R² of all the predictors) without tested.
+void reduced_model_refusals(const Request& r, Json& errors) {
+  if (r.way == EffectWay::r2 && r.design.tested > 0) {
+    errors["r2"] = "not with tested; the R2 of Q predictors added is f2, or r2_full with r2_reduced";
+  }
+  if (r.way != EffectWay::r2_full) return;
+  if (r.design.tested == 0) errors["tested"] = "missing; r2_full needs it";
+  for (const double full : r.values) {
+    if (r.reduced >= full) errors["r2_reduced"] = "expects less than r2_full " + shortest(full);
+  }
+}
+
+void effects_refusals(const Request& r, Json& errors) {
+  const std::int32_t count = tested_levels(r.design);
+  if (count > MAX_EFFECTS) {
+    errors["effects"] = "at most " + std::to_string(MAX_EFFECTS) + " effects; with " + std::to_string(count) +
+                        " give the effect another way";
+  } else if (r.values.size() != static_cast<std::size_t>(count)) {
+    errors["effects"] = "expects " + std::to_string(count) + " numbers separated by commas, one per level of " +
+                        tested_levels_field(r);
+  } else if (effects_sum_of_squares(r.values) <= 0) {
+    errors["effects"] = "the effects are all equal";
+  }
+}
+
+void cell_means_refusals(const Request& r, Json& errors) {
+  const auto cells = static_cast<std::int64_t>(r.design.groups) * r.design.levels_b;
+  if (static_cast<std::int64_t>(r.values.size()) != cells) {
+    errors["cell_means"] = "expects " + std::to_string(cells) +
+                           " numbers separated by commas (levels_a times levels_b), row by row";
+  } else if (!(effect_parameter(r.design, Effect{r.way, 0, r.values, r.sd}) > 0)) {
+    errors["cell_means"] = "the means have no interaction (each row is another shifted by a constant)";
+  }
 }
 
 // The combinations of values the command line refuses, by the field the
 // message goes beside.
 Json refusals(const Request& r) {
   Json errors = Json::object();
+  design_refusals(r, errors);
+  if (!errors.empty()) return errors;
   const std::string least = std::to_string(r.test->least_size);
   if (const auto* range = std::get_if<SizeRange>(&r.plan); range && r.question == "sizes") {
     if (range->start > range->largest) errors["sizes"] = "the first size is above the largest";
@@ -162,18 +230,13 @@ Json refusals(const Request& r) {
     if (r.size < r.test->least_size) errors["size"] = "the test needs sizes of at least " + least;
     return errors;
   }
-  if (r.way == EffectWay::effects) {
-    const auto groups = static_cast<std::size_t>(r.design.groups);
-    if (r.design.groups > MAX_EFFECTS) {
-      errors["effects"] = "at most " + std::to_string(MAX_EFFECTS) + " effects; with " +
-                          std::to_string(r.design.groups) + " give the effect another way";
-    } else if (r.values.size() != groups) {
-      errors["effects"] = "expects " + std::to_string(groups) + " numbers separated by commas, one per level of " +
-                          groups_field(*r.test);
-    } else if (effects_sum_of_squares(r.values) <= 0) {
-      errors["effects"] = "the effects are all equal";
-    }
+  if (const char* refused = effect_way_refused(r.test->test, r.design, r.way)) {
+    errors[way_field(r.way)] = refused;
+    return errors;
   }
+  reduced_model_refusals(r, errors);
+  if (r.way == EffectWay::effects) effects_refusals(r, errors);
+  if (r.way == EffectWay::cell_means) cell_means_refusals(r, errors);
   if (r.way == EffectWay::p2) {
     for (const double p2 : r.values) {
       if (p2 == r.design.p1) errors["p2"] = "expects a proportion other than p1";
@@ -210,15 +273,15 @@ struct Table {
 
 std::vector<Table> tables_of(const Request& r) {
   std::vector<Table> tables;
-  if (r.way == EffectWay::effects) {
+  if (r.one_effect()) {
     std::string text;
     for (const double effect : r.values) text += (text.empty() ? "" : ";") + shortest(effect);
-    const Design design = make_design(r.test->test, r.design, Effect{r.way, 0, r.values, r.sd});
+    const Design design = make_design(r.test->test, r.design, Effect{r.way, 0, r.values, r.sd, r.reduced});
     tables.push_back({text, std::nullopt, design, {}, false, {}});
     return tables;
   }
   for (const double value : r.values) {
-    const Design design = make_design(r.test->test, r.design, Effect{r.way, value, {}, r.sd});
+    const Design design = make_design(r.test->test, r.design, Effect{r.way, value, {}, r.sd, r.reduced});
     tables.push_back({shortest(value), value, design, {}, false, {}});
   }
   return tables;
@@ -312,6 +375,8 @@ const char* size_axis(SizeCounts counts) {
       return "Pairs";
     case SizeCounts::first_group:
       return "Group 1 size";
+    case SizeCounts::total:
+      return "Sample size";
     case SizeCounts::per_cell:
       break;
   }
@@ -336,9 +401,21 @@ std::string field_text(const DesignParameters& d, DesignField field) {
     case DesignField::p1:
       return shortest(d.p1);
     case DesignField::ratio:
+      return shortest(d.ratio);
+    case DesignField::alternative:
+      return std::string(alternative_word(d.alternative));
+    case DesignField::effect:
+      return std::string(two_way_effect_word(d.effect));
+    case DesignField::predictors:
+      return std::to_string(d.predictors);
+    case DesignField::tested:
+      return d.tested > 0 ? std::to_string(d.tested) : "all";
+    case DesignField::df:
+      return shortest(d.df);
+    case DesignField::correction:
       break;
   }
-  return shortest(d.ratio);
+  return d.correction ? "no" : "yes";
 }
 
 // "anova, groups 3, level 0.05, effect: delta"
@@ -349,6 +426,7 @@ std::string plot_title(const Request& r) {
   }
   title += ", level " + shortest(r.design.level) + ", effect: " + r.way_name();
   if (effect_way(r.way).takes_sd) title += ", sd " + shortest(r.sd);
+  if (r.way == EffectWay::r2_full) title += ", r2_reduced " + shortest(r.reduced);
   return title;
 }
 

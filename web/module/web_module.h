@@ -4,6 +4,10 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "power/catalogue.h"
 
 namespace quorvan::web {
 
@@ -13,8 +17,21 @@ using Json = nlohmann::ordered_json;
 // title, least size, what N counts, its design parameters and its ways of
 // giving the effect, each with the kind of value it takes ("count",
 // "positive_whole", "whole", "fraction", "positive", "nonzero",
-// "correlation", "numbers" or "flag"); see catalogue_json.cpp.
+// "correlation", "numbers", "flag" or "choice", whose words it lists); a
+// way is named as the page's field ("r2_full"); see catalogue_json.cpp.
 Json catalogue_json();
+
+// A way's name as the page's field: "r2_full" for the engine's "r2-full".
+std::string way_field(EffectWay way);
+// The way of `test` named as the page's field; throws std::invalid_argument for none.
+EffectWay way_of_field(const TestDescriptor& test, const std::string& name);
+
+// A choice's value of its word ("greater", "interaction"), as the command
+// line's option takes it, and back; throws std::invalid_argument for another word.
+Alternative alternative_named(const std::string& word);
+TwoWayEffect two_way_effect_named(const std::string& word);
+std::string_view alternative_word(Alternative alternative);
+std::string_view two_way_effect_word(TwoWayEffect effect);
 
 // The answer to a request the page sends (see compute.cpp for its fields):
 // {"errors": {field: message}} when a combination of values is refused, else
