@@ -45,22 +45,13 @@ std::int32_t required_count(const OptionTexts& texts, const std::string& option)
   return static_cast<std::int32_t>(required_value(texts, option));
 }
 
-// The words an option takes and what each means.
-template <typename Value>
-using Choices = std::array<std::pair<std::string_view, Value>, 3>;
-
-constexpr Choices<Alternative> ALTERNATIVES = {
-    {{"two-sided", Alternative::two_sided}, {"greater", Alternative::greater}, {"less", Alternative::less}}};
-constexpr Choices<TwoWayEffect> TWO_WAY_EFFECTS = {
-    {{"a", TwoWayEffect::a}, {"b", TwoWayEffect::b}, {"interaction", TwoWayEffect::interaction}}};
-
-template <typename Value>
-Value choice_of(const OptionTexts& texts, const std::string& option, const Choices<Value>& choices) {
+// The value of a choice option, as the catalogue spells its words.
+template <typename Value, std::size_t N>
+Value choice_of(const OptionTexts& texts, const std::string& option, const std::array<Choice<Value>, N>& choices) {
   const std::string& text = texts.values.at(option);
-  for (const auto& [word, value] : choices) {
-    if (text == word) return value;
-  }
-  reject_option(texts, option, text);
+  const std::optional<Value> value = chosen(choices, text);
+  if (!value) reject_option(texts, option, text);
+  return *value;
 }
 
 // Q of --tested, at most the P of --predictors.
@@ -101,10 +92,10 @@ void read_parameter(const OptionTexts& texts, const DesignParameter& parameter, 
       if (texts.has(option)) design.ratio = option_value(texts, option);
       return;
     case DesignField::alternative:
-      if (texts.has(option)) design.alternative = choice_of(texts, option, ALTERNATIVES);
+      if (texts.has(option)) design.alternative = choice_of(texts, option, ALTERNATIVE_WORDS);
       return;
     case DesignField::effect:
-      if (texts.has(option)) design.effect = choice_of(texts, option, TWO_WAY_EFFECTS);
+      if (texts.has(option)) design.effect = choice_of(texts, option, TWO_WAY_EFFECT_WORDS);
       return;
     case DesignField::predictors:
       design.predictors = required_count(texts, option);
@@ -174,7 +165,7 @@ SizeRange size_range_of(const OptionTexts& texts) {
                    static_cast<std::int32_t>(numbers[2])};
 }
 
-constexpr Choices<Solve> SOLVES = {{{"effect", Solve::effect}, {"size", Solve::size}, {"level", Solve::level}}};
+constexpr std::array<Choice<Solve>, 3> SOLVES = {{{"effect", Solve::effect}, {"size", Solve::size}, {"level", Solve::level}}};
 
 // The options that go with a way of giving the effect, besides the way's own.
 constexpr std::array<std::string_view, 2> EFFECT_COMPANIONS = {"--sd", "--r2-reduced"};

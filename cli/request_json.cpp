@@ -3,29 +3,7 @@
 namespace quorvan::cli {
 namespace {
 
-const char* alternative_name(Alternative alternative) {
-  switch (alternative) {
-    case Alternative::greater:
-      return "greater";
-    case Alternative::less:
-      return "less";
-    case Alternative::two_sided:
-      break;
-  }
-  return "two-sided";
-}
 
-const char* two_way_effect_name(TwoWayEffect effect) {
-  switch (effect) {
-    case TwoWayEffect::b:
-      return "b";
-    case TwoWayEffect::interaction:
-      return "interaction";
-    case TwoWayEffect::a:
-      break;
-  }
-  return "a";
-}
 
 // Each parameter as the test understands it: --tested left out is all the predictors.
 nlohmann::ordered_json field_json(const DesignParameters& d, DesignField field) {
@@ -45,9 +23,9 @@ nlohmann::ordered_json field_json(const DesignParameters& d, DesignField field) 
     case DesignField::p1:
       return d.p1;
     case DesignField::alternative:
-      return alternative_name(d.alternative);
+      return std::string(word_of(ALTERNATIVE_WORDS, d.alternative));
     case DesignField::effect:
-      return two_way_effect_name(d.effect);
+      return std::string(word_of(TWO_WAY_EFFECT_WORDS, d.effect));
     case DesignField::predictors:
       return d.predictors;
     case DesignField::tested:
@@ -104,20 +82,5 @@ nlohmann::ordered_json request_json(const Request& r) {
   return json;
 }
 
-const char* ending_name(TableEnd end) {
-  switch (end) {
-    case TableEnd::complete:
-      return "complete";
-    case TableEnd::reached:
-      return "reached";
-    case TableEnd::out_of_reach:
-      return "out_of_reach";
-    case TableEnd::stopped:
-      return "stopped";
-    case TableEnd::noncentrality_unusable:
-      break;
-  }
-  return "noncentrality_unusable";
-}
 
 }  // namespace quorvan::cli

@@ -16,7 +16,5 @@ namespace quorvan::cli {
 // "r2-reduced" where they go with them).
 nlohmann::ordered_json request_json(const Request& request);
 
-// The name of a table's ending in the JSON output ("reached", ...).
-const char* ending_name(TableEnd end);
 
 }  // namespace quorvan::cli

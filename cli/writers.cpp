@@ -112,7 +112,7 @@ class JsonWriter : public TableWriter {
 
   void table_ends(const TableOutcome& outcome) override {
     clear_progress();
-    table_["ending"] = ending_name(outcome.end);
+    table_["ending"] = table_end_name(outcome.end);
     if (outcome.end == TableEnd::reached) table_["reached_size"] = outcome.reached_size;
     json_["tables"].push_back(table_);
   }

@@ -387,6 +387,20 @@ std::int32_t tested_levels(const DesignParameters& p) { return p.effect == TwoWa
 
 std::span<const TestDescriptor> catalogue() { return TESTS; }
 
+const char* size_counts_name(SizeCounts counts) {
+  switch (counts) {
+    case SizeCounts::pairs:
+      return "pairs";
+    case SizeCounts::first_group:
+      return "first_group";
+    case SizeCounts::total:
+      return "total";
+    case SizeCounts::per_cell:
+      break;
+  }
+  return "per_cell";
+}
+
 const TestDescriptor& descriptor(Test test) { return TESTS.at(static_cast<std::size_t>(test)); }
 
 const TestDescriptor* descriptor_named(std::string_view name) {

@@ -9,6 +9,7 @@
 // with its three dispatch routines, and one descriptor in catalogue.cpp.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -38,6 +39,36 @@ enum class EffectWay { effects, range, delta, f, difference, d, c, rho, p2, f2, 
 
 // Which effect of a two-way design is tested.
 enum class TwoWayEffect { a, b, interaction };
+
+// A choice of a design as every host spells it (the command line's option
+// values, the module's and the page's words).
+template <typename Value>
+struct Choice {
+  std::string_view word;
+  Value value;
+};
+inline constexpr std::array<Choice<Alternative>, 3> ALTERNATIVE_WORDS = {
+    {{"two-sided", Alternative::two_sided}, {"greater", Alternative::greater}, {"less", Alternative::less}}};
+inline constexpr std::array<Choice<TwoWayEffect>, 3> TWO_WAY_EFFECT_WORDS = {
+    {{"a", TwoWayEffect::a}, {"b", TwoWayEffect::b}, {"interaction", TwoWayEffect::interaction}}};
+
+// The value spelt `word`, or empty.
+template <typename Value, std::size_t N>
+std::optional<Value> chosen(const std::array<Choice<Value>, N>& choices, std::string_view word) {
+  for (const Choice<Value>& choice : choices) {
+    if (choice.word == word) return choice.value;
+  }
+  return std::nullopt;
+}
+
+// The word of `value`.
+template <typename Value, std::size_t N>
+std::string_view word_of(const std::array<Choice<Value>, N>& choices, Value value) {
+  for (const Choice<Value>& choice : choices) {
+    if (choice.value == value) return choice.word;
+  }
+  return choices.front().word;
+}
 
 // The most effects EffectWay::effects takes.
 constexpr int MAX_EFFECTS = 50;
@@ -99,6 +130,9 @@ enum class SizeCounts {
   first_group,  // the first group's size; the second is ratio·N rounded up
   total,        // all the observations (one sample, a regression, a chi-square test)
 };
+
+// What N counts, as the hosts' outputs name it ("per_cell", "pairs", "first_group", "total").
+const char* size_counts_name(SizeCounts counts);
 
 using Design = std::variant<FTestDesign, CorrelationDesign, ProportionsDesign, TTestDesign, ChiSquareDesign>;
 

@@ -53,6 +53,23 @@ enum class TableEnd {
   stopped,                  // the observer asked the table to stop (TableObserver::stop_requested)
 };
 
+// How a table ended, as every host's output names it ("complete", "reached", ...).
+inline const char* table_end_name(TableEnd end) {
+  switch (end) {
+    case TableEnd::complete:
+      return "complete";
+    case TableEnd::reached:
+      return "reached";
+    case TableEnd::out_of_reach:
+      return "out_of_reach";
+    case TableEnd::stopped:
+      return "stopped";
+    case TableEnd::noncentrality_unusable:
+      break;
+  }
+  return "noncentrality_unusable";
+}
+
 struct TableOutcome {
   TableEnd end;
   std::int32_t reached_size = 0;  // with TableEnd::reached

@@ -72,36 +72,7 @@ const char* field_name(DesignField field) {
   return "correction";
 }
 
-const char* size_counts_name(SizeCounts counts) {
-  switch (counts) {
-    case SizeCounts::pairs:
-      return "pairs";
-    case SizeCounts::first_group:
-      return "first_group";
-    case SizeCounts::total:
-      return "total";
-    case SizeCounts::per_cell:
-      break;
-  }
-  return "per_cell";
-}
 
-// How a table ended, as the command line's json names it.
-const char* ending_name(TableEnd end) {
-  switch (end) {
-    case TableEnd::complete:
-      return "complete";
-    case TableEnd::reached:
-      return "reached";
-    case TableEnd::out_of_reach:
-      return "out_of_reach";
-    case TableEnd::stopped:
-      return "stopped";
-    case TableEnd::noncentrality_unusable:
-      break;
-  }
-  return "noncentrality_unusable";
-}
 
 py::list catalogue_list() {
   py::list tests;
@@ -164,19 +135,14 @@ struct Spec {
   }
 };
 
-// The words of a choice, as the command line's options take them.
-Alternative alternative_named(const std::string& name) {
-  if (name == "greater") return Alternative::greater;
-  if (name == "less") return Alternative::less;
-  if (name == "two-sided") return Alternative::two_sided;
-  throw py::value_error("unknown alternative " + name);
-}
 
-TwoWayEffect two_way_effect_named(const std::string& name) {
-  if (name == "b") return TwoWayEffect::b;
-  if (name == "interaction") return TwoWayEffect::interaction;
-  if (name == "a") return TwoWayEffect::a;
-  throw py::value_error("unknown effect " + name);
+
+// The value of a choice spelt `word` (the module's Python side checks the words first).
+template <typename Value, std::size_t N>
+Value choice_named(const std::array<Choice<Value>, N>& choices, const std::string& word, const char* what) {
+  const std::optional<Value> value = chosen(choices, word);
+  if (!value) throw py::value_error(std::string("unknown ") + what + " " + word);
+  return *value;
 }
 
 void set_field(DesignParameters& p, DesignField field, const py::handle& value) {
@@ -206,10 +172,10 @@ void set_field(DesignParameters& p, DesignField field, const py::handle& value) 
       p.ratio = value.cast<double>();
       return;
     case DesignField::alternative:
-      p.alternative = alternative_named(value.cast<std::string>());
+      p.alternative = choice_named(ALTERNATIVE_WORDS, value.cast<std::string>(), "alternative");
       return;
     case DesignField::effect:
-      p.effect = two_way_effect_named(value.cast<std::string>());
+      p.effect = choice_named(TWO_WAY_EFFECT_WORDS, value.cast<std::string>(), "effect");
       return;
     case DesignField::predictors:
       p.predictors = value.cast<std::int32_t>();
@@ -438,7 +404,7 @@ py::dict table_dict(const TableRun& table) {
   d["sizes"] = py::array_t<std::int64_t>(py::cast(std::vector<std::int64_t>(sizes.begin(), sizes.end())));
   d["power"] = py::array_t<double>(py::cast(power));
   d["second_sizes"] = py::array_t<std::int64_t>(py::cast(second));
-  d["ending"] = ending_name(table.outcome.end);
+  d["ending"] = table_end_name(table.outcome.end);
   d["reached_size"] = table.outcome.end == TableEnd::reached ? py::cast(table.outcome.reached_size) : py::none();
   return d;
 }
@@ -495,7 +461,7 @@ py::tuple sample_size(const Spec& spec, double value, double target) {
     }
   }
   keeper.watch.rethrow();
-  return py::make_tuple(ending_name(result.outcome.end), answer);
+  return py::make_tuple(table_end_name(result.outcome.end), answer);
 }
 
 // ---- The smallest detectable effect ----

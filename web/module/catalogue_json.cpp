@@ -9,27 +9,18 @@
 namespace quorvan::web {
 namespace {
 
-// The words of the choices, as the command line's options take them.
-template <typename Value>
-using Choices = std::array<std::pair<std::string_view, Value>, 3>;
-
-constexpr Choices<Alternative> ALTERNATIVES = {
-    {{"two-sided", Alternative::two_sided}, {"greater", Alternative::greater}, {"less", Alternative::less}}};
-constexpr Choices<TwoWayEffect> TWO_WAY_EFFECTS = {
-    {{"a", TwoWayEffect::a}, {"b", TwoWayEffect::b}, {"interaction", TwoWayEffect::interaction}}};
-
-template <typename Value>
-Value chosen(const Choices<Value>& choices, const std::string& word) {
-  for (const auto& [name, value] : choices) {
-    if (word == name) return value;
-  }
-  throw std::invalid_argument("no choice " + word);
+// The value spelt `word`; the page offers only the catalogue's words.
+template <typename Value, std::size_t N>
+Value chosen_word(const std::array<Choice<Value>, N>& choices, const std::string& word) {
+  const std::optional<Value> value = chosen(choices, word);
+  if (!value) throw std::invalid_argument("no choice " + word);
+  return *value;
 }
 
-template <typename Value>
-Json words_of(const Choices<Value>& choices) {
+template <typename Value, std::size_t N>
+Json words_of(const std::array<Choice<Value>, N>& choices) {
   Json words = Json::array();
-  for (const auto& choice : choices) words.push_back(choice.first);
+  for (const Choice<Value>& choice : choices) words.push_back(choice.word);
   return words;
 }
 
@@ -121,25 +112,12 @@ Json field_default(DesignField field) {
 
 // The words a choice takes (null for the other kinds).
 Json field_choices(DesignField field) {
-  if (field == DesignField::alternative) return words_of(ALTERNATIVES);
-  if (field == DesignField::effect) return words_of(TWO_WAY_EFFECTS);
+  if (field == DesignField::alternative) return words_of(ALTERNATIVE_WORDS);
+  if (field == DesignField::effect) return words_of(TWO_WAY_EFFECT_WORDS);
   return nullptr;
 }
 
 
-const char* size_counts_name(SizeCounts counts) {
-  switch (counts) {
-    case SizeCounts::pairs:
-      return "pairs";
-    case SizeCounts::first_group:
-      return "first_group";
-    case SizeCounts::total:
-      return "total";
-    case SizeCounts::per_cell:
-      break;
-  }
-  return "per_cell";
-}
 
 Json test_json(const TestDescriptor& test) {
   Json parameters = Json::array();
@@ -187,16 +165,12 @@ EffectWay way_of_field(const TestDescriptor& test, const std::string& name) {
   throw std::invalid_argument("no effect way " + name + " for the test " + test.name);
 }
 
-Alternative alternative_named(const std::string& word) { return chosen(ALTERNATIVES, word); }
+Alternative alternative_named(const std::string& word) { return chosen_word(ALTERNATIVE_WORDS, word); }
 
-TwoWayEffect two_way_effect_named(const std::string& word) { return chosen(TWO_WAY_EFFECTS, word); }
+TwoWayEffect two_way_effect_named(const std::string& word) { return chosen_word(TWO_WAY_EFFECT_WORDS, word); }
 
-std::string_view alternative_word(Alternative alternative) {
-  return ALTERNATIVES[static_cast<std::size_t>(alternative)].first;
-}
+std::string_view alternative_word(Alternative alternative) { return word_of(ALTERNATIVE_WORDS, alternative); }
 
-std::string_view two_way_effect_word(TwoWayEffect effect) {
-  return TWO_WAY_EFFECTS[static_cast<std::size_t>(effect)].first;
-}
+std::string_view two_way_effect_word(TwoWayEffect effect) { return word_of(TWO_WAY_EFFECT_WORDS, effect); }
 
 }  // namespace quorvan::web

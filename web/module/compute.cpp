@@ -287,21 +287,6 @@ std::vector<Table> tables_of(const Request& r) {
   return tables;
 }
 
-const char* ending_name(TableEnd end) {
-  switch (end) {
-    case TableEnd::complete:
-      return "complete";
-    case TableEnd::reached:
-      return "reached";
-    case TableEnd::out_of_reach:
-      return "out_of_reach";
-    case TableEnd::noncentrality_unusable:
-      return "noncentrality_unusable";
-    case TableEnd::stopped:
-      break;
-  }
-  return "stopped";
-}
 
 std::string row_text(const Request& r, const PowerRow& row) {
   return (r.two_groups() ? group_row(row) : power_row(row)).substr(1);
@@ -353,7 +338,7 @@ Json table_json(const Request& r, const Table& table) {
     entry["text"] = row_text(r, row);
     rows.push_back(entry);
   }
-  Json json = {{"value", table.value}, {"rows", rows}, {"ending", ending_name(table.outcome.end)}};
+  Json json = {{"value", table.value}, {"rows", rows}, {"ending", table_end_name(table.outcome.end)}};
   if (table.outcome.end == TableEnd::reached) json["reached_size"] = table.outcome.reached_size;
   return json;
 }
