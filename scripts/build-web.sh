@@ -26,7 +26,7 @@ flags=(-std=c++20 -O2 -fexceptions -ffp-contract=off -fno-fast-math -DQUORVAN_NO
 # The engine (every source, so that new tests join), the table records and
 # fields of the shared rendering, the SVG plot, and the module's own code.
 sources=(distributions/*.cpp executor/*.cpp power/*.cpp render/fields.cpp render/table_records.cpp
-         plot/power_plot.cpp web/module/*.cpp)
+         plot/power_plot.cpp plot/power_curves.cpp web/module/*.cpp)
 newest_header=$(find distributions executor power render plot web/module -name '*.h' -printf '%T@\n' | sort -n | tail -1)
 stale=()
 for source in "${sources[@]}"; do

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "plot/power_curves.h"
 #include "plot/power_plot.h"
 #include "power/engine.h"
 #include "render/table_records.h"
@@ -343,115 +344,13 @@ Json table_json(const Request& r, const Table& table) {
   return json;
 }
 
-// The plot: the sizes from `first` to past the largest size reached (1.25
-// times it, at least 5 more; 1000 when none is reached), as the command line draws it.
-std::pair<std::int64_t, std::int64_t> target_span(std::int64_t first, const std::vector<Table>& tables) {
-  std::int64_t largest = 0;
-  for (const Table& table : tables) {
-    if (table.outcome.end == TableEnd::reached) largest = std::max<std::int64_t>(largest, table.outcome.reached_size);
-  }
-  const std::int64_t last = largest == 0 ? 1000 : std::max(largest + (largest + 3) / 4, largest + 5);
-  return {first, std::min<std::int64_t>(std::max(last, first + 5), LARGEST_SAMPLE_SIZE)};
-}
-
-const char* size_axis(SizeCounts counts) {
-  switch (counts) {
-    case SizeCounts::pairs:
-      return "Pairs";
-    case SizeCounts::first_group:
-      return "Group 1 size";
-    case SizeCounts::total:
-      return "Sample size";
-    case SizeCounts::per_cell:
-      break;
-  }
-  return "Sample size per cell";
-}
-
-// A design parameter's value as the title shows it.
-std::string field_text(const DesignParameters& d, DesignField field) {
-  switch (field) {
-    case DesignField::groups:
-      return std::to_string(d.groups);
-    case DesignField::levels_b:
-      return std::to_string(d.levels_b);
-    case DesignField::interactions:
-      return d.interactions ? "yes" : "no";
-    case DesignField::df1:
-      return shortest(d.df1);
-    case DesignField::c1:
-      return shortest(d.c1);
-    case DesignField::c0:
-      return shortest(d.c0);
-    case DesignField::p1:
-      return shortest(d.p1);
-    case DesignField::ratio:
-      return shortest(d.ratio);
-    case DesignField::alternative:
-      return std::string(alternative_word(d.alternative));
-    case DesignField::effect:
-      return std::string(two_way_effect_word(d.effect));
-    case DesignField::predictors:
-      return std::to_string(d.predictors);
-    case DesignField::tested:
-      return d.tested > 0 ? std::to_string(d.tested) : "all";
-    case DesignField::df:
-      return shortest(d.df);
-    case DesignField::correction:
-      break;
-  }
-  return d.correction ? "no" : "yes";
-}
-
-// "anova, groups 3, level 0.05, effect: delta"
-std::string plot_title(const Request& r) {
-  std::string title = r.test->name;
-  for (const DesignParameter& parameter : r.test->parameters) {
-    title += ", " + std::string(parameter.name) + " " + field_text(r.design, parameter.field);
-  }
-  title += ", level " + shortest(r.design.level) + ", effect: " + r.way_name();
-  if (effect_way(r.way).takes_sd) title += ", sd " + shortest(r.sd);
-  if (r.way == EffectWay::r2_full) title += ", r2_reduced " + shortest(r.reduced);
-  return title;
-}
-
-std::string ending_note(TableEnd end) {
-  if (end == TableEnd::out_of_reach) return " (not reached)";
-  if (end == TableEnd::noncentrality_unusable) return " (noncentrality unusable)";
-  return "";
-}
-
+// The plot: the command line's power curves against the sample size.
 std::string size_plot_svg(const Request& r, const std::vector<Table>& tables) {
-  PowerPlot plot;
-  plot.title = plot_title(r);
-  plot.x_label = size_axis(r.test->size_counts);
-  plot.integer_x = true;
-  std::pair<std::int64_t, std::int64_t> span;
-  if (const auto* range = std::get_if<SizeRange>(&r.plan)) {
-    span = {range->start, range->largest};
-  } else {
-    plot.target_power = std::get<PowerTarget>(r.plan).power;
-    span = target_span(smallest_size(tables.front().design), tables);
-  }
-  plot.x_min = static_cast<double>(span.first);
-  plot.x_max = static_cast<double>(std::max(span.second, span.first + 1));
-  for (const Table& table : tables) {
-    Curve curve;
-    curve.label = std::string(r.way_name()) + " = " + table.value + ending_note(table.outcome.end);
-    for (const std::int64_t size : curve_sizes(span.first, span.second)) {
-      const std::optional<double> power = power_at(table.design, static_cast<std::int32_t>(size));
-      if (power) curve.points.emplace_back(static_cast<double>(size), *power);
-    }
-    if (table.outcome.end == TableEnd::reached) {
-      const std::optional<double> power = power_at(table.design, table.outcome.reached_size);
-      if (power) {
-        curve.mark = MarkedPoint{static_cast<double>(table.outcome.reached_size), *power,
-                                 "N = " + std::to_string(table.outcome.reached_size)};
-      }
-    }
-    plot.curves.push_back(std::move(curve));
-  }
-  return render_svg(plot);
+  std::vector<TableCurve> curves;
+  curves.reserve(tables.size());
+  for (const Table& table : tables) curves.push_back({table.value, table.design, table.outcome});
+  const CurvesOf of{r.test->test, r.design, r.way, r.sd, r.reduced};
+  return render_svg(size_curves(of, r.plan, curves));
 }
 
 Json tables_answer(const Request& r) {
