@@ -125,7 +125,7 @@ struct Spec {
     return make_design(test->test, parameters, Effect{way, value, effects, sd, reduced});
   }
   CurvesOf curves_of() const { return CurvesOf{test->test, parameters, way, sd, reduced}; }
-  // The test's effect parameter of `value` given the spec's way.
+  // The test's effect parameter of `value` given this request's way.
   double parameter(double value) const { return effect_parameter(parameters, Effect{way, value, effects, sd, reduced}); }
   // Why the way named `name` cannot give the effect of this design, or None.
   py::object refused(const std::string& name) const {
@@ -517,7 +517,7 @@ std::string size_plot(const Spec& spec, const std::vector<double>& values, const
   return svg;
 }
 
-// The SVG of the curves against the effect measure of the spec's way.
+// The SVG of the curves against the effect measure of this request's way.
 std::string effect_plot(const Spec& spec, double low, double high, const std::vector<std::int32_t>& sizes) {
   const py::gil_scoped_release released;
   return render_svg(effect_curves(spec.curves_of(), low, high, sizes));
