@@ -13,8 +13,12 @@ namespace quorvan {
 namespace {
 
 // Every problem is thrown (never printed); results that overflow or
-// underflow come back as their limits.
+// underflow come back as their limits. Doubles are computed in double, not
+// promoted to long double: five times faster, and within 2e-13 of the
+// promoted tails and quantiles over df 1 to 1e7, |delta| to 50, levels to
+// 1e-9 (measured by bench/t_tail_precision.cpp).
 using Policy = boost::math::policies::policy<
+    boost::math::policies::promote_double<false>,
     boost::math::policies::domain_error<boost::math::policies::throw_on_error>,
     boost::math::policies::evaluation_error<boost::math::policies::throw_on_error>,
     boost::math::policies::overflow_error<boost::math::policies::ignore_error>,

@@ -1,13 +1,16 @@
 // The tails of Student's t and of the noncentral t distribution, and of the
-// central and noncentral chi-square, to near double precision (Boost.Math):
-// the powers of the t tests and of the chi-square test.
+// central and noncentral chi-square, to near double precision (Boost.Math,
+// computed in double): the powers of the t tests and of the chi-square test.
+// Accuracy, measured against Boost.Math in long double over df 2 to 1e7,
+// |delta| up to 50 and levels 1e-9 to 1 (bench/t_tail_precision.cpp): the
+// points within 2e-13 relative, the tails within 2e-13 absolute.
 #pragma once
 
 namespace quorvan {
 
 // The upper `level` point t of Student's t with df degrees of freedom:
 // P(T > t) = level. Domain: df > 0, 0 < level < 1. Method: Boost's quantile
-// (an inverse incomplete beta). Accuracy: a few units in the last place.
+// (an inverse incomplete beta).
 // Fails: RoutineFailure with code 50 for df not a positive finite number,
 // 51 for a level outside (0, 1).
 double t_upper_point(double level, double df);
@@ -16,8 +19,7 @@ double t_upper_point(double level, double df);
 // noncentrality delta (delta = 0: Student's t). Domain: df > 0, delta and t
 // finite. Method: Boost's noncentral t (a Poisson-weighted series of
 // incomplete beta ratios summed from its largest term until negligible,
-// each tail computed directly, not as 1 minus the other). Accuracy: within
-// 1e-12 absolute in the tests (tests/distributions/noncentral_t_test.cpp).
+// each tail computed directly, not as 1 minus the other).
 // Fails: RoutineFailure with code 50 for bad df, 41 where the series does
 // not converge.
 double noncentral_t_upper(double t, double df, double delta);
@@ -28,7 +30,7 @@ double noncentral_t_lower(double t, double df, double delta);
 double chi_square_upper_point(double level, double df);
 
 // P(X' > x) for X' noncentral chi-square with df degrees of freedom and
-// noncentrality lambda ≥ 0. Accuracy: within 1e-12 in the tests. Fails: code
+// noncentrality lambda ≥ 0. Fails: code
 // 32 for bad df, 22 for a negative or NaN lambda or x, 41 where the series
 // does not converge.
 double noncentral_chi_square_upper(double x, double df, double lambda);

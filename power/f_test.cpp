@@ -110,12 +110,16 @@ NoncentralFTail tail_beyond_critical_value(const FTestDesign& design, double siz
   return {f_critical, df1, df2, size * design.noncentrality_per_unit};
 }
 
-// The classic computation above (the inverse's Newton search to an absolute
-// 1e-7, the Poisson passes that end at their first small term) is kept
-// wherever its own run-time quantities bound its error below ACCEPTED_BOUND;
-// elsewhere the power is computed precisely (distributions/precise_f.h) and
-// the classic value still stands when the two agree within KEPT_DIFFERENCE.
-// Either way the power returned is within 1e-7 of the exact one.
+// Each power is computed precisely first (distributions/precise_f.h, within
+// 1e-12). The classic computation above (the inverse's Newton search to an
+// absolute 1e-7, the Poisson passes that end at their first small term)
+// decides only where its value could print other digits in a table, or fall
+// on the other side of a power target: there it is kept wherever its own
+// run-time quantities bound its error below ACCEPTED_BOUND, or where it
+// agrees with the precise power within KEPT_DIFFERENCE, and the precise power
+// stands elsewhere. So the tables print and search as the classic
+// computation did wherever it was within 1e-7 of the exact power, and every
+// power returned is within 1e-7 of it (within 1e-12 but near those turns).
 constexpr double ACCEPTED_BOUND = 8e-8;
 constexpr double KEPT_DIFFERENCE = 5e-8;
 
@@ -209,9 +213,10 @@ double checked_power(const FTestDesign& design, const NoncentralFTail& tail, con
   return std::abs(precise - power) <= KEPT_DIFFERENCE ? power : precise;
 }
 
-}  // namespace
-
-std::optional<double> f_test_power(const FTestDesign& design, std::int32_t n) {
+// The power the classic computation gives, checked as above: the value the
+// tables printed before the precise path came first, kept wherever a power
+// is printed or compared close to where its digits or a decision turn.
+std::optional<double> classic_checked_power(const FTestDesign& design, std::int32_t n) {
   const double size = n;
   const double df2 = design.denominator_df(size);
   if (df2 < 1) return std::nullopt;
@@ -222,12 +227,49 @@ std::optional<double> f_test_power(const FTestDesign& design, std::int32_t n) {
   return checked_power(design, tail, critical, power.value, power.unsummed);
 }
 
+// Every power the classic check keeps lies within DECISION_MARGIN of the
+// precise one (ACCEPTED_BOUND from the exact power, which the precise power
+// meets to 1e-12, or KEPT_DIFFERENCE from the precise power itself).
+constexpr double DECISION_MARGIN = 1e-7;
+
+// Whether a power within DECISION_MARGIN of `precise` may print other digits
+// than it in a table's power column (five decimals, halves rounded up): the
+// precise power lies that close to a half of the fifth decimal. Also true
+// for a precise power that is not a number in [0, 1].
+bool near_printed_turn(double precise) {
+  if (!(precise >= 0.0 && precise <= 1.0)) return true;
+  const double fifths = precise * 1e5;
+  return std::abs(fifths - std::floor(fifths) - 0.5) * 1e-5 <= DECISION_MARGIN;
+}
+
+// The precise power at the size (df2 ≥ 1), or nothing where it fails or
+// lies near a printed turn.
+std::optional<double> precise_unless_near_turn(const FTestDesign& design, double size, double df2) {
+  try {
+    const double precise =
+        precise_f_power(design.level, design.numerator_df, df2, size * design.noncentrality_per_unit);
+    if (!near_printed_turn(precise)) return precise;
+  } catch (const RoutineFailure&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<double> f_test_power(const FTestDesign& design, std::int32_t n) {
+  const double size = n;
+  const double df2 = design.denominator_df(size);
+  if (df2 < 1) return std::nullopt;
+  if (const std::optional<double> precise = precise_unless_near_turn(design, size, df2)) return precise;
+  return classic_checked_power(design, n);
+}
+
 namespace {
 
-// The powers at several sizes, each the double f_test_power gives: their
-// critical values are found together (the inverses' series run side by side),
-// then their tails. A failure stays in its row.
-void f_test_powers(const FTestDesign& design, std::span<const std::int32_t> sizes, std::span<RowPower> out) {
+// The powers at several sizes, each the double classic_checked_power gives:
+// their critical values are found together (the inverses' series run side by
+// side), then their tails. A failure stays in its row.
+void classic_checked_powers(const FTestDesign& design, std::span<const std::int32_t> sizes, std::span<RowPower> out) {
   const double df1 = design.numerator_df;
   // Each vector is sized once: growing it row by row would leave a trail of
   // smaller blocks behind, and each new page a thread touches costs a fault.
@@ -286,6 +328,28 @@ void f_test_powers(const FTestDesign& design, std::span<const std::int32_t> size
       row.failure = std::current_exception();
     }
   }
+}
+
+// The powers at several sizes, each the double f_test_power gives: the
+// precise powers row by row, then the classic ones together for the rows
+// near a printed turn (or whose precise power failed).
+void f_test_powers(const FTestDesign& design, std::span<const std::int32_t> sizes, std::span<RowPower> out) {
+  std::vector<std::int32_t> classic_sizes;
+  std::vector<std::size_t> classic_rows;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const double size = sizes[i];
+    const double df2 = design.denominator_df(size);
+    out[i] = RowPower{};
+    if (df2 < 1) continue;
+    out[i].power = precise_unless_near_turn(design, size, df2);
+    if (out[i].power) continue;
+    classic_sizes.push_back(sizes[i]);
+    classic_rows.push_back(i);
+  }
+  if (classic_sizes.empty()) return;
+  std::vector<RowPower> classic(classic_sizes.size());
+  classic_checked_powers(design, classic_sizes, classic);
+  for (std::size_t j = 0; j < classic_rows.size(); ++j) out[classic_rows[j]] = classic[j];
 }
 
 }  // namespace
@@ -371,6 +435,17 @@ SizeRange sizes_with_test(const FTestDesign& design, const SizeRange& range, std
   return SizeRange{static_cast<std::int32_t>(size_at(first)), range.largest, range.increment};
 }
 
+// Whether the power at n passes `target` as the classic check decides: by
+// `power` itself unless it lies within DECISION_MARGIN of the target.
+bool passes_target(const FTestDesign& design, std::int32_t n, double power, double target) {
+  if (!(std::abs(power - target) <= DECISION_MARGIN)) return power > target;
+  try {
+    return classic_checked_power(design, n).value_or(power) > target;
+  } catch (const RoutineFailure&) {
+    return power > target;
+  }
+}
+
 // The rows of `range` until a power passes `target` (never, for an infinite
 // target) or the observer asks the table to stop. The rows ahead are
 // computed by the engine's executor.
@@ -388,7 +463,7 @@ TableOutcome walk_rows(const FTestDesign& design, const SizeRange& range, double
           return false;
         }
         observer.row({n, *power, std::nullopt});
-        if (!(*power > target)) return true;
+        if (!passes_target(design, n, *power, target)) return true;
         outcome = {TableEnd::reached, n};
         return false;
       },
