@@ -237,6 +237,12 @@ std::int32_t smallest_size(const Design& design);
 // the other side, which never reach a power above the level).
 std::optional<std::int32_t> size_reaching(const Design& design, double power);
 
+// The same search as a table's ending: reached at the size found; out_of_reach
+// when no size reaches the power; noncentrality_unusable, with no search, for
+// an F design whose noncentrality is not a positive finite number; stopped
+// once `stop` (asked before each power; empty: never) answers true.
+TableOutcome size_search(const Design& design, double power, const std::function<bool()>& stop = {});
+
 // The level at which `size` reaches `power`: the power rises with the level,
 // so the level is bisected on a log scale between 1e-300 and 1 − 1e-12 to a
 // relative 1e-10; empty when even 1 − 1e-12 falls short. `make(level)`

@@ -14,9 +14,9 @@ double chi_square_test_power(const ChiSquareDesign& design, std::int32_t n) {
 
 TableOutcome chi_square_test_table(const ChiSquareDesign& design, const Plan& plan, TableObserver& observer,
                                    const WorkLimits& limits) {
-  return power_function_table(plan, observer, limits, 1, [&](std::int32_t n) {
-    return PowerRow{n, chi_square_test_power(design, n), std::nullopt};
-  });
+  return power_function_table(
+      plan, observer, limits, 1, [&](std::int32_t n) { return chi_square_test_power(design, n); },
+      [](std::int32_t /*n*/) { return std::optional<std::int32_t>(); });
 }
 
 }  // namespace quorvan

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <optional>
+#include <span>
 #include <variant>
 
 #include "power/plan.h"
+#include "power/rows_ahead.h"
 
 namespace quorvan {
 
@@ -45,36 +48,52 @@ std::optional<std::int32_t> smallest_size_reaching(double target, std::int32_t l
 }
 
 // The table: SizeRange gives one row per size from `least` on (smaller sizes
-// have no test and no row) and ends complete; PowerTarget ends reached at the
+// have no test and no row) and ends complete, the powers computed ahead on
+// the executor's threads (walk_rows_ahead); PowerTarget ends reached at the
 // smallest size whose power reaches the target, with the ROWS_BEFORE_REACHED
 // sizes below it (from `least`) as rows first, or out_of_reach with no row.
-// `row(n)` makes the row of size n; the observer may stop the table between rows.
-template <typename Row>
+// `power(n)` is the power at n (safe to call from several threads at once),
+// `second(n)` the row's second group size; the observer may stop the table
+// between rows.
+template <typename Power, typename Second>
 TableOutcome power_function_table(const Plan& plan, TableObserver& observer, const WorkLimits& limits,
-                                  std::int32_t least, const Row& row) {
-  const auto show = [&](std::int32_t n) {
-    if (observer.stop_requested()) return false;
-    observer.computing(n);
-    observer.row(row(n));
-    return true;
-  };
+                                  std::int32_t least, const Power& power, const Second& second) {
   if (const auto* range = std::get_if<SizeRange>(&plan)) {
     observer.table_starts();
     TableEnd end = TableEnd::complete;
-    walk_sample_sizes(*range, limits.largest_size, [&](std::int32_t n) {
-      if (n < least) return true;
-      if (!show(n)) end = TableEnd::stopped;
-      return end == TableEnd::complete;
-    });
+    walk_rows_ahead(
+        *range, limits.largest_size,
+        [&](std::span<const std::int32_t> sizes, std::span<RowPower> out) {
+          for (std::size_t i = 0; i < sizes.size(); ++i) {
+            out[i] = RowPower{};
+            if (sizes[i] < least) continue;
+            try {
+              out[i].power = power(sizes[i]);
+            } catch (...) {
+              out[i].failure = std::current_exception();
+            }
+          }
+        },
+        [&](std::int32_t n, std::optional<double> p) {
+          if (!p) return true;
+          if (observer.stop_requested()) {
+            end = TableEnd::stopped;
+            return false;
+          }
+          observer.row({n, *p, second(n)});
+          return true;
+        },
+        [&](std::int32_t n) { observer.computing(n); });
     return {end};
   }
   const double target = std::get<PowerTarget>(plan).power;
-  const std::optional<std::int32_t> reached =
-      smallest_size_reaching(target, least, limits.largest_size, [&](std::int32_t n) { return row(n).power; });
+  const std::optional<std::int32_t> reached = smallest_size_reaching(target, least, limits.largest_size, power);
   if (!reached) return {TableEnd::out_of_reach};
   observer.table_starts();
   for (std::int32_t n = std::max(least, *reached - ROWS_BEFORE_REACHED); n <= *reached; ++n) {
-    if (!show(n)) return {TableEnd::stopped};
+    if (observer.stop_requested()) return {TableEnd::stopped};
+    observer.computing(n);
+    observer.row({n, power(n), second(n)});
   }
   return {TableEnd::reached, *reached};
 }

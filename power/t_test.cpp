@@ -36,11 +36,11 @@ double t_test_power(const TTestDesign& design, std::int32_t n) {
 
 TableOutcome t_test_table(const TTestDesign& design, const Plan& plan, TableObserver& observer,
                           const WorkLimits& limits) {
-  return power_function_table(plan, observer, limits, LEAST_T_TEST_SIZE, [&](std::int32_t n) {
-    const std::optional<std::int32_t> second =
-        design.samples == TSamples::two ? second_group_size(design.ratio, n) : std::nullopt;
-    return PowerRow{n, t_test_power(design, n), second};
-  });
+  return power_function_table(
+      plan, observer, limits, LEAST_T_TEST_SIZE, [&](std::int32_t n) { return t_test_power(design, n); },
+      [&](std::int32_t n) {
+        return design.samples == TSamples::two ? second_group_size(design.ratio, n) : std::nullopt;
+      });
 }
 
 }  // namespace quorvan

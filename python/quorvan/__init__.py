@@ -543,14 +543,11 @@ def sample_size(test, power, **design):
 
     Notes
     -----
-    The size is found in two steps. First the table's own search for the
-    target runs, as ``table(test, power=...)`` and the command line show it:
-    it ends at the first size of its search whose power passes the target.
-    Then the sizes below that one are searched for the first whose power is
-    at least the target: downward by doubling steps until a power falls
-    short, then by bisection between the two, the power being taken to rise
-    with N over that stretch. So the answer is exact where the search's
-    steps (which may be larger than 1 for large sizes) overshoot.
+    The size is the command line's ``--solve size``: sizes are doubled
+    from the test's smallest until one reaches the target, then the last
+    interval is bisected, the power being taken to rise with N. It is
+    exact wherever the power rises with N (every test at a fixed effect,
+    but for the rounding of a second group's size).
 
     Examples
     --------

@@ -424,44 +424,20 @@ py::dict table(const Spec& spec, double value, const py::tuple& plan_tuple) {
 
 // ---- The smallest size reaching a power ----
 
-// The smallest N whose power is at least `target`: the table's own search
-// for the target (the rows the command line shows, ending at the first size
-// of its search whose power passes the target), then a search below that
-// size for the first one at or above the target: downward by doubling steps
-// from it until a power falls short (or the test's smallest size), then by
-// bisection between the two. The power is taken to rise with N between them.
-// Returns the ending and the size (reached only).
+// The smallest N whose power is at least `target`: the command line's
+// --solve size (sizes doubled from the smallest until one reaches the
+// target, then the last interval bisected). Returns the ending and the size
+// (reached only).
 py::tuple sample_size(const Spec& spec, double value, double target) {
   const Design design = spec.design(value);
-  RowKeeper keeper;
-  TableRun result;
-  std::int32_t answer = 0;
+  SignalWatch watch;
+  TableOutcome outcome{};
   {
     const py::gil_scoped_release released;
-    result = run(design, PowerTarget{target}, keeper);
-    if (result.outcome.end == TableEnd::reached) {
-      const auto reaches = [&](std::int32_t n) {
-        const std::optional<double> power = power_at(design, n);
-        return power && *power >= target;
-      };
-      const std::int32_t least = smallest_size(design);
-      std::int32_t high = result.outcome.reached_size;  // reaches
-      std::int32_t low = high;                          // below `high`: falls short, or least − 1
-      for (std::int32_t step = 1; !keeper.watch.stopped();) {
-        low = high - step < least ? least - 1 : high - step;
-        if (low < least || !reaches(low)) break;
-        high = low;
-        step = step > LARGEST_SAMPLE_SIZE / 2 ? step : step * 2;
-      }
-      while (high - low > 1 && !keeper.watch.stopped()) {
-        const std::int32_t middle = low + (high - low) / 2;
-        (reaches(middle) ? high : low) = middle;
-      }
-      answer = high;
-    }
+    outcome = size_search(design, target, [&] { return watch.stopped(); });
   }
-  keeper.watch.rethrow();
-  return py::make_tuple(table_end_name(result.outcome.end), answer);
+  watch.rethrow();
+  return py::make_tuple(table_end_name(outcome.end), outcome.reached_size);
 }
 
 // ---- The smallest detectable effect ----
