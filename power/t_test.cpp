@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "distributions/noncentral_t.h"
+#include "distributions/precise_f.h"
 #include "power/power_function_table.h"
 #include "power/proportions_power.h"
 
@@ -30,8 +31,9 @@ double t_test_power(const TTestDesign& design, std::int32_t n) {
     case Alternative::two_sided:
       break;
   }
-  const double critical = t_upper_point(design.level / 2, t.df);
-  return noncentral_t_upper(critical, t.df, t.noncentrality) + noncentral_t_lower(-critical, t.df, t.noncentrality);
+  // |T'| > t(α/2) is T'² > F(α) with T'² noncentral F(1, df, δ²): one tail
+  // to sum, not two, and the same power.
+  return precise_f_power(design.level, 1, t.df, t.noncentrality * t.noncentrality);
 }
 
 TableOutcome t_test_table(const TTestDesign& design, const Plan& plan, TableObserver& observer,

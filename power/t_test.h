@@ -37,8 +37,12 @@ TStatistic t_statistic(const TTestDesign& design, std::int32_t n);
 
 // The power at N ≥ LEAST_T_TEST_SIZE: with T' noncentral t,
 // two-sided P(T' > t(α/2)) + P(T' < −t(α/2)), greater P(T' > t(α)),
-// less P(T' < −t(α)), t(p) the upper p point of Student's t.
-// Accuracy: within 1e-12 of the exact power (distributions/noncentral_t.h).
+// less P(T' < −t(α)), t(p) the upper p point of Student's t. The two-sided
+// power is computed as the equal P(T'² > F(α)), T'² noncentral F with 1 and
+// df degrees of freedom and noncentrality δ², F(α) the upper α point of the
+// central F (distributions/precise_f.h).
+// Accuracy: within 1e-12 of the exact power (distributions/noncentral_t.h,
+// distributions/precise_f.h).
 // NaN when N2 would pass the largest sample size.
 double t_test_power(const TTestDesign& design, std::int32_t n);
 
