@@ -113,13 +113,16 @@ NoncentralFTail tail_beyond_critical_value(const FTestDesign& design, double siz
 // Each power is computed precisely first (distributions/precise_f.h, within
 // 1e-12). The classic computation above (the inverse's Newton search to an
 // absolute 1e-7, the Poisson passes that end at their first small term)
-// decides only where its value could print other digits in a table, or fall
-// on the other side of a power target: there it is kept wherever its own
-// run-time quantities bound its error below ACCEPTED_BOUND, or where it
-// agrees with the precise power within KEPT_DIFFERENCE, and the precise power
-// stands elsewhere. So the tables print and search as the classic
-// computation did wherever it was within 1e-7 of the exact power, and every
-// power returned is within 1e-7 of it (within 1e-12 but near those turns).
+// is checked: kept wherever its own run-time quantities bound its error below
+// ACCEPTED_BOUND, or where it agrees with the precise power within
+// KEPT_DIFFERENCE. That checked value is what the tables printed and
+// compared before the precise power came first; it is computed only where
+// it could print other five decimals than the precise power, and kept only
+// where it does, and it decides a power target's comparison where the
+// precise power lies close to the target. So the tables print and search as
+// the classic computation did wherever it was within 1e-7 of the exact
+// power, every power is within 1e-7 of it, and all but about one in 10⁴
+// (those kept for their digits) within 1e-12.
 constexpr double ACCEPTED_BOUND = 8e-8;
 constexpr double KEPT_DIFFERENCE = 5e-8;
 
@@ -213,10 +216,9 @@ double checked_power(const FTestDesign& design, const NoncentralFTail& tail, con
   return std::abs(precise - power) <= KEPT_DIFFERENCE ? power : precise;
 }
 
-// The power the classic computation gives, checked as above: the value the
-// tables printed before the precise path came first, kept wherever a power
-// is printed or compared close to where its digits or a decision turn.
-std::optional<double> classic_checked_power(const FTestDesign& design, std::int32_t n) {
+}  // namespace
+
+std::optional<double> classic_f_test_power(const FTestDesign& design, std::int32_t n) {
   const double size = n;
   const double df2 = design.denominator_df(size);
   if (df2 < 1) return std::nullopt;
@@ -226,6 +228,8 @@ std::optional<double> classic_checked_power(const FTestDesign& design, std::int3
   const BoundedTail power = noncentral_f_tail_bounded(tail.f, tail.df1, tail.df2, tail.lambda);
   return checked_power(design, tail, critical, power.value, power.unsummed);
 }
+
+namespace {
 
 // Every power the classic check keeps lies within DECISION_MARGIN of the
 // precise one (ACCEPTED_BOUND from the exact power, which the precise power
@@ -242,16 +246,31 @@ bool near_printed_turn(double precise) {
   return std::abs(fifths - std::floor(fifths) - 0.5) * 1e-5 <= DECISION_MARGIN;
 }
 
-// The precise power at the size (df2 ≥ 1), or nothing where it fails or
-// lies near a printed turn.
-std::optional<double> precise_unless_near_turn(const FTestDesign& design, double size, double df2) {
+// Whether two powers print the same five decimals: false where either lies
+// within 1e-12 of a half of the fifth decimal, where the printed rounding
+// (decided on sixteen digits) is not told apart from this one.
+bool same_five_decimals(double a, double b) {
+  const auto near_half = [](double power) {
+    const double fifths = power * 1e5;
+    return std::abs(fifths - std::floor(fifths) - 0.5) < 1e-7;
+  };
+  return !near_half(a) && !near_half(b) && std::floor(a * 1e5 + 0.5) == std::floor(b * 1e5 + 0.5);
+}
+
+// The precise power at the size (df2 ≥ 1); nothing where it fails.
+std::optional<double> precise_power_at(const FTestDesign& design, double size, double df2) {
   try {
-    const double precise =
-        precise_f_power(design.level, design.numerator_df, df2, size * design.noncentrality_per_unit);
-    if (!near_printed_turn(precise)) return precise;
+    return precise_f_power(design.level, design.numerator_df, df2, size * design.noncentrality_per_unit);
   } catch (const RoutineFailure&) {
+    return std::nullopt;
   }
-  return std::nullopt;
+}
+
+// The power of a row whose precise power lies near a printed turn (or
+// failed): the precise power where the classic one prints the same digits,
+// else the classic one.
+double kept_near_turn(std::optional<double> precise, double classic) {
+  return precise && same_five_decimals(*precise, classic) ? *precise : classic;
 }
 
 }  // namespace
@@ -260,16 +279,22 @@ std::optional<double> f_test_power(const FTestDesign& design, std::int32_t n) {
   const double size = n;
   const double df2 = design.denominator_df(size);
   if (df2 < 1) return std::nullopt;
-  if (const std::optional<double> precise = precise_unless_near_turn(design, size, df2)) return precise;
-  return classic_checked_power(design, n);
+  const std::optional<double> precise = precise_power_at(design, size, df2);
+  if (precise && !near_printed_turn(*precise)) return precise;
+  try {
+    return kept_near_turn(precise, classic_f_test_power(design, n).value());
+  } catch (const RoutineFailure&) {
+    if (precise) return precise;
+    throw;
+  }
 }
 
 namespace {
 
-// The powers at several sizes, each the double classic_checked_power gives:
+// The powers at several sizes, each the double classic_f_test_power gives:
 // their critical values are found together (the inverses' series run side by
 // side), then their tails. A failure stays in its row.
-void classic_checked_powers(const FTestDesign& design, std::span<const std::int32_t> sizes, std::span<RowPower> out) {
+void classic_f_test_powers(const FTestDesign& design, std::span<const std::int32_t> sizes, std::span<RowPower> out) {
   const double df1 = design.numerator_df;
   // Each vector is sized once: growing it row by row would leave a trail of
   // smaller blocks behind, and each new page a thread touches costs a fault.
@@ -336,20 +361,34 @@ void classic_checked_powers(const FTestDesign& design, std::span<const std::int3
 void f_test_powers(const FTestDesign& design, std::span<const std::int32_t> sizes, std::span<RowPower> out) {
   std::vector<std::int32_t> classic_sizes;
   std::vector<std::size_t> classic_rows;
+  std::vector<std::optional<double>> precise_of_classic;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     const double size = sizes[i];
     const double df2 = design.denominator_df(size);
     out[i] = RowPower{};
     if (df2 < 1) continue;
-    out[i].power = precise_unless_near_turn(design, size, df2);
-    if (out[i].power) continue;
+    const std::optional<double> precise = precise_power_at(design, size, df2);
+    if (precise && !near_printed_turn(*precise)) {
+      out[i].power = precise;
+      continue;
+    }
     classic_sizes.push_back(sizes[i]);
     classic_rows.push_back(i);
+    precise_of_classic.push_back(precise);
   }
   if (classic_sizes.empty()) return;
   std::vector<RowPower> classic(classic_sizes.size());
-  classic_checked_powers(design, classic_sizes, classic);
-  for (std::size_t j = 0; j < classic_rows.size(); ++j) out[classic_rows[j]] = classic[j];
+  classic_f_test_powers(design, classic_sizes, classic);
+  for (std::size_t j = 0; j < classic_rows.size(); ++j) {
+    RowPower& row = out[classic_rows[j]];
+    if (classic[j].power) {
+      row.power = kept_near_turn(precise_of_classic[j], *classic[j].power);
+    } else if (precise_of_classic[j]) {
+      row.power = precise_of_classic[j];
+    } else {
+      row.failure = classic[j].failure;
+    }
+  }
 }
 
 }  // namespace
@@ -440,7 +479,7 @@ SizeRange sizes_with_test(const FTestDesign& design, const SizeRange& range, std
 bool passes_target(const FTestDesign& design, std::int32_t n, double power, double target) {
   if (!(std::abs(power - target) <= DECISION_MARGIN)) return power > target;
   try {
-    return classic_checked_power(design, n).value_or(power) > target;
+    return classic_f_test_power(design, n).value_or(power) > target;
   } catch (const RoutineFailure&) {
     return power > target;
   }

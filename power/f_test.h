@@ -97,9 +97,20 @@ double paired_noncentrality(double difference, double sd);
 bool noncentrality_usable(const FTestDesign& design);
 
 // The power at `n` ≥ 1 per cell; empty where df2(n) < 1 (no test). Requires a
-// usable noncentrality. Fails: RoutineFailure from the incomplete beta
-// (codes 40, 41, 50, 51) for shapes no design within its domain gives.
+// usable noncentrality. The precise power (distributions/precise_f.h),
+// within 1e-12 of the exact one, but where classic_f_test_power prints other
+// five decimals: there that one, within 1e-7 (some one power in 10⁴).
+// Fails: RoutineFailure from the incomplete beta (codes 40, 41, 50, 51) for
+// shapes no design within its domain gives.
 std::optional<double> f_test_power(const FTestDesign& design, std::int32_t n);
+
+// The power at `n` by the classic computation (the inverse incomplete beta's
+// Newton search to an absolute 1e-7, then the Poisson mixture of beta tails),
+// checked against a bound on its own error and replaced by the precise power
+// where that bound passes 8e-8 and the two differ by more than 5e-8: within
+// 1e-7 of the exact power. The tables' printed digits are this power's.
+// Empty where df2(n) < 1; fails as f_test_power.
+std::optional<double> classic_f_test_power(const FTestDesign& design, std::int32_t n);
 
 // The table of a design.
 // - SizeRange: one row per size of the range where df2 ≥ 1; ends complete.

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "power/f_test.h"
 #include "support/f_power_reference.h"
@@ -105,6 +107,41 @@ TEST(FPowerFidelity, NoJumpAcrossTheSeam) {
     const double df2 = design.denominator_df(n);
     EXPECT_NEAR(*f_test_power(design, n), reference_f_power(2, df2, n * 0.0025, 0.05), TOLERANCE) << n;
   }
+}
+
+std::string five_decimals(double power) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.5f", power);
+  return text;
+}
+
+// One-way designs over a dense grid of sizes and effects (about 5000 rows,
+// some hundred of them within 1e-7 of a half of the fifth decimal): every
+// power prints the five decimals of the classic computation, and every one
+// but those few it keeps for their digits is the exact power within 1e-12.
+TEST(FPowerFidelity, PrintsTheClassicDigitsWithThePrecisePower) {
+  int kept = 0;
+  int near_turn = 0;
+  for (const std::int32_t groups : {2, 3, 5}) {
+    for (double lambda_per_unit = 0.01; lambda_per_unit < 0.5; lambda_per_unit *= 1.3) {
+      const FTestDesign design = one_way_design(0.05, groups, lambda_per_unit);
+      for (std::int32_t n = 2; n <= 400; n += 1 + n / 8) {
+        const double power = *f_test_power(design, n);
+        const double classic = *classic_f_test_power(design, n);
+        ASSERT_EQ(five_decimals(power), five_decimals(classic)) << groups << " " << lambda_per_unit << " " << n;
+        const double exact = reference_f_power(groups - 1.0, design.denominator_df(n), n * lambda_per_unit, 0.05);
+        const double fifths = exact * 1e5;
+        near_turn += std::abs(fifths - std::floor(fifths) - 0.5) < 1e-2;
+        if (std::abs(power - exact) > 1e-12) {
+          ++kept;
+          EXPECT_EQ(power, classic);
+          EXPECT_LE(std::abs(power - exact), TOLERANCE);
+        }
+      }
+    }
+  }
+  EXPECT_GT(near_turn, 0);   // the grid reaches the rows that are checked
+  EXPECT_LE(kept, 5);
 }
 
 }  // namespace
