@@ -91,8 +91,8 @@ const std::vector<OptionEntry>& option_table() {
        DESIGN, {Test::proportions, Test::ttest}, false, "default 1"},
       {"--alternative", "H1", "the alternative hypothesis: the effect differs from 0, is above it, or is below it"
        " (proportions: p2 above or below p1)",
-       Accepts::alternative, DESIGN, {Test::paired, Test::ttest, Test::onesample, Test::proportions}, false,
-       "default two-sided"},
+       Accepts::alternative, DESIGN, {Test::paired, Test::ttest, Test::onesample, Test::proportions, Test::correlation},
+       false, "default two-sided"},
       {"--no-correction", "", "the plain normal approximation, without the continuity correction", Accepts::flag,
        DESIGN, {Test::proportions}, false, "corrected when left out"},
       {"--predictors", "P", "predictors in the full model", Accepts::positive_whole, DESIGN, {Test::regression}},

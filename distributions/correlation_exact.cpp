@@ -119,6 +119,31 @@ TailAndDensity mixture_sums(const MixingLaw& mixing, const ComponentLaw& compone
   return {below_sum, density_sum / scale};
 }
 
+// The terms first ≤ k < end of the mixture over integer k (see
+// correlation_square_tail): k_lo the first k with P(K ≤ k) above NEGLECTED,
+// end the first k ≥ k_lo with E_k or P(K ≥ k) at most NEGLECTED. Nothing
+// when that is more than MOST_TERMS terms. Boost.Math's errors propagate.
+struct TermWindow {
+  double first;
+  double end;
+};
+std::optional<TermWindow> term_window(const MixingLaw& mixing, const ComponentLaw& component) {
+  const double first = first_index(0.0, [&](double k) { return mixing.at_most(k) > NEGLECTED; });
+  const double end = first_index(first, [&](double k) {
+    return component.below(k) <= NEGLECTED || mixing.at_least(k) <= NEGLECTED;
+  });
+  if (end - first > static_cast<double>(MOST_TERMS)) return std::nullopt;
+  return TermWindow{first, end};
+}
+
+// The laws of the mixture for `pairs` pairs, |rho| and the critical square.
+MixingLaw mixing_law(std::int32_t pairs, double magnitude) {
+  return {(pairs - 1.0) / 2.0, (1.0 - magnitude) * (1.0 + magnitude), magnitude * magnitude};
+}
+ComponentLaw component_law(std::int32_t pairs, const CriticalSquare& critical) {
+  return {(pairs - 2.0) / 2.0, critical.square, critical.complement};
+}
+
 }  // namespace
 
 CriticalSquare critical_correlation_square(double alpha, double df) {
@@ -145,17 +170,41 @@ std::optional<TailAndDensity> correlation_square_tail(std::int32_t pairs, const 
   if (pairs < 3 || !(std::fabs(rho) < 1.0)) return std::nullopt;
   if (critical.square <= 0.0) return TailAndDensity{1.0, 0.0};
   if (critical.complement <= 0.0) return TailAndDensity{0.0, 0.0};
-  const double magnitude = std::fabs(rho);
-  const MixingLaw mixing{(pairs - 1.0) / 2.0, (1.0 - magnitude) * (1.0 + magnitude), magnitude * magnitude};
-  const ComponentLaw component{(pairs - 2.0) / 2.0, critical.square, critical.complement};
+  const MixingLaw mixing = mixing_law(pairs, std::fabs(rho));
+  const ComponentLaw component = component_law(pairs, critical);
   try {
-    const double first = first_index(0.0, [&](double k) { return mixing.at_most(k) > NEGLECTED; });
-    const double end = first_index(first, [&](double k) {
-      return component.below(k) <= NEGLECTED || mixing.at_least(k) <= NEGLECTED;
-    });
-    if (end - first > static_cast<double>(MOST_TERMS)) return std::nullopt;
-    const TailAndDensity sums = mixture_sums(mixing, component, first, end);
+    const std::optional<TermWindow> window = term_window(mixing, component);
+    if (!window) return std::nullopt;
+    const TailAndDensity sums = mixture_sums(mixing, component, window->first, window->end);
     return TailAndDensity{1.0 - sums.tail, sums.density};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<double> correlation_upper_tail(std::int32_t pairs, const CriticalSquare& critical, double rho) {
+  if (pairs < 3 || !(std::fabs(rho) < 1.0)) return std::nullopt;
+  if (critical.complement <= 0.0) return 0.0;  // P(R > 1)
+  const MixingLaw mixing = mixing_law(pairs, std::fabs(rho));
+  const ComponentLaw component = component_law(pairs, critical);
+  try {
+    // Σ w_k·E_k over the whole k and over k + 1/2 (both 0 where c = 0).
+    double whole_sum = 0.0;
+    double half_sum = 0.0;
+    if (critical.square > 0.0) {
+      const std::optional<TermWindow> window = term_window(mixing, component);
+      if (!window) return std::nullopt;
+      whole_sum = mixture_sums(mixing, component, window->first, window->end).tail;
+      const double half_first = std::fmax(window->first - 1.0, 0.0) + 0.5;
+      if (half_first < window->end) half_sum = mixture_sums(mixing, component, half_first, window->end).tail;
+    }
+    // H = I_(rho²)(1/2, a) = Σ w_(k+1/2); 1 − H = I_(1−rho²)(a, 1/2), exact near rho² = 1.
+    if (rho >= 0.0) {
+      const double half_mass = boost::math::ibeta(0.5, mixing.a, mixing.q, ExactPolicy());
+      return 0.5 * ((1.0 - whole_sum) + (half_mass - half_sum));
+    }
+    const double half_mass_complement = boost::math::ibeta(mixing.a, 0.5, mixing.p, ExactPolicy());
+    return 0.5 * ((half_mass_complement - whole_sum) + half_sum);
   } catch (const std::exception&) {
     return std::nullopt;
   }
