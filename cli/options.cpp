@@ -371,9 +371,13 @@ const std::vector<TestHelp>& test_helps() {
        "--solve effect gives C. --plot-against effect plots power against C.",
        "quorvan --test ftest --df1 2 --c1 3 --c0 -2 --c 0.37 --sizes 10:20:5"},
       {Test::correlation,
-       "Sizes start at 3 pairs. --solve effect gives |rho|. --plot-against effect\n"
-       "plots power against rho, from LO > 0 to HI < 1.",
+       "Sizes start at 3 pairs. --alternative greater or less tests one side;\n"
+       "two-sided is the default. --solve effect gives |rho| (with one side rho,\n"
+       "negative for less). --plot-against effect plots power against rho, from\n"
+       "LO > 0 to HI < 1.",
        "quorvan --test correlation --rho 0.3 --power 0.8\n"
+       "quorvan --test correlation --alternative greater --rho 0.3 --solve size \\\n"
+       "        --power 0.8\n"
        "quorvan --test correlation --solve effect --size 50 --power 0.8"},
       {Test::proportions,
        "Rows show both group sizes: N1 and N2 = R*N1 rounded up.\n"
