@@ -86,7 +86,7 @@ std::optional<TailAndDensity> correlation_square_tail(std::int32_t pairs, const 
 //   so the half-integer terms left out weigh no more than the whole ones).
 // Accuracy: absolute, as correlation_square_tail (measured against 40-digit
 //   references from 3 to 2^31 − 1 pairs, both signs of rho, levels 1e-9 to
-//   1 − 1e-6: within 1e-11; tests/distributions/correlation_one_sided_test.cpp).
+//   1 − 1e-6: within 3e-12 over 590 cases; tests/distributions/correlation_one_sided_test.cpp).
 //   A tail far below 1e-13 comes out as a difference of sums, so only its
 //   absolute error is small. Cost: about twice correlation_square_tail's.
 // Returns nothing where correlation_square_tail does.

@@ -77,7 +77,7 @@ bool correlation_target_beyond_reach(double level, double target, double rho);
 // Method: the exact tail correlation_upper_tail (distributions/
 //   correlation_exact.h); where it has no answer (a handful of pairs, |ρ|
 //   within about 1e-9 of 1 and a tiny level) the classic correlation_cdf.
-// Accuracy: within 1e-11 of 40-digit references (3 to 2^31 − 1 pairs, both
+// Accuracy: within 3e-12 of 40-digit references (3 to 2^31 − 1 pairs, both
 //   signs of ρ, levels 1e-9 to 1 − 1e-6). Cost: microseconds to a
 //   millisecond at any number of pairs.
 // Fails: as correlation_power: code 50 for fewer than 3 pairs, 51 for a level
