@@ -91,8 +91,8 @@ const std::vector<OptionEntry>& option_table() {
        DESIGN, {Test::proportions, Test::ttest}, false, "default 1"},
       {"--alternative", "H1", "the alternative hypothesis: the effect differs from 0, is above it, or is below it"
        " (proportions: p2 above or below p1)",
-       Accepts::alternative, DESIGN, {Test::paired, Test::ttest, Test::onesample, Test::proportions}, false,
-       "default two-sided"},
+       Accepts::alternative, DESIGN, {Test::paired, Test::ttest, Test::onesample, Test::proportions, Test::correlation},
+       false, "default two-sided"},
       {"--no-correction", "", "the plain normal approximation, without the continuity correction", Accepts::flag,
        DESIGN, {Test::proportions}, false, "corrected when left out"},
       {"--predictors", "P", "predictors in the full model", Accepts::positive_whole, DESIGN, {Test::regression}},
@@ -371,9 +371,13 @@ const std::vector<TestHelp>& test_helps() {
        "--solve effect gives C. --plot-against effect plots power against C.",
        "quorvan --test ftest --df1 2 --c1 3 --c0 -2 --c 0.37 --sizes 10:20:5"},
       {Test::correlation,
-       "Sizes start at 3 pairs. --solve effect gives |rho|. --plot-against effect\n"
-       "plots power against rho, from LO > 0 to HI < 1.",
+       "Sizes start at 3 pairs. --alternative greater or less tests one side;\n"
+       "two-sided is the default. --solve effect gives |rho| (with one side rho,\n"
+       "negative for less). --plot-against effect plots power against rho, from\n"
+       "LO > 0 to HI < 1.",
        "quorvan --test correlation --rho 0.3 --power 0.8\n"
+       "quorvan --test correlation --alternative greater --rho 0.3 --solve size \\\n"
+       "        --power 0.8\n"
        "quorvan --test correlation --solve effect --size 50 --power 0.8"},
       {Test::proportions,
        "Rows show both group sizes: N1 and N2 = R*N1 rounded up.\n"

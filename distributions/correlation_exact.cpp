@@ -33,6 +33,12 @@ struct MixingLaw {
   double a;
   double p;
   double q;
+  // Seed the weights from the smaller of p and q: Boost.Math takes the other
+  // one as 1 − x, so a q of 1e-12 seen through p = 1 − q would keep only four
+  // digits, and w_(1/2), which goes as √q, would lose the rest. The two-sided
+  // sum, whose whole-number weights start from w_0 = p^a, keeps its older
+  // seeding and so its values to the last bit.
+  bool seed_from_smaller = false;
 
   // P(K ≤ k) = I_p(a, k + 1).
   double at_most(double k) const { return boost::math::ibeta(a, k + 1.0, p, ExactPolicy()); }
@@ -43,6 +49,7 @@ struct MixingLaw {
   // w_k = p/(a + k)·p^(a−1)·q^k/B(a, k + 1).
   double weight(double k) const {
     if (q == 0.0) return k == 0.0 ? 1.0 : 0.0;
+    if (seed_from_smaller && q < p) return p / (a + k) * boost::math::ibeta_derivative(k + 1.0, a, q, ExactPolicy());
     return p / (a + k) * boost::math::ibeta_derivative(a, k + 1.0, p, ExactPolicy());
   }
 };
@@ -119,6 +126,31 @@ TailAndDensity mixture_sums(const MixingLaw& mixing, const ComponentLaw& compone
   return {below_sum, density_sum / scale};
 }
 
+// The terms first ≤ k < end of the mixture over integer k (see
+// correlation_square_tail): k_lo the first k with P(K ≤ k) above NEGLECTED,
+// end the first k ≥ k_lo with E_k or P(K ≥ k) at most NEGLECTED. Nothing
+// when that is more than MOST_TERMS terms. Boost.Math's errors propagate.
+struct TermWindow {
+  double first;
+  double end;
+};
+std::optional<TermWindow> term_window(const MixingLaw& mixing, const ComponentLaw& component) {
+  const double first = first_index(0.0, [&](double k) { return mixing.at_most(k) > NEGLECTED; });
+  const double end = first_index(first, [&](double k) {
+    return component.below(k) <= NEGLECTED || mixing.at_least(k) <= NEGLECTED;
+  });
+  if (end - first > static_cast<double>(MOST_TERMS)) return std::nullopt;
+  return TermWindow{first, end};
+}
+
+// The laws of the mixture for `pairs` pairs, |rho| and the critical square.
+MixingLaw mixing_law(std::int32_t pairs, double magnitude) {
+  return {(pairs - 1.0) / 2.0, (1.0 - magnitude) * (1.0 + magnitude), magnitude * magnitude, false};
+}
+ComponentLaw component_law(std::int32_t pairs, const CriticalSquare& critical) {
+  return {(pairs - 2.0) / 2.0, critical.square, critical.complement};
+}
+
 }  // namespace
 
 CriticalSquare critical_correlation_square(double alpha, double df) {
@@ -145,17 +177,43 @@ std::optional<TailAndDensity> correlation_square_tail(std::int32_t pairs, const 
   if (pairs < 3 || !(std::fabs(rho) < 1.0)) return std::nullopt;
   if (critical.square <= 0.0) return TailAndDensity{1.0, 0.0};
   if (critical.complement <= 0.0) return TailAndDensity{0.0, 0.0};
-  const double magnitude = std::fabs(rho);
-  const MixingLaw mixing{(pairs - 1.0) / 2.0, (1.0 - magnitude) * (1.0 + magnitude), magnitude * magnitude};
-  const ComponentLaw component{(pairs - 2.0) / 2.0, critical.square, critical.complement};
+  const MixingLaw mixing = mixing_law(pairs, std::fabs(rho));
+  const ComponentLaw component = component_law(pairs, critical);
   try {
-    const double first = first_index(0.0, [&](double k) { return mixing.at_most(k) > NEGLECTED; });
-    const double end = first_index(first, [&](double k) {
-      return component.below(k) <= NEGLECTED || mixing.at_least(k) <= NEGLECTED;
-    });
-    if (end - first > static_cast<double>(MOST_TERMS)) return std::nullopt;
-    const TailAndDensity sums = mixture_sums(mixing, component, first, end);
+    const std::optional<TermWindow> window = term_window(mixing, component);
+    if (!window) return std::nullopt;
+    const TailAndDensity sums = mixture_sums(mixing, component, window->first, window->end);
     return TailAndDensity{1.0 - sums.tail, sums.density};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<double> correlation_upper_tail(std::int32_t pairs, const CriticalSquare& critical, double rho) {
+  if (pairs < 3 || !(std::fabs(rho) < 1.0)) return std::nullopt;
+  if (critical.complement <= 0.0) return 0.0;  // P(R > 1)
+  MixingLaw mixing = mixing_law(pairs, std::fabs(rho));
+  mixing.seed_from_smaller = true;
+  const ComponentLaw component = component_law(pairs, critical);
+  try {
+    // Σ w_k·E_k over the whole k and over k + 1/2 (both 0 where c = 0).
+    double whole_sum = 0.0;
+    double half_sum = 0.0;
+    if (critical.square > 0.0) {
+      const std::optional<TermWindow> window = term_window(mixing, component);
+      if (!window) return std::nullopt;
+      whole_sum = mixture_sums(mixing, component, window->first, window->end).tail;
+      const double half_first = std::fmax(window->first - 1.0, 0.0) + 0.5;
+      if (half_first < window->end) half_sum = mixture_sums(mixing, component, half_first, window->end).tail;
+    }
+    // H = I_(rho²)(1/2, a) = Σ w_(k+1/2), and 1 − H from the same side: given
+    // 1 − rho² instead, Boost.Math would lose rho² to rounding when it is small.
+    if (rho >= 0.0) {
+      const double half_mass = boost::math::ibeta(0.5, mixing.a, mixing.q, ExactPolicy());
+      return 0.5 * ((1.0 - whole_sum) + (half_mass - half_sum));
+    }
+    const double half_mass_complement = boost::math::ibetac(0.5, mixing.a, mixing.q, ExactPolicy());
+    return 0.5 * ((half_mass_complement - whole_sum) + half_sum);
   } catch (const std::exception&) {
     return std::nullopt;
   }

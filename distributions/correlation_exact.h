@@ -65,4 +65,32 @@ struct TailAndDensity {
 };
 std::optional<TailAndDensity> correlation_square_tail(std::int32_t pairs, const CriticalSquare& critical, double rho);
 
+// P(R > rc) with rc = +√c ≥ 0, for the sample correlation R of `pairs` pairs
+// from a bivariate normal population with correlation rho: the power of the
+// one-sided test of zero correlation against rho > 0 at the critical value
+// rc (a level α < 1/2 has c the two-sided critical square at level 2α).
+// Domain: pairs ≥ 3, |rho| < 1, c = critical.square in [0, 1] with
+//   critical.complement = 1 − c.
+// Method: the density of R is an even part in r, whose tails make the
+//   mixture of correlation_square_tail, and an odd part. Integrating the odd
+//   part's series term by term gives, for c ≥ 0,
+//     P(R > rc) − P(R < −rc) = sign(rho)·Σ_j w_(j+1/2)·(1 − E_(j+1/2)),
+//   the same weights and beta ratios as above at the half-integers k + 1/2
+//   (w_(j+1/2) = (1 − rho²)^a·|rho|^(2j+1)·Γ(a + j + 1/2)/(Γ(a)·Γ(j + 3/2)),
+//   E_(j+1/2) = I_c(j + 1, b)), and Σ_j w_(j+1/2) = H = I_(rho²)(1/2, a). So
+//     P(R > rc) = 1/2·[(1 − Σ_k w_k·E_k) ± (H − Σ_j w_(j+1/2)·E_(j+1/2))],
+//   with + for rho ≥ 0; for rho < 0 the half-integer part is taken as
+//   (1 − H) − Σ w_k·E_k + Σ w_(j+1/2)·E_(j+1/2) with 1 − H = I_(1−rho²)(a, 1/2).
+//   Both sums run over the whole-number window of correlation_square_tail,
+//   the half-integer one from k_lo − 1/2 to k_hi − 1/2 (w is log-concave in k,
+//   so the half-integer terms left out weigh no more than the whole ones).
+// Accuracy: absolute, as correlation_square_tail (measured against 40-digit
+//   references from 3 to 2^31 − 1 pairs, both signs of rho, levels 1e-9 to
+//   1 − 1e-6: within 3e-12 over 590 cases; tests/distributions/correlation_one_sided_test.cpp).
+//   A tail far below 1e-13 comes out as a difference of sums, so only its
+//   absolute error is small. Cost: about twice correlation_square_tail's.
+// Returns nothing where correlation_square_tail does.
+// Fails: never throws.
+std::optional<double> correlation_upper_tail(std::int32_t pairs, const CriticalSquare& critical, double rho);
+
 }  // namespace quorvan

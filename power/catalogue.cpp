@@ -121,7 +121,7 @@ Design chi_square(const DesignParameters& p, double w) { return ChiSquareDesign{
 
 Design generic_f(const DesignParameters& p, double c) { return generic_f_design(p.level, p.df1, p.c1, p.c0, c); }
 
-Design correlation(const DesignParameters& p, double rho) { return CorrelationDesign{p.level, rho}; }
+Design correlation(const DesignParameters& p, double rho) { return CorrelationDesign{p.level, rho, p.alternative}; }
 
 Design proportions(const DesignParameters& p, double p2) {
   return make_proportions_design(p.level, p.p1, p2, p.ratio, p.alternative, p.correction);
@@ -217,6 +217,10 @@ std::vector<DetectedMeasure> generic_f_effect(const DesignParameters& p, std::in
 }
 
 std::vector<DetectedMeasure> correlation_effect(const DesignParameters& p, std::int32_t size, double power) {
+  if (p.alternative != Alternative::two_sided) {
+    return {{"rho", "the correlation, signed as the alternative",
+             detectable_correlation(p.level, size, power, {}, p.alternative)}};
+  }
   return {{"rho", "the correlation's absolute value", detectable_correlation(p.level, size, power)}};
 }
 
@@ -272,7 +276,9 @@ std::string generic_f_caption(const DesignParameters& p) {
          (p.c0 == 0 ? "" : (p.c0 > 0 ? " - " : " + ") + number_text(std::abs(p.c0)));
 }
 
-std::string correlation_caption(const DesignParameters& /*p*/) { return "Test of zero correlation"; }
+std::string correlation_caption(const DesignParameters& p) {
+  return "Test of zero correlation" + sides_text(p.alternative);
+}
 
 std::string proportions_caption(const DesignParameters& p) {
   return "Two proportions, p1 = " + number_text(p.p1) + (p.ratio == 1 ? "" : ", ratio " + number_text(p.ratio));
@@ -311,7 +317,8 @@ const std::array<TestDescriptor, 11> TESTS = {{
     {Test::ftest, "ftest", "any F test: df1, df2 = C1*N - C0 and noncentrality C*N",
      {{"df1", DesignField::df1}, {"c1", DesignField::c1}, {"c0", DesignField::c0}}, {EffectWay::c}, EffectWay::c,
      1, SizeCounts::per_cell, generic_f, generic_f_effect, generic_f_caption},
-    {Test::correlation, "correlation", "two-sided test of zero correlation with N pairs", {}, {EffectWay::rho},
+    {Test::correlation, "correlation", "test of zero correlation with N pairs",
+     {{"alternative", DesignField::alternative}}, {EffectWay::rho},
      EffectWay::rho, 3, SizeCounts::pairs, correlation, correlation_effect, correlation_caption},
     {Test::proportions, "proportions", "two proportions, normal approximation with continuity correction",
      {{"p1", DesignField::p1}, {"ratio", DesignField::ratio}, {"alternative", DesignField::alternative},
@@ -366,7 +373,7 @@ struct PowerOf {
     return f_test_power(d, size);
   }
   std::optional<double> operator()(const CorrelationDesign& d) const {
-    return correlation_power(d.level, size, d.rho);
+    return correlation_design_power(d, size);
   }
   std::optional<double> operator()(const ProportionsDesign& d) const { return proportions_power(d, size); }
   std::optional<double> operator()(const TTestDesign& d) const { return t_test_power(d, size); }

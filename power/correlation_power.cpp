@@ -8,6 +8,7 @@
 #include "distributions/correlation_exact.h"
 #include "distributions/incomplete_beta.h"
 #include "distributions/normal.h"
+#include "distributions/routine_failure.h"
 #include "power/plan.h"
 
 namespace quorvan {
@@ -55,18 +56,71 @@ double correlation_power(double level, std::int32_t pairs, double rho) {
   return parts.exact->tail;  // there is a classic power whenever there is no exact one
 }
 
-bool correlation_target_beyond_reach(double level, double target, double rho) {
+namespace {
+
+// P(R > √c | rho): the exact tail, or 1 − correlation_cdf where it has none.
+double upper_tail(std::int32_t pairs, const CriticalSquare& critical, double rho) {
+  if (const std::optional<double> exact = correlation_upper_tail(pairs, critical, rho)) return *exact;
+  std::int32_t fault = 0;
+  return 1 - correlation_cdf(pairs, std::sqrt(critical.square), rho, fault);  // valid arguments: no fault
+}
+
+}  // namespace
+
+double one_sided_correlation_power(double level, std::int32_t pairs, double rho) {
+  const double df = static_cast<double>(pairs) - 2.0;
+  // 2·level and 2·(1 − level) are exact; NaN goes to the second, which refuses it.
+  const bool positive_critical = level < 0.5;
+  const CriticalSquare critical = critical_correlation_square(positive_critical ? 2 * level : 2 * (1 - level), df);
+  if (!(std::fabs(rho) < 1)) throw RoutineFailure(3);
+  if (positive_critical) return upper_tail(pairs, critical, rho);
+  return 1 - upper_tail(pairs, critical, -rho);
+}
+
+double correlation_design_power(const CorrelationDesign& design, std::int32_t pairs) {
+  switch (design.alternative) {
+    case Alternative::greater:
+      return one_sided_correlation_power(design.level, pairs, design.rho);
+    case Alternative::less:
+      return one_sided_correlation_power(design.level, pairs, -design.rho);
+    case Alternative::two_sided:
+      break;
+  }
+  return correlation_power(design.level, pairs, design.rho);
+}
+
+namespace {
+
+// Whether Fisher's bound on the pairs, ((z_level + z(target_share)) / atanh ρ)² + 3,
+// passes four times the largest sample size; false where a quantile is out
+// of range (a share at or below 0: met at once) or the deviate is not positive.
+bool fisher_bound_beyond_largest(double upper_share, double target_share, double magnitude) {
   constexpr double SAFETY_FACTOR = 4;
   std::int32_t fault = 0;
-  const double z_level = normal_quantile(1 - level / 2, fault);
+  const double z_level = normal_quantile(upper_share, fault);
   if (fault != 0) return false;
-  const double z_target = normal_quantile(target - level / 2, fault);
-  if (fault != 0) return false;  // target − α/2 at or below 0: met at once
+  const double z_target = normal_quantile(target_share, fault);
+  if (fault != 0) return false;
   const double deviate = z_level + z_target;
   if (!(deviate > 0)) return false;
-  const double ratio = deviate / std::atanh(std::fabs(rho));
+  const double ratio = deviate / std::atanh(magnitude);
   const double least_pairs = ratio * ratio + 3;  // infinite for a vanishing ρ
   return least_pairs > SAFETY_FACTOR * LARGEST_SAMPLE_SIZE;
+}
+
+}  // namespace
+
+bool correlation_target_beyond_reach(double level, double target, double rho) {
+  return fisher_bound_beyond_largest(1 - level / 2, target - level / 2, std::fabs(rho));
+}
+
+bool correlation_target_beyond_reach(const CorrelationDesign& design, double target) {
+  if (design.alternative == Alternative::two_sided) {
+    return correlation_target_beyond_reach(design.level, target, design.rho);
+  }
+  const double rho = design.alternative == Alternative::less ? -design.rho : design.rho;
+  if (!(rho > 0)) return target >= design.level;  // the power stays below the level
+  return fisher_bound_beyond_largest(1 - design.level, target, rho);
 }
 
 }  // namespace quorvan
@@ -76,7 +130,7 @@ namespace {
 
 double power_at(const CorrelationDesign& design, std::int32_t pairs, TableObserver& observer) {
   observer.computing(pairs);
-  return correlation_power(design.level, pairs, design.rho);
+  return correlation_design_power(design, pairs);
 }
 
 TableOutcome range_table(const CorrelationDesign& design, const SizeRange& range, TableObserver& observer,
@@ -115,7 +169,7 @@ TableOutcome target_table(const CorrelationDesign& design, double target, TableO
                           std::int32_t ceiling) {
   const double power3 = power_at(design, 3, observer);
   const double power4 = power_at(design, 4, observer);
-  if (power3 <= target && power4 <= target && correlation_target_beyond_reach(design.level, target, design.rho)) {
+  if (power3 <= target && power4 <= target && correlation_target_beyond_reach(design, target)) {
     return {TableEnd::out_of_reach};  // instead of a search that could not end
   }
   observer.table_starts();

@@ -60,14 +60,44 @@ CorrelationPowerParts correlation_power_parts(double level, std::int32_t pairs, 
 // far wider than the error of the approximation where it can apply (|ρ| below
 // about 2e-4, n above 2e9). Targets at or below about α, which small samples
 // already meet, are never beyond reach.
+// A one-sided design (ρ as the alternative sees it: −ρ for less) has power
+// Φ(δ − z(1 − α)) with δ = atanh ρ·√(n − 3), hence the bound
+// n = ((z(1 − α) + z(target)) / atanh ρ)² + 3; with ρ ≤ 0 the power stays
+// below α at every size (R is stochastically increasing in ρ), so every
+// target at or above α is beyond reach.
 bool correlation_target_beyond_reach(double level, double target, double rho);
 
-// The two-sided test of ρ = 0 at level α (0 < α < 1) against the correlation
-// ρ (0 < |ρ| < 1).
+// Power of the one-sided test of ρ = 0 against ρ > 0 at level `level` with
+// `pairs` pairs: P(R > rc | rho) with P(R > rc | 0) = level. For a level
+// below 1/2, rc = +√c with c the two-sided critical square at level 2·level;
+// from 1/2 on rc ≤ 0 and P(R > rc | ρ) = 1 − P(R > −rc | −ρ), −rc from the
+// two-sided square at level 2·(1 − level). The test against ρ < 0 has the
+// power at −ρ.
+// Domain: 0 ≤ level ≤ 1, |rho| < 1, 3 ≤ pairs ≤ 2^31 − 1.
+// Method: the exact tail correlation_upper_tail (distributions/
+//   correlation_exact.h); where it has no answer (a handful of pairs, |ρ|
+//   within about 1e-9 of 1 and a tiny level) the classic correlation_cdf.
+// Accuracy: within 3e-12 of 40-digit references (3 to 2^31 − 1 pairs, both
+//   signs of ρ, levels 1e-9 to 1 − 1e-6). Cost: microseconds to a
+//   millisecond at any number of pairs.
+// Fails: as correlation_power: code 50 for fewer than 3 pairs, 51 for a level
+//   outside [0, 1] or NaN, then 3 for |rho| ≥ 1 or NaN.
+double one_sided_correlation_power(double level, std::int32_t pairs, double rho);
+
+// The test of ρ = 0 at level α (0 < α < 1) against the correlation ρ
+// (0 < |ρ| < 1): two-sided, or one-sided against ρ > 0 (greater) or ρ < 0 (less).
 struct CorrelationDesign {
   double level;
   double rho;
+  Alternative alternative = Alternative::two_sided;
 };
+
+// The power of a design with `pairs` pairs: correlation_power for the
+// two-sided test, one_sided_correlation_power at ρ (greater) or −ρ (less).
+double correlation_design_power(const CorrelationDesign& design, std::int32_t pairs);
+
+// correlation_target_beyond_reach for the design's alternative.
+bool correlation_target_beyond_reach(const CorrelationDesign& design, double target);
 
 // The table of a design, in pairs.
 // - SizeRange: one row per size; ends complete. Sizes of 1 or 2 fail at their

@@ -186,17 +186,28 @@ std::optional<double> detectable_noncentrality(const FTestDesign& design, std::i
 }
 
 std::optional<double> detectable_correlation(double level, std::int32_t pairs, double power,
-                                             const StopRequested& stop) {
+                                             const StopRequested& stop, Alternative alternative) {
   if (pairs < 3) return std::nullopt;
   const Scale scale{1};
-  // Start from Fisher's z: atanh ρ·√(n − 3) is nearly the normal effect.
-  const double guess = std::tanh(normal_effect(level, power) / std::sqrt(std::max(pairs - 3.0, 1.0)));
+  // Start from Fisher's z: atanh ρ·√(n − 3) is nearly the normal effect
+  // (whose level is split between two tails only when the test is two-sided).
+  const bool two_sided = alternative == Alternative::two_sided;
+  const double tails_level = two_sided ? level : 2 * level;
+  const double guess = std::tanh(normal_effect(tails_level, power) / std::sqrt(std::max(pairs - 3.0, 1.0)));
   const double lowest = scale.position(std::sqrt(LEAST_SEARCHED_NONCENTRALITY / pairs));
   const double highest = scale.top();
   const Axis axis{lowest, highest, start_within(scale.position(guess, 1 - guess), lowest, highest)};
 
-  const auto margin = [&](double rho) { return correlation_power(level, pairs, rho) - power; };
-  return smallest_reaching_effect([&](double t) { return scale.effect(t); }, margin, axis, stop);
+  // |ρ| is searched; the one-sided test against ρ < 0 sees it as −|ρ|.
+  const double sign = alternative == Alternative::less ? -1 : 1;
+  const auto margin = [&](double rho) {
+    if (two_sided) return correlation_power(level, pairs, rho) - power;
+    return correlation_design_power(CorrelationDesign{level, sign * rho, alternative}, pairs) - power;
+  };
+  const std::optional<double> found =
+      smallest_reaching_effect([&](double t) { return scale.effect(t); }, margin, axis, stop);
+  if (!found) return std::nullopt;
+  return sign * *found;
 }
 
 std::optional<double> detectable_scale_effect(const std::function<double(double)>& power_at_effect, double power,

@@ -90,9 +90,11 @@ constexpr double NEAREST_APPROACH_TO_END = 1e-12;
 std::optional<double> detectable_noncentrality(const FTestDesign& design, std::int32_t n, double power,
                                                const StopRequested& stop = {});
 
-// The |ρ| at which the two-sided test of zero correlation at `level` with
-// `pairs` pairs first reaches `power`, searched from
-// √(LEAST_SEARCHED_NONCENTRALITY / pairs) up to 1 − NEAREST_APPROACH_TO_END.
+// The |ρ| at which the test of zero correlation at `level` with `pairs` pairs
+// first reaches `power`, searched from √(LEAST_SEARCHED_NONCENTRALITY / pairs)
+// up to 1 − NEAREST_APPROACH_TO_END: the two-sided test by default, or a
+// one-sided one, whose answer is signed as its alternative wants (−|ρ| for
+// less; the power falls on the other side, so that side has no answer).
 // Domain: 0 < level < 1, 0 < power < 1.
 // Returns: empty when pairs < 3 (no degrees of freedom: no test) or when no
 // |ρ| in the searched range reaches the power; the lower end itself when the
@@ -103,7 +105,8 @@ std::optional<double> detectable_noncentrality(const FTestDesign& design, std::i
 // from some thousands of pairs on the exact sum mostly takes over, in
 // microseconds whatever the pairs.
 std::optional<double> detectable_correlation(double level, std::int32_t pairs, double power,
-                                             const StopRequested& stop = {});
+                                             const StopRequested& stop = {},
+                                             Alternative alternative = Alternative::two_sided);
 
 // The smallest effect x > 0 at which `power_at_effect(x)` first reaches
 // `power`, for a test whose noncentrality is x²·noncentrality_per_effect (the

@@ -126,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         SolveCase{"two_sample_greater_ratio", {"--test", "ttest", "--alternative", "greater", "--ratio", "2"}, "20",
                   0.8, {{"d", {"--d"}}}},
         SolveCase{"one_sample_less", {"--test", "onesample", "--alternative", "less"}, "25", 0.9, {{"d", {"--d"}}}},
+        SolveCase{"correlation_less", {"--test", "correlation", "--alternative", "less"}, "40", 0.9,
+                  {{"rho", {"--rho"}}}},
         SolveCase{"regression", {"--test", "regression", "--predictors", "4"}, "60", 0.8,
                   {{"f2", {"--f2"}}, {"r2", {"--r2"}}}},
         SolveCase{"regression_tested", {"--test", "regression", "--predictors", "6", "--tested", "2"}, "60", 0.8,
@@ -186,6 +188,28 @@ TEST(SmallestDetectableEffect, TextAndJsonCarryEveryMeasure) {
   }
   EXPECT_GT(number(field(record, "p2_above")), 0.5);
   EXPECT_LT(number(field(record, "p2_below")), 0.5);
+}
+
+// The one-sided correlation's smallest size, read back as a one-row table:
+// that size reaches the power, one pair fewer does not; on the wrong side of
+// ρ = 0 no size does.
+TEST(SmallestSize, OneSidedCorrelation) {
+  const std::vector<std::string> design = {"--test", "correlation", "--alternative", "less", "--rho"};
+  const auto record = csv_record(with(design, {"-0.3", "--solve", "size", "--power", "0.8"}));
+  const std::int32_t size = std::stoi(field(record, "n"));
+  EXPECT_NEAR(size, 67, 2);  // Fisher's z: ((z(0.95) + z(0.8))/atanh 0.3)² + 3 = 67.5
+  const auto power_at = [&](std::int32_t n) {
+    const std::string sizes = std::to_string(n) + ":" + std::to_string(n);
+    return number(field(csv_record(with(design, {"-0.3", "--sizes", sizes})), "power"));
+  };
+  EXPECT_GE(power_at(size), 0.8);
+  EXPECT_LT(power_at(size - 1), 0.8);
+
+  const RunResult wrong_side =
+      run_quorvan("", make_temp_dir(), with(design, {"0.3", "--solve", "size", "--power", "0.8"}));
+  EXPECT_EQ(wrong_side.status, 0) << wrong_side.err;
+  EXPECT_NE(wrong_side.out.find("no size up to 2147483647 reaches that power"), std::string::npos)
+      << wrong_side.out;
 }
 
 }  // namespace
