@@ -1,6 +1,7 @@
 #include "distributions/precise_f.h"
 
 #include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/distributions/fisher_f.hpp>
 #include <boost/math/distributions/non_central_chi_squared.hpp>
 #include <boost/math/distributions/non_central_f.hpp>
 #include <boost/math/special_functions/beta.hpp>
@@ -91,6 +92,14 @@ CentralFPoint precise_f_critical_point(double level, double df1, double df2) {
 double precise_f_power(double level, double df1, double df2, double lambda, double start) {
   const CentralFPoint critical = critical_point_from(level, df1, df2, start);
   if (std::isinf(critical.f)) return 0.0;
+  // Below this noncentrality the power is the central tail within λ/2 (the
+  // Poisson weight beyond its first term), far below a double's rounding;
+  // Boost's series does not converge from some 1e-300 down.
+  constexpr double NEGLIGIBLE_NONCENTRALITY = 1e-30;
+  if (lambda < NEGLIGIBLE_NONCENTRALITY) {
+    const boost::math::fisher_f_distribution<double, Policy> central(df1, df2);
+    return boost::math::cdf(boost::math::complement(central, critical.f));
+  }
   try {
     const boost::math::non_central_f_distribution<double, Policy> alternative(df1, df2, lambda);
     return boost::math::cdf(boost::math::complement(alternative, critical.f));

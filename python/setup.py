@@ -43,6 +43,9 @@ class EngineBuild(build_ext):
         with ThreadPoolExecutor(os.cpu_count() or 1) as pool:
             objects = [obj for objs in pool.map(compile_one, engine_sources()) for obj in objs]
         ext.extra_objects = objects
+        # Linked again whenever an engine source or header is newer than the
+        # extension, not only when the binding's own source is.
+        ext.depends = engine_sources() + sorted(glob.glob(str(ROOT / "*" / "*.h")))
         super().build_extension(ext)
 
 

@@ -5,10 +5,9 @@ variance (FTestAnovaPower), any F test (FTestPower), the paired t-test
 two-sample t-test (TTestIndPower), the one-sample t-test (TTestPower) and
 the chi-square test (GofChisquarePower).
 
-For the F designs the tolerance is the engine's bound on its F powers, 1e-7
-of the exact value (README, Accuracy; some 5e-8 measured): the two differ by
-up to about 1.5e-8 in these designs, so a tolerance of 1e-9 would fail. The t
-and chi-square powers are exact on both sides and held to 1e-9."""
+The F and chi-square powers are held to 1e-9: the engine's F powers are
+within 1e-12 of the exact ones but for some one in 10⁴, kept within 1e-7 for
+the digits its tables print (none among these cases)."""
 
 import numpy as np
 import pytest
@@ -19,7 +18,8 @@ power_classes = pytest.importorskip("statsmodels.stats.power")
 # SciPy's noncentral t and F warn of their own divisions by zero at the smallest sizes.
 pytestmark = pytest.mark.filterwarnings("ignore:.*encountered in _nc:RuntimeWarning")
 
-TOLERANCE = 1e-7
+EXACT = 1e-9
+T_TOLERANCE = 1e-8
 SIZES = np.array([2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233])
 
 
@@ -28,7 +28,7 @@ def test_anova_matches_ftestanovapower(groups, f, level):
     ours = quorvan.power("anova", n=SIZES, groups=groups, f=f, level=level)
     theirs = [power_classes.FTestAnovaPower().power(effect_size=f, nobs=groups * n, alpha=level, k_groups=groups)
               for n in SIZES]
-    np.testing.assert_allclose(ours, theirs, rtol=0, atol=TOLERANCE)
+    np.testing.assert_allclose(ours, theirs, rtol=0, atol=EXACT)
 
 
 @pytest.mark.parametrize("df1, f, level", [(1, 0.3, 0.05), (3, 0.2, 0.05), (6, 0.5, 0.01)])
@@ -40,15 +40,17 @@ def test_ftest_matches_ftestpower(df1, f, level):
     ours = quorvan.power("ftest", n=sizes, df1=df1, c1=1, c0=df1 + 1, c=f * f, level=level)
     theirs = [power_classes.FTestPower().power(effect_size=f, df_num=n - df1 - 1, df_denom=df1, alpha=level)
               for n in sizes]
-    np.testing.assert_allclose(ours, theirs, rtol=0, atol=TOLERANCE)
+    np.testing.assert_allclose(ours, theirs, rtol=0, atol=EXACT)
 
 
 @pytest.mark.parametrize("d, level", [(0.2, 0.05), (0.5, 0.05), (-0.8, 0.01), (1.2, 0.1)])
 def test_paired_matches_ttestpower_two_sided(d, level):
+    # statsmodels computes it as a t power, off the exact one by up to 1.4e-9
+    # here (see the note on the t tests below).
     ours = quorvan.power("paired", n=SIZES, d=d, level=level)
     theirs = [power_classes.TTestPower().power(effect_size=d, nobs=n, alpha=level, alternative="two-sided")
               for n in SIZES]
-    np.testing.assert_allclose(ours, theirs, rtol=0, atol=TOLERANCE)
+    np.testing.assert_allclose(ours, theirs, rtol=0, atol=T_TOLERANCE)
 
 
 # The chi-square powers agree within 1e-9. statsmodels' t powers (on SciPy
@@ -56,8 +58,6 @@ def test_paired_matches_ttestpower_two_sided(d, level):
 # below against a 40-digit integration, where the engine is within 1e-16;
 # see test_t_powers_equal_high_precision_values), so the t-tests are held
 # to 1e-8.
-EXACT = 1e-9
-T_TOLERANCE = 1e-8
 ALTERNATIVES = {"two-sided": "two-sided", "greater": "larger", "less": "smaller"}
 
 
@@ -101,6 +101,7 @@ def test_chisq_matches_gofchisquarepower(df, w, level):
     ("onesample", 5, dict(d=0.5, alternative="greater"), 0.23899517090352950523),
     ("onesample", 34, dict(d=0.5, alternative="greater"), 0.88686531184996071393),
     ("onesample", 5, dict(d=1.1, level=0.1, alternative="two-sided"), 0.64830693199577928651),
+    ("paired", 5, dict(d=1.2, level=0.1), 0.71194422253074739531),
 ])
 def test_t_powers_equal_high_precision_values(test, n, design, exact):
     assert abs(quorvan.power(test, n=n, **design) - exact) < 1e-14

@@ -89,6 +89,14 @@ TEST(FPowerFidelity, RegionsAgainstExtendedPrecision) {
   }
 }
 
+// A vanishing noncentrality leaves the level, even where the noncentral
+// series cannot start (one denominator df, λ = 1e-300).
+TEST(FPowerFidelity, VanishingNoncentralityGivesTheLevel) {
+  for (const double df2 : {1.0, 7.0, 1e6}) {
+    for (const double lambda : {1e-300, 1e-40}) EXPECT_NEAR(*power_of(1, df2, lambda, 0.05), 0.05, 1e-15) << df2;
+  }
+}
+
 // The extreme generic F: df1 = 1, df2 = 2.1e7·N, λ = N.
 TEST(FPowerFidelity, HugeDenominatorDfRisesWithTheSize) {
   const FTestDesign design = generic_f_design(0.05, 1, 2.1e7, 0, 1);
