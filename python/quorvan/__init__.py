@@ -507,10 +507,13 @@ def power(test, n, **design):
     sizes = _sizes_array("n", n, d.least_size)
     values = d.checked_values()
     scalar = sizes.ndim == 0 and _np.ndim(d.values) == 0
-    sizes, values = _np.broadcast_arrays(sizes, values)
-    unique, index = _np.unique(values.ravel(), return_inverse=True)
-    result = _quorvan.powers(d.spec(), unique.tolist(), index.astype(_np.int64),
-                             _np.ascontiguousarray(sizes.ravel(), dtype=_np.int64))
+    if _np.ndim(values) == 0:  # one effect: no broadcast, no search for distinct values
+        unique, index = [float(values)], _np.zeros(sizes.size, _np.int64)
+    else:
+        sizes, values = _np.broadcast_arrays(sizes, values)
+        distinct, index = _np.unique(values.ravel(), return_inverse=True)
+        unique, index = distinct.tolist(), index.astype(_np.int64)
+    result = _quorvan.powers(d.spec(), unique, index, _np.ascontiguousarray(sizes.ravel(), dtype=_np.int64))
     return _scalar_or_array(result.reshape(sizes.shape), scalar)
 
 
