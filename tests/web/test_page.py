@@ -1,7 +1,7 @@
 """The web page in a real headless browser (Debian's chromium and chromedriver),
 opened from the disk with the network shut off, checked against the command
 line: the printed digits equal its text output, the full-precision values its
-csv within 1e-12, the downloads equal its csv; messages beside bad values, the
+csv within 1e-12, the downloads its csv (numbers within 1e-12); messages beside bad values, the
 address round trip, cancelling long work, and no request leaving the machine.
 
 Run by scripts/test-web.sh: python3 test_page.py PAGE_DIR QUORVAN [SCREENSHOT].
@@ -243,11 +243,24 @@ class PageTest(unittest.TestCase):
         path.unlink()
         return content
 
+    def assert_same_csv(self, got, wanted):
+        """The same records and fields; numbers within 1e-12 (the page's
+        mathematical library rounds some last digits otherwise)."""
+        got_rows = list(csv.reader(io.StringIO(got)))
+        wanted_rows = list(csv.reader(io.StringIO(wanted)))
+        self.assertEqual([len(row) for row in got_rows], [len(row) for row in wanted_rows])
+        for got_row, wanted_row in zip(got_rows, wanted_rows):
+            for field, wanted_field in zip(got_row, wanted_row):
+                if re.fullmatch(r"[0-9.e+-]+", wanted_field) and "." in wanted_field:
+                    self.assertLessEqual(abs(float(field) - float(wanted_field)), 1e-12, (field, wanted_field))
+                else:
+                    self.assertEqual(field, wanted_field)
+
     def test_downloads_are_the_command_lines_csv_and_an_svg(self):
         state, arguments = CASES[3]
         self.open(state)
         self.browser.find_element("id", "download-csv").click()
-        self.assertEqual(self.downloaded("quorvan-blocks.csv"), command_line(arguments, "--format", "csv"))
+        self.assert_same_csv(self.downloaded("quorvan-blocks.csv"), command_line(arguments, "--format", "csv"))
         self.browser.find_element("id", "download-svg").click()
         picture = xml.dom.minidom.parseString(self.downloaded("quorvan-blocks.svg"))
         texts = [node.firstChild.data for node in picture.getElementsByTagName("text") if node.firstChild]
