@@ -26,13 +26,15 @@ CentralFPoint precise_f_critical_point(double level, double df1, double df2);
 // Method: F_crit from precise_f_critical_point; the tail from Boost's
 //   noncentral F (a Poisson mixture of beta ratios summed outward from the
 //   Poisson mode by recurrence until the terms are negligible against the sum,
-//   Boost's series tolerance of about 1e-16 relative), in its internal
-//   extended precision.
-// Accuracy: measured against an independent high-precision computation in
-//   the tests (tests/distributions/f_power_fidelity_test.cpp): within 1e-12
-//   absolute over df2 from 1 to 1e10, df1 to 1e9, levels to 1e-300 and powers
-//   to within 1e-12 of 1.
-// Cost: some 5 to 100 microseconds, growing with √lambda.
+//   Boost's series tolerance of about 1e-16 relative), in double precision.
+//   A noncentrality below 1e-30 gives the central tail.
+// Accuracy: measured against independent high-precision computations
+//   (tests/distributions/f_power_fidelity_test.cpp, bench/f_power_accuracy.cpp):
+//   within 1e-12 absolute for df2 up to some 1e6, df1 to 1e9, levels to
+//   1e-300 and powers to within 1e-12 of 1; beyond df2 = 1e6 within some
+//   df2·1e-17 (1e-8 at 1e9 to 1e10).
+// Cost: about 1.5 microseconds, most of it the critical point (Boost's
+//   inverse), growing with √lambda for large noncentralities.
 // Domain: df1, df2 > 0, lambda ≥ 0, all finite; 0 < level < 1. Fails:
 //   RoutineFailure with code 50 or 51 as above; code 41 where Boost reports
 //   that its series did not converge (none found in the tests).
