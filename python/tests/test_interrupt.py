@@ -24,11 +24,12 @@ def interrupted_after(seconds, work):
     return time.monotonic() - started
 
 
-def test_a_long_table_stops():
+@pytest.mark.parametrize("test, design", [("anova", dict(groups=3, delta=0.1)), ("ttest", dict(d=0.1))])
+def test_a_long_table_stops(test, design):
     # Two thousand million rows: hours, unless stopped.
-    elapsed = interrupted_after(0.3, lambda: quorvan.table("anova", groups=3, delta=0.1, sizes=(2, 2**31 - 1)))
+    elapsed = interrupted_after(0.3, lambda: quorvan.table(test, sizes=(2, 2**31 - 1), **design))
     assert elapsed < 5
-    assert quorvan.table("anova", groups=3, delta=0.1, sizes=(10, 12)).ending == "complete"
+    assert quorvan.table(test, sizes=(10, 12), **design).ending == "complete"
 
 
 def test_powers_at_many_sizes_stop():
