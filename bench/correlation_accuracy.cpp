@@ -19,20 +19,12 @@
 #include "distributions/correlation.h"
 #include "distributions/incomplete_beta.h"
 #include "power/correlation_power.h"
+#include "tests/support/correlation_reference.h"
 
 namespace {
 
-struct Reference {
-  std::int32_t pairs;
-  double level;
-  double rho;
-  double power;
-  double critical_square;
-};
-
-const Reference REFERENCES[] = {
-#include "tests/reference/correlation_reference.inc"
-};
+using Reference = quorvan::CorrelationReference;
+constexpr const auto& REFERENCES = quorvan::CORRELATION_REFERENCES;
 
 constexpr double CLASSIC_BUDGET = 2147483648.0;  // 2^31 density steps
 

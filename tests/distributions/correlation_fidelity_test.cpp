@@ -13,22 +13,14 @@
 
 #include "distributions/correlation_exact.h"
 #include "power/correlation_power.h"
+#include "support/correlation_reference.h"
 #include "power/detectable_effect.h"
 
 namespace quorvan {
 namespace {
 
-struct Reference {
-  std::int32_t pairs;
-  double level;
-  double rho;
-  double power;
-  double critical_square;
-};
-
-const Reference REFERENCES[] = {
-#include "reference/correlation_reference.inc"
-};
+using Reference = CorrelationReference;
+constexpr const auto& REFERENCES = CORRELATION_REFERENCES;
 
 constexpr double TOLERANCE = 1e-7;
 constexpr double CLASSIC_ERROR_LIMIT = 2e-8;  // as in power/correlation_power.cpp
