@@ -33,12 +33,10 @@ struct MixingLaw {
   double a;
   double p;
   double q;
-  // Seed the weights from the smaller of p and q: Boost.Math takes the other
-  // one as 1 − x, so a q of 1e-12 seen through p = 1 − q would keep only four
-  // digits, and w_(1/2), which goes as √q, would lose the rest. The two-sided
-  // sum, whose whole-number weights start from w_0 = p^a, keeps its older
-  // seeding and so its values to the last bit.
-  bool seed_from_smaller = false;
+  // The weights are seeded from the smaller of p and q: Boost.Math takes the
+  // other one as 1 − x, so a q of 1e-12 seen through p = 1 − q would keep
+  // only four digits, w_(1/2), which goes as √q, would lose the rest, and
+  // w_0 = p^a would be off by some a·1e-16 relative (7e-8 at 10⁹ pairs).
 
   // P(K ≤ k) = I_p(a, k + 1).
   double at_most(double k) const { return boost::math::ibeta(a, k + 1.0, p, ExactPolicy()); }
@@ -49,7 +47,7 @@ struct MixingLaw {
   // w_k = p/(a + k)·p^(a−1)·q^k/B(a, k + 1).
   double weight(double k) const {
     if (q == 0.0) return k == 0.0 ? 1.0 : 0.0;
-    if (seed_from_smaller && q < p) return p / (a + k) * boost::math::ibeta_derivative(k + 1.0, a, q, ExactPolicy());
+    if (q < p) return p / (a + k) * boost::math::ibeta_derivative(k + 1.0, a, q, ExactPolicy());
     return p / (a + k) * boost::math::ibeta_derivative(a, k + 1.0, p, ExactPolicy());
   }
 };
@@ -145,7 +143,7 @@ std::optional<TermWindow> term_window(const MixingLaw& mixing, const ComponentLa
 
 // The laws of the mixture for `pairs` pairs, |rho| and the critical square.
 MixingLaw mixing_law(std::int32_t pairs, double magnitude) {
-  return {(pairs - 1.0) / 2.0, (1.0 - magnitude) * (1.0 + magnitude), magnitude * magnitude, false};
+  return {(pairs - 1.0) / 2.0, (1.0 - magnitude) * (1.0 + magnitude), magnitude * magnitude};
 }
 ComponentLaw component_law(std::int32_t pairs, const CriticalSquare& critical) {
   return {(pairs - 2.0) / 2.0, critical.square, critical.complement};
@@ -192,8 +190,7 @@ std::optional<TailAndDensity> correlation_square_tail(std::int32_t pairs, const 
 std::optional<double> correlation_upper_tail(std::int32_t pairs, const CriticalSquare& critical, double rho) {
   if (pairs < 3 || !(std::fabs(rho) < 1.0)) return std::nullopt;
   if (critical.complement <= 0.0) return 0.0;  // P(R > 1)
-  MixingLaw mixing = mixing_law(pairs, std::fabs(rho));
-  mixing.seed_from_smaller = true;
+  const MixingLaw mixing = mixing_law(pairs, std::fabs(rho));
   const ComponentLaw component = component_law(pairs, critical);
   try {
     // Σ w_k·E_k over the whole k and over k + 1/2 (both 0 where c = 0).

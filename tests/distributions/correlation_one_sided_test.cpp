@@ -43,11 +43,11 @@ TEST(CorrelationOneSided, PowerAgainstReferences) {
 
 // P(R > rc) + P(R < −rc) is the two-sided power at the critical square rc²,
 // and the power on the side of ρ passes the level, the other falls short.
-// Up to 10^4 pairs only: beyond, the two-sided sum's first weight (1 − ρ²)^a,
-// from 1 − ρ² rounded, is off by a relative pairs·1e-16 (7e-8 at 10^9 pairs
-// and ρ = 3e-7), which the one-sided sum avoids by seeding from ρ².
+// Up to 10^9 pairs: both sums seed their weights from ρ² (the two-sided
+// one's first weight (1 − ρ²)^a from 1 − ρ² rounded was off by a relative
+// pairs·1e-16, 7e-8 at 10^9 pairs and ρ = 3e-7).
 TEST(CorrelationOneSided, IdentitiesWithTheTwoSidedTest) {
-  for (const std::int32_t pairs : {3, 4, 9, 1000, 10000}) {
+  for (const std::int32_t pairs : {3, 4, 9, 1000, 10000, 1000000, 1000000000}) {
     for (const double level : {1e-9, 1e-4, 0.025, 0.3}) {
       const CriticalSquare critical = critical_correlation_square(2 * level, pairs - 2.0);
       for (const double z : {-2.0, -0.01, 0.01, 1.0, 3.5}) {
