@@ -121,7 +121,7 @@ NoncentralFTail tail_beyond_critical_value(const FTestDesign& design, double siz
 // where it does, and it decides a power target's comparison where the
 // precise power lies close to the target. So the tables print and search as
 // the classic computation did wherever it was within 1e-7 of the exact
-// power, every power is within 1e-7 of it, and all but about one in 10⁴
+// power, every power is within 1e-7 of it, and all but some 3 in 10⁴
 // (those kept for their digits) within 1e-12.
 constexpr double ACCEPTED_BOUND = 8e-8;
 constexpr double KEPT_DIFFERENCE = 5e-8;
@@ -236,25 +236,27 @@ namespace {
 // meets to 1e-12, or KEPT_DIFFERENCE from the precise power itself).
 constexpr double DECISION_MARGIN = 1e-7;
 
+// How far a power lies from the nearest half of its fifth decimal, where a
+// table's five printed decimals (halves rounded up) turn, in fifth decimals.
+double fifths_from_turn(double power) {
+  const double fifths = power * 1e5;
+  return std::abs(fifths - std::floor(fifths) - 0.5);
+}
+
 // Whether a power within DECISION_MARGIN of `precise` may print other digits
-// than it in a table's power column (five decimals, halves rounded up): the
-// precise power lies that close to a half of the fifth decimal. Also true
-// for a precise power that is not a number in [0, 1].
+// than it: the precise power lies that close to a turn. Also true for a
+// precise power that is not a number in [0, 1].
 bool near_printed_turn(double precise) {
   if (!(precise >= 0.0 && precise <= 1.0)) return true;
-  const double fifths = precise * 1e5;
-  return std::abs(fifths - std::floor(fifths) - 0.5) * 1e-5 <= DECISION_MARGIN;
+  return fifths_from_turn(precise) * 1e-5 <= DECISION_MARGIN;
 }
 
 // Whether two powers print the same five decimals: false where either lies
-// within 1e-12 of a half of the fifth decimal, where the printed rounding
-// (decided on sixteen digits) is not told apart from this one.
+// within 1e-12 of a turn, where the printed rounding (decided on sixteen
+// digits) is not told apart from this one.
 bool same_five_decimals(double a, double b) {
-  const auto near_half = [](double power) {
-    const double fifths = power * 1e5;
-    return std::abs(fifths - std::floor(fifths) - 0.5) < 1e-7;
-  };
-  return !near_half(a) && !near_half(b) && std::floor(a * 1e5 + 0.5) == std::floor(b * 1e5 + 0.5);
+  return fifths_from_turn(a) >= 1e-7 && fifths_from_turn(b) >= 1e-7 &&
+         std::floor(a * 1e5 + 0.5) == std::floor(b * 1e5 + 0.5);
 }
 
 // The precise power at the size (df2 ≥ 1); nothing where it fails.

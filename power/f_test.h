@@ -99,7 +99,7 @@ bool noncentrality_usable(const FTestDesign& design);
 // The power at `n` ≥ 1 per cell; empty where df2(n) < 1 (no test). Requires a
 // usable noncentrality. The precise power (distributions/precise_f.h),
 // within 1e-12 of the exact one, but where classic_f_test_power prints other
-// five decimals: there that one, within 1e-7 (some one power in 10⁴).
+// five decimals: there that one, within 1e-7 (some 3 powers in 10⁴).
 // Fails: RoutineFailure from the incomplete beta (codes 40, 41, 50, 51) for
 // shapes no design within its domain gives.
 std::optional<double> f_test_power(const FTestDesign& design, std::int32_t n);

@@ -6,7 +6,7 @@ two-sample t-test (TTestIndPower), the one-sample t-test (TTestPower) and
 the chi-square test (GofChisquarePower).
 
 The F and chi-square powers are held to 1e-9: the engine's F powers are
-within 1e-12 of the exact ones but for some one in 10⁴, kept within 1e-7 for
+within 1e-12 of the exact ones but for some 3 in 10⁴, kept within 1e-7 for
 the digits its tables print (none among these cases)."""
 
 import numpy as np
