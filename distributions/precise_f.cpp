@@ -9,22 +9,11 @@
 #include <limits>
 #include <optional>
 
+#include "distributions/boost_policy.h"
 #include "distributions/routine_failure.h"
 
 namespace quorvan {
 namespace {
-
-// Boost reports every problem by throwing (never by printing or setting
-// errno); an overflow or underflow of a result is returned as its limit.
-// Doubles are not promoted to long double inside: some ten times faster, and
-// still good to about 1e-15 relative for the ratios used here.
-using Policy = boost::math::policies::policy<
-    boost::math::policies::promote_double<false>,
-    boost::math::policies::domain_error<boost::math::policies::throw_on_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::throw_on_error>,
-    boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
-    boost::math::policies::underflow_error<boost::math::policies::ignore_error>,
-    boost::math::policies::denorm_error<boost::math::policies::ignore_error>>;
 
 bool usable_df(double df) { return std::isfinite(df) && df > 0.0; }
 
@@ -40,8 +29,8 @@ std::optional<double> newton_root(double a, double b, double level, bool upper, 
   double z = start;
   for (int step = 0; step < 8; ++step) {
     if (!(z > 0.0 && z <= 0.5)) return std::nullopt;
-    const double tail = upper ? boost::math::ibetac(a, b, z, Policy()) : boost::math::ibeta(a, b, z, Policy());
-    const double density = boost::math::ibeta_derivative(a, b, z, Policy());
+    const double tail = upper ? boost::math::ibetac(a, b, z, DoublePolicy()) : boost::math::ibeta(a, b, z, DoublePolicy());
+    const double density = boost::math::ibeta_derivative(a, b, z, DoublePolicy());
     if (!(density > 0.0) || !std::isfinite(density)) return std::nullopt;
     const double change = (upper ? tail - level : level - tail) / density;
     z += change;
@@ -65,7 +54,7 @@ CentralFPoint critical_point(double a, double b, double level, double start) {
     point.one_minus_y = *root;
     point.y = 1.0 - *root;
   } else {
-    point.y = boost::math::ibetac_inv(a, b, level, &point.one_minus_y, Policy());
+    point.y = boost::math::ibetac_inv(a, b, level, &point.one_minus_y, DoublePolicy());
   }
   return point;
 }
@@ -97,11 +86,11 @@ double precise_f_power(double level, double df1, double df2, double lambda, doub
   // Boost's series does not converge from some 1e-300 down.
   constexpr double NEGLIGIBLE_NONCENTRALITY = 1e-30;
   if (lambda < NEGLIGIBLE_NONCENTRALITY) {
-    const boost::math::fisher_f_distribution<double, Policy> central(df1, df2);
+    const boost::math::fisher_f_distribution<double, DoublePolicy> central(df1, df2);
     return boost::math::cdf(boost::math::complement(central, critical.f));
   }
   try {
-    const boost::math::non_central_f_distribution<double, Policy> alternative(df1, df2, lambda);
+    const boost::math::non_central_f_distribution<double, DoublePolicy> alternative(df1, df2, lambda);
     return boost::math::cdf(boost::math::complement(alternative, critical.f));
   } catch (const std::exception&) {
     // Boost's series gives up at noncentralities beyond some 10⁹. There
@@ -119,10 +108,10 @@ double precise_f_power(double level, double df1, double df2, double lambda, doub
 
 double precise_chi_square_noncentrality(double level, double df, double power) {
   try {
-    const boost::math::chi_squared_distribution<double, Policy> central(df);
+    const boost::math::chi_squared_distribution<double, DoublePolicy> central(df);
     const double x = boost::math::quantile(boost::math::complement(central, level));
     // The noncentrality at which P(X' ≤ x) = 1 − power.
-    return boost::math::non_central_chi_squared_distribution<double, Policy>::find_non_centrality(
+    return boost::math::non_central_chi_squared_distribution<double, DoublePolicy>::find_non_centrality(
         df, x, 1.0 - power);
   } catch (const std::exception&) {
     throw RoutineFailure(31);

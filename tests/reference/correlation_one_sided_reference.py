@@ -33,27 +33,18 @@ import os
 
 import mpmath as mp
 
+import correlation_reference  # this folder's two-sided generator: its critical square
+
 mp.mp.dps = 40
 NEGLIGIBLE = mp.mpf('1e-45')
 MOST_TERMS = 6000  # per sum; cases needing more have no reference
 
 
 def critical_square(pairs, level):
-    b = mp.mpf(pairs - 2) / 2
-    target = mp.mpf(level)
-    if target >= 1:
+    """c = rc² of the two-sided test at `level` (0 at a level of 1)."""
+    if mp.mpf(level) >= 1:
         return mp.mpf(0)
-    lo, hi = mp.mpf(-800), mp.mpf(0)  # ln c
-    for _ in range(400):
-        mid = (lo + hi) / 2
-        upper = mp.betainc(0.5, b, mp.exp(mid), 1, regularized=True)  # P(R^2 > c) at rho = 0
-        if upper > target:
-            lo = mid
-        else:
-            hi = mid
-        if hi - lo < mp.mpf('1e-36'):
-            break
-    return mp.exp((lo + hi) / 2)
+    return correlation_reference.critical_square(pairs, level)
 
 
 def outward_sum(log_weight, term, mode):
