@@ -63,11 +63,6 @@ TEST_P(DialogueEquality, SameTableLines) {
 
 const std::vector<std::string> ANOVA = {"--test", "anova"};
 
-std::vector<std::string> with(std::vector<std::string> first, const std::vector<std::string>& more) {
-  first.insert(first.end(), more.begin(), more.end());
-  return first;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialogueEquality,
     ::testing::Values(

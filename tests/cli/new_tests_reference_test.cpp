@@ -28,13 +28,6 @@ namespace {
 
 using Arguments = std::vector<std::string>;
 
-Arguments with(Arguments arguments, const Arguments& more) {
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return arguments;
-}
-
-RunResult run_options(const Arguments& arguments) { return run_quorvan("", make_temp_dir(), arguments); }
-
 std::vector<std::string> lines_of(const std::string& text) { return split_lines(text, "\n"); }
 
 std::vector<std::string> fields_of(const std::string& line) { return split_lines(line + ",", ","); }

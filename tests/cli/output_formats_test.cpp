@@ -21,15 +21,6 @@
 namespace quorvan::testing {
 namespace {
 
-std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& more) {
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return arguments;
-}
-
-RunResult run_options(const std::vector<std::string>& arguments) {
-  return run_quorvan("", make_temp_dir(), arguments);
-}
-
 std::vector<std::string> lines_of(const std::string& text) { return split_lines(text, "\n"); }
 
 std::vector<std::string> text_rows(const std::vector<std::string>& arguments) {

@@ -24,11 +24,6 @@ namespace {
 
 using Arguments = std::vector<std::string>;
 
-Arguments with(Arguments arguments, const Arguments& more) {
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return arguments;
-}
-
 constexpr Rgb COLOURS[] = {BLUE, VERMILLION, GREEN};
 
 // A scratch folder to run the program in, removed afterwards.

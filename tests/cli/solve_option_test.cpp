@@ -20,11 +20,6 @@ namespace {
 constexpr double ABOVE = 1 + 1e-5;
 constexpr double BELOW = 1 - 1e-5;
 
-std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& more) {
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return arguments;
-}
-
 std::string text_of(double value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

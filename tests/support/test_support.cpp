@@ -100,4 +100,13 @@ RunResult run_quorvan(const std::string& input, const std::string& workdir, cons
   return result;
 }
 
+RunResult run_options(const std::vector<std::string>& arguments) {
+  return run_quorvan("", make_temp_dir(), arguments);
+}
+
+std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& more) {
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
 }  // namespace quorvan::testing

@@ -30,6 +30,12 @@ RunResult run_quorvan(const std::string& input, const std::string& workdir,
 // A fresh empty directory under the system's temporary directory.
 std::string make_temp_dir();
 
+// The command line `arguments` run with no input in a fresh directory.
+RunResult run_options(const std::vector<std::string>& arguments);
+
+// `arguments` followed by `more`.
+std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& more);
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 bool file_exists(const std::string& path);
