@@ -356,6 +356,9 @@ PlotFrame plot_frame(const PowerPlot& plot) {
   return frame;
 }
 
+// 2^52: below it every whole number is a double one apart from the next.
+constexpr double COUNTABLE_MULTIPLE = 4503599627370496.0;
+
 Ticks axis_ticks(double lo, double hi, bool integer_only) {
   if (!(std::isfinite(lo) && std::isfinite(hi) && lo < hi)) {
     throw std::invalid_argument("an axis needs finite ends with lo < hi");
@@ -372,13 +375,19 @@ Ticks axis_ticks(double lo, double hi, bool integer_only) {
         return exponent >= 0 ? multiple * power_of_ten(exponent) : multiple / power_of_ten(-exponent);
       };
       const double step = tick(1);
+      // A step that underflows, or so fine that the multiples k of it near
+      // the range are no longer consecutive doubles (a range narrower than
+      // its ends' spacing, 0.5:0.5000000000000001), cannot be counted: the
+      // next coarser one is tried. The exponent rises, so this ends.
+      if (!(std::isnormal(step) && std::max(std::abs(lo), std::abs(hi)) / step < COUNTABLE_MULTIPLE)) continue;
       // A small allowance so that ends lying on a multiple of the step count
       // although lo / step is not exact.
       const double first = std::ceil(lo / step - 1e-9);
       const double last = std::floor(hi / step + 1e-9);
-      if (last - first + 1 > MAX_TICKS) continue;
+      if (!(last - first + 1 <= MAX_TICKS)) continue;
       Ticks ticks;
-      for (double k = first; k <= last; ++k) ticks.values.push_back(tick(k));
+      const auto count = static_cast<int>(last - first + 1);
+      for (int i = 0; i < count; ++i) ticks.values.push_back(tick(first + i));
       ticks.decimals = std::max(0, -exponent);
       return ticks;
     }

@@ -339,21 +339,6 @@ const std::array<TestDescriptor, 11> TESTS = {{
      {EffectWay::w}, EffectWay::w, 1, SizeCounts::total, chi_square, chi_square_effect, chi_square_caption},
 }};
 
-// df2 grows with N in every F design: the first N with df2 ≥ 1, by bisection.
-std::int32_t smallest_f_test_size(const FTestDesign& design) {
-  std::int32_t low = 1;
-  std::int32_t high = LARGEST_SAMPLE_SIZE;
-  while (low < high) {
-    const std::int32_t middle = low + (high - low) / 2;
-    if (design.denominator_df(middle) >= 1) {
-      high = middle;
-    } else {
-      low = middle + 1;
-    }
-  }
-  return low;
-}
-
 // Overloads of the dispatch, one per design, for std::visit.
 struct TableOf {
   const Plan& plan;

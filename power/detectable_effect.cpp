@@ -174,7 +174,10 @@ std::optional<double> detectable_noncentrality(const FTestDesign& design, std::i
   const double effect = normal_effect(design.level, power);
   const double guess = effect * effect + design.numerator_df - 1;
   const double lowest = scale.position(LEAST_SEARCHED_NONCENTRALITY / size);
-  const double highest = scale.position(GREATEST_SEARCHED_NONCENTRALITY / size);
+  // Past a few df1 of noncentrality every level is passed; huge df1 (designs
+  // of millions of levels) need that much before the power moves at all.
+  const double greatest = GREATEST_SEARCHED_NONCENTRALITY * std::max(1.0, design.numerator_df);
+  const double highest = scale.position(greatest / size);
   const Axis axis{lowest, highest, start_within(scale.position(guess / size), lowest, highest)};
 
   FTestDesign probe = design;

@@ -66,9 +66,11 @@ class SearchStopped : public std::exception {
 // one a hair above it) is met there and the routine returns that effect.
 constexpr double LEAST_SEARCHED_NONCENTRALITY = 1e-6;
 
-// The upper end of the F search: a design that needs a noncentrality n·λ₁
-// beyond this has no answer (it arises only at extreme levels or targets with
-// a few denominator degrees of freedom).
+// The upper end of the F search, per numerator degree of freedom (times
+// max(1, df1)): a design that needs a noncentrality n·λ₁ beyond it has no
+// answer (it arises only at extreme levels or targets with a few denominator
+// degrees of freedom). The noncentrality needed grows with df1 (about
+// df1·(F_crit − 1) with a few df2), so the end scales with it.
 constexpr double GREATEST_SEARCHED_NONCENTRALITY = 1e7;
 
 // The bounded searches (|ρ| and p2) come no closer to the end of their
@@ -79,10 +81,10 @@ constexpr double NEAREST_APPROACH_TO_END = 1e-12;
 // The noncentrality per unit sample size λ₁ at which the F test of `design`
 // (its own noncentrality_per_unit is ignored) first reaches `power` with n per
 // cell, n·λ₁ being searched from LEAST_SEARCHED_NONCENTRALITY to
-// GREATEST_SEARCHED_NONCENTRALITY.
+// GREATEST_SEARCHED_NONCENTRALITY·max(1, df1).
 // Domain: the design's (0 < level < 1, df1 > 0), 0 < power < 1.
 // Returns: empty when n < 1 or df2(n) < 1 (no test), or when no n·λ₁ up to
-// GREATEST_SEARCHED_NONCENTRALITY reaches the power (for example a tiny level
+// that end reaches the power (for example a tiny level
 // with df2 of 1 or 2); LEAST_SEARCHED_NONCENTRALITY / n when the power is met
 // there (a power at or below the level).
 // Fails: RoutineFailure from f_test_power, codes 40, 41 (incomplete beta) or

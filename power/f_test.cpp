@@ -11,6 +11,7 @@
 #include "distributions/noncentral_f.h"
 #include "distributions/precise_f.h"
 #include "distributions/routine_failure.h"
+#include "power/power_function_table.h"
 #include "power/rows_ahead.h"
 
 namespace quorvan {
@@ -259,6 +260,23 @@ bool same_five_decimals(double a, double b) {
          std::floor(a * 1e5 + 0.5) == std::floor(b * 1e5 + 0.5);
 }
 
+// The classic inverse incomplete beta is a series whose length grows with
+// df1 + df2, and from df2 near 10⁸ on its root no longer moves from the
+// starting clamp: beyond these degrees of freedom the classic check has no
+// digits to offer and would run for hours, so the precise power stands alone.
+constexpr double LARGEST_CLASSIC_DF = 1e8;
+
+bool classic_possible(const FTestDesign& design, double df2) {
+  return design.numerator_df <= LARGEST_CLASSIC_DF && df2 <= LARGEST_CLASSIC_DF;
+}
+
+// The precise power where the classic one is not possible: itself when it is
+// a probability, else the series' failure (code 41).
+double precise_alone(const std::optional<double>& precise) {
+  if (!precise || !(*precise >= 0.0 && *precise <= 1.0)) throw RoutineFailure(41);
+  return *precise;
+}
+
 // The precise power at the size (df2 ≥ 1); nothing where it fails.
 std::optional<double> precise_power_at(const FTestDesign& design, double size, double df2) {
   try {
@@ -283,6 +301,7 @@ std::optional<double> f_test_power(const FTestDesign& design, std::int32_t n) {
   if (df2 < 1) return std::nullopt;
   const std::optional<double> precise = precise_power_at(design, size, df2);
   if (precise && !near_printed_turn(*precise)) return precise;
+  if (!classic_possible(design, df2)) return precise_alone(precise);
   try {
     return kept_near_turn(precise, classic_f_test_power(design, n).value());
   } catch (const RoutineFailure&) {
@@ -374,6 +393,14 @@ void f_test_powers(const FTestDesign& design, std::span<const std::int32_t> size
       out[i].power = precise;
       continue;
     }
+    if (!classic_possible(design, df2)) {
+      try {
+        out[i].power = precise_alone(precise);
+      } catch (const RoutineFailure&) {
+        out[i].failure = std::current_exception();
+      }
+      continue;
+    }
     classic_sizes.push_back(sizes[i]);
     classic_rows.push_back(i);
     precise_of_classic.push_back(precise);
@@ -420,7 +447,6 @@ std::int32_t search_increment(double n_est) {
 // 10⁹), and the two agree to the bracket's relative 1e-6, so the rows
 // searched are the same but where the estimate lies within that of a step.
 double required_noncentrality(const FTestDesign& design, double target) {
-  constexpr double LARGEST_CLASSIC_DF = 1e8;
   const double df1 = design.numerator_df;
   if (df1 > LARGEST_CLASSIC_DF) return precise_chi_square_noncentrality(design.level, df1, target);
   try {
@@ -509,10 +535,57 @@ TableOutcome walk_rows(const FTestDesign& design, const SizeRange& range, double
         return false;
       },
       [&](std::int32_t n) { observer.computing(n); });
+  if (outcome.end == TableEnd::complete && std::isfinite(target)) return {TableEnd::out_of_reach};
   return outcome;
 }
 
+// The smallest size up to `ceiling` whose power passes `target`, by doubling
+// and bisection on f_test_power: some 62 powers at most. Empty when none does.
+std::optional<std::int32_t> exact_size_reaching(const FTestDesign& design, double target, std::int32_t ceiling) {
+  return smallest_size_reaching(target, smallest_f_test_size(design), ceiling, [&](std::int32_t n) {
+    const std::optional<double> power = f_test_power(design, n);
+    return power ? *power : std::numeric_limits<double>::quiet_NaN();
+  });
+}
+
+// The rows a walk from the estimate takes before it reaches the target, at
+// most; a walk that would take more (an estimate far below the size, where
+// df2 is small against df1) starts at the exact size instead.
+constexpr std::int64_t LONGEST_ESTIMATED_WALK = 10000;
+
+// The sizes a power target walks from the large-sample estimate, when the
+// estimate can be computed, lies below the ceiling, and the walk from it
+// reaches the target within LONGEST_ESTIMATED_WALK rows.
+std::optional<SizeRange> estimated_range(const FTestDesign& design, double target, std::int32_t ceiling) {
+  std::optional<SizeRange> range;
+  try {
+    range = search_range(design, target, ceiling);
+  } catch (const RoutineFailure&) {
+    return std::nullopt;  // the estimate's routines cannot take this level or target
+  }
+  if (!range) return std::nullopt;
+  const std::int64_t far = range->start + LONGEST_ESTIMATED_WALK * range->increment;
+  if (far >= ceiling) return range;
+  const std::optional<double> power = f_test_power(design, static_cast<std::int32_t>(far));
+  if (!power || *power < target) return std::nullopt;
+  return range;
+}
+
 }  // namespace
+
+std::int32_t smallest_f_test_size(const FTestDesign& design) {
+  std::int32_t low = 1;
+  std::int32_t high = LARGEST_SAMPLE_SIZE;
+  while (low < high) {
+    const std::int32_t middle = low + (high - low) / 2;
+    if (design.denominator_df(middle) >= 1) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
 
 TableOutcome f_test_table(const FTestDesign& design, const Plan& plan, TableObserver& observer,
                           const WorkLimits& limits) {
@@ -522,9 +595,12 @@ TableOutcome f_test_table(const FTestDesign& design, const Plan& plan, TableObse
     return walk_rows(design, *range, std::numeric_limits<double>::infinity(), observer, limits.largest_size);
   }
   const double target = std::get<PowerTarget>(plan).power;
-  const std::optional<SizeRange> searched = search_range(design, target, limits.largest_size);
-  if (!searched) return {TableEnd::out_of_reach};
-  return walk_rows(design, *searched, target, observer, limits.largest_size);
+  const std::optional<SizeRange> searched = estimated_range(design, target, limits.largest_size);
+  if (searched) return walk_rows(design, *searched, target, observer, limits.largest_size);
+  const std::optional<std::int32_t> reached = exact_size_reaching(design, target, limits.largest_size);
+  if (!reached) return {TableEnd::out_of_reach};
+  const std::int32_t start = std::max(*reached - ROWS_BEFORE_REACHED, smallest_f_test_size(design));
+  return walk_rows(design, SizeRange{start, limits.largest_size, 1}, target, observer, limits.largest_size);
 }
 
 }  // namespace quorvan

@@ -101,7 +101,9 @@ bool noncentrality_usable(const FTestDesign& design);
 // within 1e-12 of the exact one, but where classic_f_test_power prints other
 // five decimals: there that one, within 1e-7 (some 3 powers in 10⁴).
 // Fails: RoutineFailure from the incomplete beta (codes 40, 41, 50, 51) for
-// shapes no design within its domain gives.
+// shapes no design within its domain gives; code 41 also where df1 or df2
+// passes 10⁸ (no classic check there) and the precise power is not a
+// probability (its series, at df in the 10¹⁸, loses every digit).
 std::optional<double> f_test_power(const FTestDesign& design, std::int32_t n);
 
 // The power at `n` by the classic computation (the inverse incomplete beta's
@@ -112,6 +114,10 @@ std::optional<double> f_test_power(const FTestDesign& design, std::int32_t n);
 // Empty where df2(n) < 1; fails as f_test_power.
 std::optional<double> classic_f_test_power(const FTestDesign& design, std::int32_t n);
 
+// The first N per cell with df2 ≥ 1, by bisection (df2 grows with N in every
+// design); the largest sample size when none has a test.
+std::int32_t smallest_f_test_size(const FTestDesign& design);
+
 // The table of a design.
 // - SizeRange: one row per size of the range where df2 ≥ 1; ends complete.
 // - PowerTarget: a large-sample estimate n_est of the size needed (the
@@ -120,9 +126,13 @@ std::optional<double> classic_f_test_power(const FTestDesign& design, std::int32
 //   below it (5 % below from n_est = 220 on, at least 1), in steps of 1 below
 //   an estimate of 500, 10 below 5000, 100 below 50 000, and so on; the rows
 //   go up until the first power above the target, where the table ends
-//   reached. An estimate that is not finite or reaches the largest size ends
-//   out_of_reach with no row. Fails with the chi-square routines' codes
-//   (21, 22, 31, 32, 71 to 73) at levels or targets too extreme for them.
+//   reached. Where the estimate cannot be computed (levels or targets beyond
+//   the chi-square routines, df1 in the billions), reaches the largest size,
+//   or lies so far below the size needed that the walk would pass 10 000
+//   rows, the exact smallest size is found by doubling and bisection on the
+//   power, and the rows go from 4 below it. The table ends out_of_reach,
+//   with no row, where no size up to the largest reaches the target: the
+//   same answer as the catalogue's size search.
 // An unusable noncentrality ends noncentrality_unusable before anything else.
 TableOutcome f_test_table(const FTestDesign& design, const Plan& plan, TableObserver& observer,
                           const WorkLimits& limits = {});

@@ -1,9 +1,11 @@
 #include "power/proportions_power.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "distributions/normal.h"
 #include "power/plan.h"
+#include "power/second_group.h"
 
 namespace quorvan {
 namespace {
@@ -92,7 +94,9 @@ std::optional<std::int32_t> proportions_first_size(const ProportionsDesign& desi
 }
 
 std::optional<std::int32_t> second_group_size(double ratio, std::int32_t first_size) {
-  return rounded_up_size(first_size * ratio);
+  const std::optional<std::int32_t> size = rounded_up_size(first_size * ratio);
+  if (!size) return std::nullopt;
+  return std::max<std::int32_t>(*size, 1);  // a group has somebody in it
 }
 
 }  // namespace quorvan
@@ -123,7 +127,8 @@ TableOutcome proportions_table(const ProportionsDesign& design, const Plan& plan
     return {end};
   }
   const std::optional<std::int32_t> first_size = proportions_first_size(design, std::get<PowerTarget>(plan).power);
-  if (!first_size) return {TableEnd::out_of_reach};
+  // A first group whose second one passes the largest sample size has no test.
+  if (!first_size || *first_size > largest_first_size(design.ratio)) return {TableEnd::out_of_reach};
   observer.table_starts();
   if (observer.stop_requested()) return {TableEnd::stopped};
   observer.computing(*first_size);

@@ -54,7 +54,8 @@ double proportions_power(const ProportionsDesign& design, std::int32_t first_siz
 std::optional<std::int32_t> proportions_first_size(const ProportionsDesign& design, double target);
 
 // N2 = r·N1 rounded up, a product within 1e-6 above a whole number taken as
-// that number. Empty when it would pass the largest sample size.
+// that number, and at least 1. Empty when it would pass the largest sample
+// size (power/second_group.h says from which N1 on).
 std::optional<std::int32_t> second_group_size(double ratio, std::int32_t first_size);
 
 // The table of a design, by the first group's size N1; each row also carries N2.

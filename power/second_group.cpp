@@ -1,0 +1,36 @@
+#include "power/second_group.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "power/plan.h"
+#include "power/proportions_power.h"
+
+namespace quorvan {
+
+std::int32_t largest_first_size(double ratio) {
+  if (!(ratio > 0 && std::isfinite(ratio))) return 0;
+  // ratio·N1 is monotone in N1, so the last N1 with a second group is found
+  // by bisection on second_group_size itself (some 31 steps), which keeps
+  // its rounding allowance.
+  if (second_group_size(ratio, LARGEST_SAMPLE_SIZE)) return LARGEST_SAMPLE_SIZE;
+  std::int32_t with = 0;                       // the largest N1 known to have one (0: none)
+  std::int32_t without = LARGEST_SAMPLE_SIZE;  // the smallest N1 known to have none
+  while (without - with > 1) {
+    const std::int32_t middle = with + (without - with) / 2;
+    (second_group_size(ratio, middle) ? with : without) = middle;
+  }
+  return with;
+}
+
+std::optional<std::string> second_group_refusal(double ratio, std::int32_t largest_first) {
+  const std::int32_t largest = largest_first_size(ratio);
+  if (largest >= largest_first) return std::nullopt;
+  std::array<char, 32> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), ratio).ptr;
+  return "--ratio " + std::string(text.data(), end) + ": the second group, N2 = ratio*N1, passes the largest sample size (" +
+         std::to_string(LARGEST_SAMPLE_SIZE) + ") at N1 = " + std::to_string(largest + 1);
+}
+
+}  // namespace quorvan

@@ -1,0 +1,25 @@
+// The second group of a two-group design whose size follows the first's by a
+// ratio: N2 = ratio·N1 rounded up, at least 1 (second_group_size,
+// power/proportions_power.h). Where N2 would pass the largest sample size the
+// design has no second group, and a host refuses it with the reason below.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quorvan {
+
+// The largest N1 whose second group ratio·N1 (rounded up) is a sample size:
+// at most the largest sample size; 0 when even N1 = 1 passes it. A ratio
+// that is not a positive finite number has none (0).
+std::int32_t largest_first_size(double ratio);
+
+// Why `ratio` cannot give a second group for first groups up to
+// `largest_first` (the largest N1 a table or question asks for), or empty
+// when every N1 up to there has one:
+// "--ratio 1e+308: the second group, N2 = ratio*N1, passes the largest sample
+// size (2147483647) at N1 = 1".
+std::optional<std::string> second_group_refusal(double ratio, std::int32_t largest_first);
+
+}  // namespace quorvan
