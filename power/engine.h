@@ -64,3 +64,4 @@
 #include "power/f_test.h"
 #include "power/plan.h"
 #include "power/proportions_power.h"
+#include "power/second_group.h"

@@ -81,7 +81,7 @@ TEST(SecondGroupSize, RoundsUpAndStopsAtTheLargestSize) {
       {1.5, 1431655764, 2147483646},
       {1.5, 1431655765, std::nullopt},  // 2147483647.5 rounds up past the range
       {1e300, 1, std::nullopt},
-      {1e-300, 5, 0},
+      {1e-300, 5, 1},                  // a second group has somebody in it
   };
   for (const Case& c : cases) {
     EXPECT_EQ(second_group_size(c.ratio, c.first_size), c.second_size) << c.ratio << " × " << c.first_size;

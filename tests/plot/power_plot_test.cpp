@@ -10,6 +10,7 @@
 #include <limits>
 #include <locale>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvan {
@@ -63,6 +64,23 @@ TEST(AxisTicks, CountAndStepOverManyRanges) {
         EXPECT_NEAR(ticks.values[i] - ticks.values[i - 1], step, 1e-9 * step);
       }
     }
+  }
+}
+
+// Ranges one or a few doubles wide, or of subnormal numbers: no step finer
+// than the ends' spacing is counted (it never ended), so the ticks are those
+// of a coarser step, at most 10, each within one such step of the range.
+TEST(AxisTicks, RangesNarrowerThanTheDoublesCanSplit) {
+  const std::vector<std::pair<double, double>> ranges = {
+      {0.5, 0.5000000000000001}, {0.4999999999999999, 0.5000000000000001}, {1e-308, 1e-307},
+      {1e-320, 1e-310},          {5e-324, 1e-323},                          {1e300, 1.0000000000000002e300},
+      {-2.0000000000000004, -2.0}};
+  for (const auto& [lo, hi] : ranges) {
+    SCOPED_TRACE(::testing::Message() << "[" << lo << ", " << hi << "]");
+    const Ticks ticks = axis_ticks(lo, hi, false);
+    ASSERT_LE(ticks.values.size(), 10u);
+    for (const double tick : ticks.values) EXPECT_TRUE(std::isfinite(tick));
+    for (std::size_t i = 1; i < ticks.values.size(); ++i) EXPECT_LT(ticks.values[i - 1], ticks.values[i]);
   }
 }
 

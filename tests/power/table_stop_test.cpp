@@ -1,7 +1,7 @@
 // Stopping: a table whose observer asks it to stop hands out exactly the rows
 // before the request, none computed ahead after them, and ends stopped; a
 // detectable-effect search asked to stop throws SearchStopped. A generic F
-// whose df2 is never positive ends at once, with no row.
+// whose df2 is never positive ends at once, out of reach, with no row.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -92,12 +92,13 @@ class RowRecorder : public TableObserver {
 };
 
 TEST(SizesWithoutATest, AreSkippedWithTheRowsUnchanged) {
-  // df2 = N − 2147483647 is never positive: the search meets no size with a
-  // test up to the largest size (this took minutes when visited size by size).
+  // df2 = N − 2147483647 is never positive: no size up to the largest has a
+  // test, so the target is out of reach, with no table (visiting the sizes
+  // one by one took minutes).
   RowRecorder none;
   const FTestDesign never_tested = generic_f_design(0.05, 1, 1, 2147483647, 0.5);
-  EXPECT_EQ(f_test_table(never_tested, PowerTarget{0.8}, none).end, TableEnd::complete);
-  EXPECT_EQ(none.starts, 1);
+  EXPECT_EQ(f_test_table(never_tested, PowerTarget{0.8}, none).end, TableEnd::out_of_reach);
+  EXPECT_EQ(none.starts, 0);
   EXPECT_TRUE(none.rows.empty());
 
   // df2 = 3N − 1000 reaches 1 at N = 334: the rows start there, with every
