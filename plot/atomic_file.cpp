@@ -47,11 +47,18 @@ void check_target(const std::string& path, const FolderAndName& parts, bool over
     fail_with_errno(path, errno);
   }
   if (!S_ISDIR(info.st_mode)) fail(path, parts.folder + " is not a folder");
-  if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) fail_with_errno(path, EISDIR);
-    if (!overwrite) fail_exists(path);
-    if (!S_ISREG(info.st_mode)) fail(path, "it is not a regular file");
+  // The name itself, not what it links to: a link to nothing is a name taken
+  // all the same, which link() would find only after the computation.
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno != ENOENT) fail_with_errno(path, errno);  // a name too long, a loop of links, no access
+    const long longest = ::pathconf(parts.folder.c_str(), _PC_NAME_MAX);
+    if (longest > 0 && parts.name.size() > static_cast<std::size_t>(longest)) fail_with_errno(path, ENAMETOOLONG);
+    return;
   }
+  const bool dangling = S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0;
+  if (!dangling && S_ISDIR(info.st_mode)) fail_with_errno(path, EISDIR);
+  if (!overwrite) fail_exists(path);
+  if (!dangling && !S_ISREG(info.st_mode)) fail(path, "it is not a regular file");  // a link to nothing is replaced itself
 }
 
 // The temporary file: open until closed, removed on destruction unless

@@ -1,5 +1,6 @@
 #include "power/t_test.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "distributions/precise_f.h"
 #include "power/power_function_table.h"
 #include "power/proportions_power.h"
+#include "power/second_group.h"
 
 namespace quorvan {
 
@@ -38,8 +40,14 @@ double t_test_power(const TTestDesign& design, std::int32_t n) {
 
 TableOutcome t_test_table(const TTestDesign& design, const Plan& plan, TableObserver& observer,
                           const WorkLimits& limits) {
+  // No size past the last first group whose second group is a sample size:
+  // a search would take those sizes for ones that fall short.
+  WorkLimits within = limits;
+  if (design.samples == TSamples::two) {
+    within.largest_size = std::min(within.largest_size, largest_first_size(design.ratio));
+  }
   return power_function_table(
-      plan, observer, limits, LEAST_T_TEST_SIZE, [&](std::int32_t n) { return t_test_power(design, n); },
+      plan, observer, within, LEAST_T_TEST_SIZE, [&](std::int32_t n) { return t_test_power(design, n); },
       [&](std::int32_t n) {
         return design.samples == TSamples::two ? second_group_size(design.ratio, n) : std::nullopt;
       });

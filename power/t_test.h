@@ -47,7 +47,8 @@ TStatistic t_statistic(const TTestDesign& design, std::int32_t n);
 double t_test_power(const TTestDesign& design, std::int32_t n);
 
 // The table (rows by N, N1 for two groups with N2 in each row): as
-// power_function_table (power/power_function_table.h).
+// power_function_table (power/power_function_table.h), up to the last N1
+// whose second group is a sample size (largest_first_size).
 TableOutcome t_test_table(const TTestDesign& design, const Plan& plan, TableObserver& observer,
                           const WorkLimits& limits = {});
 

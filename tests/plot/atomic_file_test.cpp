@@ -105,16 +105,24 @@ TEST_F(AtomicFile, KeepsAnExistingFileUnlessToldToReplaceIt) {
   EXPECT_EQ(names_in(dir), std::set<std::string>{"plot.svg"});
 }
 
-// A name that looks free but is taken when the file is put in place: a
-// dangling symbolic link passes the check up front, and link() refuses it.
-TEST_F(AtomicFile, RefusesANameTakenWhenTheFileIsPutInPlace) {
+// A name that looks free but is taken: a dangling symbolic link is refused
+// up front as link() would refuse it, and replaced itself with --force.
+TEST_F(AtomicFile, ADanglingLinkIsANameTaken) {
   ASSERT_EQ(::symlink("nowhere", target.c_str()), 0);
-  EXPECT_NO_THROW(check_file_target(target, false)) << "the link leads nowhere";
-  expect_failure(target, false, FileWriteError::Reason::exists, target + " already exists (use --force to replace it)",
-                 false);
+  expect_failure(target, false, FileWriteError::Reason::exists, target + " already exists (use --force to replace it)");
   char link_text[16] = {};
   EXPECT_EQ(::readlink(target.c_str(), link_text, sizeof link_text - 1), 7);
   EXPECT_STREQ(link_text, "nowhere");
+  EXPECT_NO_THROW(check_file_target(target, true));
+  write_file_atomically(target, "content", true);
+  EXPECT_EQ(read_file(target), "content");
+}
+
+// A name longer than the folder's limit (255 bytes) fails up front, as the
+// write itself would.
+TEST_F(AtomicFile, ANameTooLongFailsUpFront) {
+  const std::string path = dir + "/" + std::string(300, 'x') + ".svg";
+  expect_failure(path, false, FileWriteError::Reason::other, "cannot write " + path + ": File name too long");
 }
 
 TEST_F(AtomicFile, PathsThatCannotBeAFile) {
