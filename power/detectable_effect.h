@@ -38,7 +38,10 @@
 // and 11 over the random designs above, at most 71); two proportions scan
 // each side from its least distance, some 35 for both sides, each a fraction
 // of a microsecond. The axes are finite and the bracket halves at least every
-// three steps, so no search makes more than about 160.
+// three steps, so no search makes more than about 200 (the F axis spans at
+// most some 105 doublings, for df1 in the 10¹⁸). Designs of 10⁷ × 10⁷
+// levels take some 0.05 s; at 2³¹ − 1 levels each the noncentral F has no
+// digits left and the search ends at once with its failure (code 41).
 #pragma once
 
 #include <cstdint>
