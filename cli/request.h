@@ -62,7 +62,7 @@ struct Request {
 
   // The level and the design: the level defaults to the decimal 0.05 (the
   // dialogue's first default is 0.05F widened).
-  DesignParameters design;
+  ParameterValues design;
 
   // The effect (all but --solve effect): one table per value, except
   // --effects and --cell-means, whose values make one effect.

@@ -24,7 +24,7 @@ class TextWriter : public TableWriter {
       write_line("For --" + std::string(effect_option(request_.way)) + " " + shortest(*table.value) + ":");
     }
     if (const auto* f_test = std::get_if<FTestDesign>(&table.design)) {
-      write_console(f_test_heading(request_.design.level, f_test->noncentrality_per_unit));
+      write_console(f_test_heading(request_.design.number("level"), f_test->noncentrality_per_unit));
     }
   }
 
