@@ -152,7 +152,11 @@ SizeRange size_range_of(const OptionTexts& texts) {
 constexpr std::array<Choice<Solve>, 3> SOLVES = {{{"effect", Solve::effect}, {"size", Solve::size}, {"level", Solve::level}}};
 
 // The options that go with a way of giving the effect, besides the way's own.
-constexpr std::array<std::string_view, 2> EFFECT_COMPANIONS = {"--sd", "--r2-reduced"};
+std::vector<std::string> effect_companions() {
+  std::vector<std::string> options;
+  for (const ParameterSpec* spec : companion_specs()) options.push_back(option_name(spec->name));
+  return options;
+}
 
 // A size of --solve or --plot-against at which the test has a power: not
 // below its least size, and for an F test with error degrees of freedom.
@@ -181,10 +185,8 @@ void read_solve(const OptionTexts& texts, Request& r) {
     for (const EffectWay way : ways_of(texts.test)) {
       if (texts.has(dashed(way))) throw UsageError(dashed(way) + ": not with --solve effect, which finds the effect");
     }
-    for (const std::string_view option : EFFECT_COMPANIONS) {
-      if (texts.has(option)) {
-        throw UsageError(std::string(option) + ": not with --solve effect, which finds the effect");
-      }
+    for (const std::string& option : effect_companions()) {
+      if (texts.has(option)) throw UsageError(option + ": not with --solve effect, which finds the effect");
     }
   }
   if (*r.solve == Solve::level && texts.has("--level")) {
@@ -346,9 +348,8 @@ void read_sweep(const OptionTexts& texts, Request& r) {
   std::vector<std::pair<std::string, std::string>> refused = {{"--power", "which takes --size"},
                                                               {"--sizes", "which takes --size"},
                                                               {"--solve", "which takes --size"},
-                                                              {"--format", "which writes only the plot"},
-                                                              {"--sd", varies},
-                                                              {"--r2-reduced", varies}};
+                                                              {"--format", "which writes only the plot"}};
+  for (const std::string& option : effect_companions()) refused.emplace_back(option, varies);
   for (const EffectWay way : ways_of(texts.test)) refused.emplace_back(dashed(way), varies);
   const auto given =
       std::find_if(refused.begin(), refused.end(), [&](const auto& entry) { return texts.has(entry.first); });

@@ -453,39 +453,91 @@ const std::array<TestDescriptor, 11> TESTS = {{
      .parameters = {GROUPS}, .ways = VARIANCE_WAYS, .single_measure = EffectWay::f, .least_size = 1,
      .size_counts = SizeCounts::per_cell, .make_design = one_way, .detectable_effect = one_way_effect,
      .caption = one_way_caption, .method = "exact noncentral F", .levels = groups_levels,
-     .meanings = {{"sd", WITHIN_CELL_SD}}},
+     .meanings = {{"sd", WITHIN_CELL_SD}},
+     .help_notes = "The effect, one way: --effects with --sd, --range with --sd, --delta or --f.\n"
+            "--solve effect gives lambda1 (noncentrality per unit sample size), D =\n"
+            "lambda1/K and f = sqrt(D). --plot-against effect plots power against f,\n"
+            "--plot-against delta against D.",
+     .help_examples = "quorvan --test anova --groups 3 --delta 0.1 --power 0.8\n"
+            "quorvan --test anova --groups 4 --effects 1,-1,0.5,0 --sd 2 --sizes 5:30:5\n"
+            "quorvan --test anova --groups 3 --solve effect --size 20 --power 0.8\n"
+            "quorvan --test anova --groups 4 --f 0.2,0.25,0.4 --power 0.8 --plot n.svg\n"
+            "quorvan --test anova --groups 4 --plot-against effect --effect-range 0.1:0.6 \\\n"
+            "        --size 20,40 --plot f.svg"},
     {.test = Test::twoway, .name = "twoway", .title = "main effect of factor A in an A x B design with N per cell",
      .parameters = {LEVELS_A, LEVELS_B, INTERACTIONS, TWO_WAY_EFFECT}, .ways = TWO_WAY_WAYS,
      .single_measure = EffectWay::f, .least_size = 1, .size_counts = SizeCounts::per_cell, .make_design = two_way,
      .detectable_effect = two_way_effect, .caption = two_way_caption, .method = "exact noncentral F",
      .levels = two_way_levels, .check = two_way_check,
-     .meanings = {{"sd", "within-cell standard deviation, with {effects}, {range} or {cell_means}"}}},
+     .meanings = {{"sd", "within-cell standard deviation, with {effects}, {range} or {cell_means}"}},
+     .help_notes = "--effect a (the default) tests the main effect of factor A, --effect b that\n"
+            "of factor B, --effect interaction the A x B interaction (with --interactions).\n"
+            "The effect of a factor, one way: --effects (one per level) with --sd, --range\n"
+            "with --sd, --delta or --f; lambda1 of a cell is the other factor's levels\n"
+            "times that of a level. The interaction's effect: --cell-means (A*B means,\n"
+            "row by row) with --sd, or --delta or --f of the cells.\n"
+            "--solve effect gives lambda1 of a cell, D = lambda1/(B*A) and f = sqrt(D).\n"
+            "--plot-against effect plots power against f, --plot-against delta against D.",
+     .help_examples = "quorvan --test twoway --levels-a 3 --levels-b 2 --delta 0.1 --power 0.8\n"
+            "quorvan --test twoway --levels-a 3 --levels-b 2 --interactions \\\n"
+            "        --range 1 --sd 2 --sizes 10:40:10\n"
+            "quorvan --test twoway --levels-a 2 --levels-b 3 --interactions \\\n"
+            "        --effect interaction --cell-means 1,2,3,2,2,2 --sd 2 --power 0.8"},
     {.test = Test::blocks, .name = "blocks", .title = "randomized blocks: K treatments in N blocks",
      .parameters = {TREATMENTS}, .ways = VARIANCE_WAYS, .single_measure = EffectWay::f, .least_size = 1,
      .size_counts = SizeCounts::per_cell, .make_design = blocks, .detectable_effect = blocks_effect,
      .caption = blocks_caption, .method = "exact noncentral F", .levels = treatments_levels,
-     .meanings = {{"sd", WITHIN_CELL_SD}}},
+     .meanings = {{"sd", WITHIN_CELL_SD}},
+     .help_notes = "The effect, one way: --effects with --sd, --range with --sd, --delta or --f.\n"
+            "--solve effect gives lambda1, D = lambda1/K and f = sqrt(D).\n"
+            "--plot-against effect plots power against f, --plot-against delta against D.",
+     .help_examples = "quorvan --test blocks --treatments 5 --delta 0.2 --sizes 10:25:4\n"
+            "quorvan --test blocks --treatments 4 --f 0.25,0.4 --power 0.9"},
     {.test = Test::paired, .name = "paired", .title = "paired t-test with N pairs", .parameters = {ALTERNATIVE},
      .ways = {EffectWay::difference, EffectWay::d}, .single_measure = EffectWay::d, .least_size = 1,
      .size_counts = SizeCounts::pairs, .make_design = paired, .detectable_effect = paired_effect,
      .caption = paired_caption, .method = "exact noncentral F (two-sided), noncentral t (one-sided)",
      .meanings = {{"difference", "expected mean of the differences, with {sd}"},
                   {"sd", "standard deviation of the differences, with {difference}"},
-                  {"d", "Cohen's d of the differences: their mean over their standard deviation"}}},
+                  {"d", "Cohen's d of the differences: their mean over their standard deviation"}},
+     .help_notes = "The effect, one way: --difference with --sd, or --d. --alternative greater\n"
+            "or less tests one side (the t test); two-sided is the default.\n"
+            "--solve effect gives d, the mean difference over its standard deviation.\n"
+            "--plot-against effect plots power against d.",
+     .help_examples = "quorvan --test paired --difference 1 --sd 2 --power 0.8\n"
+            "quorvan --test paired --alternative greater --d 0.4 --solve size --power 0.9\n"
+            "quorvan --test paired --d 0.3,0.5 --sizes 10:50:10 --format csv\n"
+            "quorvan --test paired --plot-against effect --effect-range 0.1:1 \\\n"
+            "        --size 20,40,80 --plot d.svg"},
     {.test = Test::ftest, .name = "ftest", .title = "any F test: df1, df2 = C1*N - C0 and noncentrality C*N",
      .parameters = {DF1, C1, C0}, .ways = {EffectWay::c}, .single_measure = EffectWay::c, .least_size = 1,
      .size_counts = SizeCounts::per_cell, .make_design = generic_f, .detectable_effect = generic_f_effect,
-     .caption = generic_f_caption, .method = "exact noncentral F"},
+     .caption = generic_f_caption, .method = "exact noncentral F",
+     .help_notes = "--solve effect gives C. --plot-against effect plots power against C.",
+     .help_examples = "quorvan --test ftest --df1 2 --c1 3 --c0 -2 --c 0.37 --sizes 10:20:5"},
     {.test = Test::correlation, .name = "correlation", .title = "test of zero correlation with N pairs",
      .parameters = {ALTERNATIVE}, .ways = {EffectWay::rho}, .single_measure = EffectWay::rho, .least_size = 3,
      .size_counts = SizeCounts::pairs, .make_design = correlation, .detectable_effect = correlation_effect,
-     .caption = correlation_caption, .method = "exact distribution of r"},
+     .caption = correlation_caption, .method = "exact distribution of r",
+     .help_notes = "Sizes start at 3 pairs. --alternative greater or less tests one side;\n"
+            "two-sided is the default. --solve effect gives |rho| (with one side rho,\n"
+            "negative for less). --plot-against effect plots power against rho, from\n"
+            "LO > 0 to HI < 1.",
+     .help_examples = "quorvan --test correlation --rho 0.3 --power 0.8\n"
+            "quorvan --test correlation --alternative greater --rho 0.3 --solve size \\\n"
+            "        --power 0.8\n"
+            "quorvan --test correlation --solve effect --size 50 --power 0.8"},
     {.test = Test::proportions, .name = "proportions",
      .title = "two proportions, normal approximation with continuity correction",
      .parameters = {P1, RATIO, ALTERNATIVE, NO_CORRECTION}, .ways = {EffectWay::p2}, .single_measure = EffectWay::p2,
      .least_size = 1, .size_counts = SizeCounts::first_group, .make_design = proportions,
      .detectable_effect = proportions_effect, .caption = proportions_caption,
-     .method = "normal approximation with continuity correction"},
+     .method = "normal approximation with continuity correction",
+     .help_notes = "Rows show both group sizes: N1 and N2 = R*N1 rounded up.\n"
+            "--solve effect gives the P2 above P1 and the P2 below P1.\n"
+            "--plot-against effect plots power against P2 (P2 = P1 itself is left out).",
+     .help_examples = "quorvan --test proportions --p1 0.5 --p2 0.7 --power 0.8\n"
+            "quorvan --test proportions --p1 0.5 --ratio 2 --p2 0.6,0.7 --sizes 20:100:20"},
     {.test = Test::ttest, .name = "ttest", .title = "two-sample t-test: groups of N1 and N2 = R*N1",
      .parameters = {RATIO, ALTERNATIVE}, .ways = T_WAYS, .single_measure = EffectWay::d,
      .least_size = LEAST_T_TEST_SIZE, .size_counts = SizeCounts::first_group, .make_design = two_sample_t,
@@ -493,24 +545,52 @@ const std::array<TestDescriptor, 11> TESTS = {{
      .meanings = {{"difference", "difference between the means of group 2 and group 1, with {sd}"},
                   {"sd", "standard deviation within each group, with {difference}"},
                   {"d", "Cohen's d: the difference between the means over the standard deviation within each "
-                        "group"}}},
+                        "group"}},
+     .help_notes = "Rows show both group sizes: N1 and N2 = R*N1 rounded up.\n"
+            "The effect, one way: --d, or --difference with --sd. --alternative greater\n"
+            "or less tests one side; two-sided is the default.\n"
+            "--solve effect gives d (negative for less). --plot-against effect plots\n"
+            "power against d.",
+     .help_examples = "quorvan --test ttest --d 0.5 --power 0.8\n"
+            "quorvan --test ttest --alternative greater --d 0.5 --solve size --power 0.95\n"
+            "quorvan --test ttest --ratio 2 --difference 3 --sd 5 --sizes 20:60:10"},
     {.test = Test::onesample, .name = "onesample", .title = "one-sample t-test with N observations",
      .parameters = {ALTERNATIVE}, .ways = T_WAYS, .single_measure = EffectWay::d, .least_size = LEAST_T_TEST_SIZE,
      .size_counts = SizeCounts::total, .make_design = one_sample_t, .detectable_effect = one_sample_effect,
      .caption = one_sample_caption, .method = "exact noncentral t",
      .meanings = {{"difference", "difference between the mean and its value under the null hypothesis, with {sd}"},
                   {"sd", "standard deviation of the observations, with {difference}"},
-                  {"d", "Cohen's d: the difference from the null value over the standard deviation"}}},
+                  {"d", "Cohen's d: the difference from the null value over the standard deviation"}},
+     .help_notes = "The effect, one way: --d, or --difference (from the null value) with --sd.\n"
+            "--alternative greater or less tests one side; two-sided is the default.\n"
+            "--solve effect gives d (negative for less). --plot-against effect plots\n"
+            "power against d.",
+     .help_examples = "quorvan --test onesample --d 0.3 --power 0.9\n"
+            "quorvan --test onesample --alternative less --difference -2 --sd 6 \\\n"
+            "        --sizes 20:100:20"},
     {.test = Test::regression, .name = "regression",
      .title = "multiple regression: R2 of P predictors (or of Q added), N in all",
      .parameters = {PREDICTORS, TESTED}, .ways = {EffectWay::f2, EffectWay::r2, EffectWay::r2_full},
      .single_measure = EffectWay::f2, .least_size = 1, .size_counts = SizeCounts::total, .make_design = regression,
      .detectable_effect = regression_effect, .caption = regression_caption, .method = "exact noncentral F",
-     .check = regression_check},
+     .check = regression_check,
+     .help_notes = "The test of R2 = 0 of P predictors: --f2, or --r2. The test of Q predictors\n"
+            "added to P - Q (--tested Q): --f2 of those Q, or --r2-full with --r2-reduced,\n"
+            "f2 = (R2 full - R2 reduced)/(1 - R2 full). N counts all the observations.\n"
+            "--solve effect gives f2 and r2 = f2/(1 + f2). --plot-against effect plots\n"
+            "power against f2.",
+     .help_examples = "quorvan --test regression --predictors 5 --f2 0.15 --solve size --power 0.95\n"
+            "quorvan --test regression --predictors 5 --r2 0.1,0.2 --sizes 40:120:20\n"
+            "quorvan --test regression --predictors 6 --tested 2 --r2-full 0.3 \\\n"
+            "        --r2-reduced 0.2 --power 0.8"},
     {.test = Test::chisq, .name = "chisq", .title = "chi-square test of fit or of a table with N observations",
      .parameters = {CHI_SQUARE_DF}, .ways = {EffectWay::w}, .single_measure = EffectWay::w, .least_size = 1,
      .size_counts = SizeCounts::total, .make_design = chi_square, .detectable_effect = chi_square_effect,
-     .caption = chi_square_caption, .method = "exact noncentral chi-square"},
+     .caption = chi_square_caption, .method = "exact noncentral chi-square",
+     .help_notes = "The effect: --w, Cohen's w; N counts all the observations.\n"
+            "--solve effect gives w. --plot-against effect plots power against w.",
+     .help_examples = "quorvan --test chisq --df 5 --w 0.3 --sizes 100:200:50\n"
+            "quorvan --test chisq --df 2 --w 0.2 --solve size --power 0.8"},
 }};
 
 // df2 grows with N in every F design: the first N with df2 ≥ 1, by bisection.
@@ -580,6 +660,7 @@ TwoWayEffect two_way_effect_of(const ParameterValues& values) {
 const ParameterSpec& sd_spec() { return SD; }
 const ParameterSpec& r2_reduced_spec() { return R2_REDUCED; }
 const ParameterSpec& level_spec() { return LEVEL; }
+std::vector<const ParameterSpec*> companion_specs() { return {&SD, &R2_REDUCED}; }
 
 
 std::span<const TestDescriptor> catalogue() { return TESTS; }

@@ -114,6 +114,8 @@ struct Effect {
 // the reduced model's R².
 const ParameterSpec& sd_spec();
 const ParameterSpec& r2_reduced_spec();
+// Every companion of an effect way (sd, r2_reduced).
+std::vector<const ParameterSpec*> companion_specs();
 // The level of every test (α, default 0.05).
 const ParameterSpec& level_spec();
 
@@ -259,6 +261,10 @@ struct TestDescriptor {
   std::vector<NamedTable> (*tables)(const ParameterValues& values, const Design& design,
                                     std::int32_t size) = nullptr;
   std::vector<MeaningOf> meanings = {};
+  // Its help besides its title and options: how its effect is given and
+  // what --solve effect gives, then example command lines, one per line.
+  std::string help_notes = {};
+  std::string help_examples = {};
 };
 
 // Every test, in the order of the enum Test.

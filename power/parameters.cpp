@@ -34,6 +34,24 @@ std::string bounded_words(const Domain& d) {
 
 }  // namespace
 
+const char* parameter_kind_name(ParameterKind kind) {
+  switch (kind) {
+    case ParameterKind::whole:
+      return "whole";
+    case ParameterKind::number:
+      return "number";
+    case ParameterKind::choice:
+      return "choice";
+    case ParameterKind::flag:
+      return "flag";
+    case ParameterKind::list:
+      return "list";
+    case ParameterKind::matrix:
+      break;
+  }
+  return "matrix";
+}
+
 bool Domain::contains(double x) const {
   if (std::isnan(x)) return false;
   if (nonzero && x == 0) return false;

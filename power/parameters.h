@@ -21,6 +21,9 @@ namespace quorvan {
 // given row by row as a list.
 enum class ParameterKind { whole, number, choice, flag, list, matrix };
 
+// The kind's name, as hosts write it: "whole", "number", "choice", "flag", "list", "matrix".
+const char* parameter_kind_name(ParameterKind kind);
+
 // The numbers a value may take: from `low` to `high`, each end open or
 // closed, 0 left out when `nonzero`, whole numbers only when `whole` (the
 // bounds then are whole and closed). A parameter of kind whole is a count
