@@ -77,6 +77,9 @@ for _entry in _CATALOGUE.values():
     _entry["ways"] = [(way["name"].replace("-", "_"), way["takes_sd"]) for way in _entry["ways"]]
     _entry["single_measure"] = _entry["single_measure"].replace("-", "_")
 _ANY_ENTRY = next(iter(_CATALOGUE.values()))
+# The ways whose values make one effect: one per level, or the A·B cell means.
+_LIST_WAYS = tuple(sorted({name for entry in _CATALOGUE.values() for name, spec in entry["way_specs"].items()
+                           if spec["kind"] in ("list", "matrix")}))
 _LEVEL_ACCEPTS = _accepts_of(_ANY_ENTRY["level"])
 _SD_ACCEPTS = _accepts_of(_ANY_ENTRY["companions"]["sd"])
 _REDUCED_ACCEPTS = _accepts_of(_ANY_ENTRY["companions"]["r2_reduced"])
@@ -325,7 +328,8 @@ class _Design:
         raise ValueError(f"{field}: {message}")
 
     def _given(self, field):
-        return {"sd": self.sd, "r2_reduced": self.reduced, "level": self.level}.get(field, self.parameters.get(field))
+        companions = {"sd": getattr(self, "sd", None), "r2_reduced": getattr(self, "reduced", None), "level": self.level}
+        return companions.get(field, self.parameters.get(field))
 
     def _bare_spec(self):
         """The design with the test's usual way and no effect, to ask the engine about it."""

@@ -43,10 +43,12 @@ CASES = [
      ["--levels-a", "2", "--levels-b", "2", "--interactions", "--effect", "interaction", "--cell-means",
       "1,2,3", "--sd", "1"], "cell_means",
      "expects 4 numbers separated by commas (levels_a times levels_b), row by row"),
-    ("paired", {"d": 0}, ["--d", "0"], "d", "expects a number other than 0"),
+    ("paired", {"d": 0}, ["--d", "0"], "d",
+     "expects a number other than 0, or several separated by commas"),
     ("ftest", {"df1": 2, "c1": 1, "c0": 1.5, "c": 0.2}, ["--df1", "2", "--c1", "1", "--c0", "1.5", "--c", "0.2"],
      "c0", "expects a whole number from -2147483648 to 2147483647"),
-    ("correlation", {"rho": 1}, ["--rho", "1"], "rho", "expects a number strictly between -1 and 1, other than 0"),
+    ("correlation", {"rho": 1}, ["--rho", "1"], "rho",
+     "expects a number strictly between -1 and 1, other than 0, or several separated by commas"),
     ("proportions", {"p1": 0.5, "p2": 0.5}, ["--p1", "0.5", "--p2", "0.5"], "p2",
      "expects a proportion other than p1"),
     ("ttest", {"alternative": "sideways", "d": 0.3}, ["--alternative", "sideways", "--d", "0.3"], "alternative",
@@ -83,7 +85,8 @@ def field_and_message(text, spell_options):
 def test_both_hosts_refuse_alike(program, test, keywords, arguments, field, message):
     _, err, status = run(program, "--test", test, *arguments, "--sizes", "10:12")
     assert status == 2
-    assert field_and_message(err.strip(), spell_options=True) == (field, message)
+    assert err.startswith("quorvan: ")
+    assert field_and_message(err.strip()[len("quorvan: "):], spell_options=True) == (field, message)
     with pytest.raises(ValueError) as refused:
         quorvan.power(test, 20, **keywords)
     assert field_and_message(str(refused.value), spell_options=False) == (field, message)

@@ -219,6 +219,7 @@ std::string tables_text(const Request& r, const std::vector<Table>& tables) {
     if (table.started) text += records_text(r.two_groups() ? group_heading() : column_heading());
     for (const PowerRow& row : table.rows) text += row_text(r, row) + "\n";
     text += records_text(ending_records(table.outcome.end));
+    text += records_text(sustained_records(table.outcome));
   }
   return text;
 }
@@ -252,6 +253,7 @@ Json table_json(const Request& r, const Table& table) {
   }
   Json json = {{"value", table.value}, {"rows", rows}, {"ending", table_end_name(table.outcome.end)}};
   if (table.outcome.end == TableEnd::reached) json["reached_size"] = table.outcome.reached_size;
+  if (table.outcome.sustained_size != 0) json["sustained_size"] = table.outcome.sustained_size;
   return json;
 }
 
