@@ -100,6 +100,6 @@ inline bool two_groups(const Request& request) {
 
 // Whether the values given in `way` make one effect (--effects, --cell-means)
 // rather than one effect each.
-inline bool one_effect_of_values(EffectWay way) { return way == EffectWay::effects || way == EffectWay::cell_means; }
+inline bool one_effect_of_values(EffectWay way) { return effect_way(way).kind != ParameterKind::number; }
 
 }  // namespace quorvan::cli
