@@ -363,6 +363,25 @@ void read_sweep(const OptionTexts& texts, Request& r) {
   r.plot = PlotRequest{texts.values.at("--plot"), texts.has("--force"), sweep};
 }
 
+// The question the request asks of its design, for the engine's refusals.
+Question question_of(const Request& r) {
+  if (r.sweeps_effect()) {
+    const std::vector<std::int32_t>& sizes = r.plot->sweep->sizes;
+    return {Asks::curves, sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end())};
+  }
+  if (r.solves(Solve::effect)) return {Asks::effect, r.solve_size, r.solve_power};
+  if (r.solves(Solve::size)) return {Asks::size, 0, r.solve_power};
+  if (r.solves(Solve::level)) return {Asks::level, r.solve_size, r.solve_power};
+  if (const auto* range = std::get_if<SizeRange>(&r.plan)) return {Asks::sizes, last_walked_size(*range)};
+  return {Asks::power_target, 0, std::get<PowerTarget>(r.plan).power};
+}
+
+// The engine's refusals of what is asked of the design.
+void check_question(const OptionTexts& texts, const Request& r) {
+  const std::vector<Refusal> refusals = question_refusals(r.test, r.design, question_of(r));
+  if (!refusals.empty()) refuse(texts, refusals.front());
+}
+
 }  // namespace
 
 Request request_from(const OptionTexts& texts) {
@@ -374,11 +393,13 @@ Request request_from(const OptionTexts& texts) {
   read_design(texts, r);
   if (texts.has("--plot-against")) {
     read_sweep(texts, r);
+    check_question(texts, r);
     return r;
   }
   read_plan(texts, r);
   if (!r.solves(Solve::effect)) read_effect(texts, r);
   if (r.solves(Solve::level)) check_size_has_test(texts, r, r.solve_size);
+  check_question(texts, r);
   read_plot(texts, r);
   return r;
 }

@@ -91,7 +91,7 @@ void write_solutions_as_text(const Request& r, const std::vector<Solution>& solu
     if (!s.size) {
       line += "no size up to " + std::to_string(LARGEST_SAMPLE_SIZE) + " reaches that power";
     } else if (level && !s.level) {
-      line += "no level reaches that power at this size";
+      line += s.no_level.value_or("no level reaches that power at this size");
     } else {
       const std::string power = s.power ? five_digits(*s.power) : "none";
       line += level ? "level " + five_digits(*s.level) + " (" + sizes_text(r, s) + ", power " + power + ")"
@@ -153,8 +153,13 @@ Solution level_solution(const Request& r, const EffectTable& table) {
     return design_for(at, value);
   };
   Solution s{table.value, r.solve_size, second_size_of(r, r.solve_size), std::nullopt, std::nullopt};
-  s.level = level_reaching(design_at, r.solve_size, r.solve_power);
-  if (s.level) s.power = power_at(design_at(*s.level), r.solve_size);
+  const LevelOutcome found = level_search(design_at, r.solve_size, r.solve_power);
+  if (found.end == LevelEnd::found) {
+    s.level = found.level;
+    s.power = found.power_at_level;
+  } else {
+    s.no_level = level_search_refusal(found, r.solve_power);
+  }
   return s;
 }
 

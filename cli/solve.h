@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "cli/request.h"
@@ -35,6 +36,7 @@ struct Solution {
   std::optional<std::int32_t> second_size;
   std::optional<double> power;
   std::optional<double> level;
+  std::optional<std::string> no_level = {};  // why no level gives the power (--solve level)
 };
 
 // The smallest size reaching the power (--solve size) or the level at which

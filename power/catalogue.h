@@ -320,6 +320,25 @@ std::vector<Refusal> design_refusals(Test test, const ParameterValues& values);
 // r2_reduced not below r2_full, p2 equal to p1, ...).
 std::vector<Refusal> effect_refusals(Test test, const ParameterValues& values, const Effect& effect);
 
+// What a host asks of a design: a table of sizes, a power target, power
+// curves against the effect at some sizes, or a search for the smallest
+// effect, the smallest size or the level; the
+// largest size it asks about (the range's last, the size given; 0: none)
+// and the power it asks for (0: none).
+enum class Asks { sizes, power_target, curves, effect, size, level };
+struct Question {
+  Asks asks;
+  std::int32_t largest_size = 0;
+  double power = 0;
+};
+
+// Every refusal of `question` of the design `values` (a design without
+// refusals): a second group past the largest sample size at the largest
+// first group asked ("sizes" for a table of sizes, else "size"); a power at
+// or below the level where the smallest effect or size is asked ("power"),
+// which no effect is needed for.
+std::vector<Refusal> question_refusals(Test test, const ParameterValues& values, const Question& question);
+
 // A refusal's message with each {name} spelt by `spell` (the command line
 // writes "--name", the module and the page the name itself).
 std::string spelt_message(const std::string& message, const std::function<std::string(std::string_view)>& spell);

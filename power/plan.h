@@ -131,6 +131,12 @@ inline std::int64_t walk_size_count(const SizeRange& range, std::int32_t ceiling
   return count < below_ceiling ? (count > 0 ? count : 0) : below_ceiling;
 }
 
+// The last size a walk of `range` visits; 0 when it visits none.
+inline std::int32_t last_walked_size(const SizeRange& range) {
+  const std::int64_t count = walk_size_count(range, LARGEST_SAMPLE_SIZE);
+  return count == 0 ? 0 : static_cast<std::int32_t>(range.start + (count - 1) * range.increment);
+}
+
 template <typename Visit>
 void walk_sample_sizes(const SizeRange& range, std::int32_t ceiling, Visit visit) {
   const std::int64_t step = range.increment;

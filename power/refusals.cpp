@@ -7,6 +7,8 @@
 
 #include "power/catalogue.h"
 #include "power/f_test.h"
+#include "power/searches.h"
+#include "power/second_group.h"
 
 namespace quorvan {
 namespace {
@@ -124,6 +126,9 @@ void reduced_model_refusals(const ParameterValues& values, const Effect& e, std:
   }
 }
 
+// The tests whose second group follows the first by a ratio (N2 = R*N1 rounded up).
+bool has_second_group(const TestDescriptor& d) { return d.size_counts == SizeCounts::first_group; }
+
 }  // namespace
 
 std::string accepted_words(const ParameterSpec& spec) {
@@ -154,6 +159,28 @@ std::vector<Refusal> design_refusals(Test test, const ParameterValues& values) {
   refuse_field(level_spec(), values, d, refusals);
   for (const ParameterSpec& spec : d.parameters) refuse_field(spec, values, d, refusals);
   if (refusals.empty() && d.check != nullptr) d.check(values, refusals);
+  // A ratio that leaves even the smallest first group without a second one.
+  if (refusals.empty() && has_second_group(d)) {
+    if (const std::optional<std::string> why = second_group_refusal(values.number("ratio"), d.least_size)) {
+      refusals.push_back({"ratio", *why, RefusalShows::field_and_value});
+    }
+  }
+  return refusals;
+}
+
+std::vector<Refusal> question_refusals(Test test, const ParameterValues& values, const Question& question) {
+  const TestDescriptor& d = descriptor(test);
+  std::vector<Refusal> refusals;
+  if (has_second_group(d) && question.largest_size > 0) {
+    if (const std::optional<std::string> why = second_group_refusal(values.number("ratio"), question.largest_size)) {
+      refusals.push_back({question.asks == Asks::sizes ? "sizes" : "size", *why});
+    }
+  }
+  if (question.asks == Asks::effect || question.asks == Asks::size) {
+    if (const std::optional<std::string> why = power_at_most_level_refusal(values.number("level"), question.power)) {
+      refusals.push_back({"power", *why});
+    }
+  }
   return refusals;
 }
 

@@ -1,7 +1,5 @@
 #include "power/second_group.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 
 #include "power/plan.h"
@@ -27,9 +25,7 @@ std::int32_t largest_first_size(double ratio) {
 std::optional<std::string> second_group_refusal(double ratio, std::int32_t largest_first) {
   const std::int32_t largest = largest_first_size(ratio);
   if (largest >= largest_first) return std::nullopt;
-  std::array<char, 32> text{};
-  const auto end = std::to_chars(text.data(), text.data() + text.size(), ratio).ptr;
-  return "--ratio " + std::string(text.data(), end) + ": the second group, N2 = ratio*N1, passes the largest sample size (" +
+  return "the second group, N2 = R*N1 rounded up, passes the largest sample size (" +
          std::to_string(LARGEST_SAMPLE_SIZE) + ") at N1 = " + std::to_string(largest + 1);
 }
 

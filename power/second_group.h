@@ -17,9 +17,8 @@ std::int32_t largest_first_size(double ratio);
 
 // Why `ratio` cannot give a second group for first groups up to
 // `largest_first` (the largest N1 a table or question asks for), or empty
-// when every N1 up to there has one:
-// "--ratio 1e+308: the second group, N2 = ratio*N1, passes the largest sample
-// size (2147483647) at N1 = 1".
+// when every N1 up to there has one: "the second group, N2 = R*N1 rounded
+// up, passes the largest sample size (2147483647) at N1 = 1".
 std::optional<std::string> second_group_refusal(double ratio, std::int32_t largest_first);
 
 }  // namespace quorvan

@@ -29,6 +29,7 @@ line does, and stop on Ctrl-C with ``KeyboardInterrupt``.
 
 from __future__ import annotations
 
+import decimal as _decimal
 import numbers as _numbers
 import operator as _operator
 
@@ -144,11 +145,21 @@ def _companions(entry):
 
 # ---- Reading the arguments ----
 
+def _float(value):
+    """float(value), an integer beyond the doubles' range going to an infinity of its sign."""
+    try:
+        return float(value)
+    except OverflowError:
+        return _np.inf if value > 0 else -_np.inf
+
+
 def _text(value):
-    """A value as the command line would show it: 3, 0.25, 1e-07, nan."""
+    """A value as the command line would show it: 3, 0.25, 1e-07, nan, 1e+400."""
     if isinstance(value, (bool, _np.bool_)):
         return str(value)
     if isinstance(value, _numbers.Integral):
+        if abs(int(value)) >= 10 ** 17:
+            return format(_decimal.Decimal(int(value)).normalize(), "g")
         return str(int(value))
     text = repr(float(value))
     return text[:-2] if text.endswith(".0") else text
@@ -173,7 +184,7 @@ def _real(name, value):
     """A real number (not a bool): its float, or TypeError."""
     if isinstance(value, (bool, _np.bool_)) or not isinstance(value, _numbers.Real):
         raise TypeError(f"{name}: expects a number, not {type(value).__name__}")
-    return float(value)
+    return _float(value)
 
 
 def _choice(name, value, accepts):
@@ -208,7 +219,8 @@ def _numbers_array(name, values):
         raise TypeError(f"{name}: expects numbers ({error})") from None
     if array.dtype.kind == "O" and all(isinstance(v, _numbers.Real) and not isinstance(v, (bool, _np.bool_))
                                        for v in array.flat):
-        array = array.astype(_np.float64)  # integers beyond 64 bits
+        # integers beyond 64 bits; beyond the doubles, infinities (refused as such)
+        array = _np.array([_float(v) for v in array.flat], dtype=_np.float64).reshape(array.shape)
     if array.dtype.kind not in "iuf":
         raise TypeError(f"{name}: expects numbers, not an array of {array.dtype}")
     return array
@@ -326,6 +338,15 @@ class _Design:
                 value = given_text if given_text is not None else _text(self._given(field))
             raise ValueError(f"{field} '{value}': {message}")
         raise ValueError(f"{field}: {message}")
+
+    def check_question(self, asks, largest_size=0, power=0.0, field=None):
+        """The engine's refusals of what is asked of the design (a second group
+        past the largest size, a power at or below the level), with the size's
+        field named `field` where the keyword is another."""
+        refusals = self._bare_spec().question_refusals(asks, int(largest_size), float(power))
+        if field is not None:
+            refusals = [((field,) + r[1:]) if r[0] in ("sizes", "size") else r for r in refusals]
+        self._refuse(refusals)
 
     def _given(self, field):
         companions = {"sd": getattr(self, "sd", None), "r2_reduced": getattr(self, "reduced", None), "level": self.level}
@@ -513,6 +534,7 @@ def power(test, n, **design):
     """
     d = _Design(test, design)
     sizes = _sizes_array("n", n, d.least_size)
+    d.check_question("sizes", sizes.max() if sizes.size else 0, field="n")
     values = d.checked_values()
     scalar = sizes.ndim == 0 and _np.ndim(d.values) == 0
     if _np.ndim(values) == 0:  # one effect: no broadcast, no search for distinct values
@@ -567,6 +589,8 @@ def sample_size(test, power, **design):
     """
     d = _Design(test, design)
     targets = _checked_array("power", power, _FRACTION, listed=False)
+    for target in dict.fromkeys(targets.ravel().tolist()):
+        d.check_question("size", power=target)
     values = d.checked_values()
     scalar = targets.ndim == 0 and _np.ndim(d.values) == 0
     targets, values = _np.broadcast_arrays(targets, values)
@@ -663,6 +687,9 @@ def table(test, *, power=None, sizes=None, **design):
     """
     d = _Design(test, design)
     plan = _plan(d, power, sizes)
+    if plan[0] == "sizes":
+        _, start, largest, increment = plan
+        d.check_question("sizes", start + (largest - start) // increment * increment)
     if d.way not in _LIST_WAYS and _np.ndim(d.values) != 0:
         raise ValueError(f"{d.way}: a table takes one value; call table() once per value")
     value = float(d.checked_values())
@@ -719,6 +746,7 @@ def detectable_effect(test, n, power, **design):
     d = _Design(test, design, effect_allowed=False, purpose="detectable_effect")
     size = int(_sizes_array("n", n, d.least_size)) if _np.ndim(n) == 0 else _reject_array("n")
     target = _target(power)
+    d.check_question("effect", size, target, field="n")
     return {name: value for name, _, value in _quorvan.detectable_effect(d.spec(), size, target)}
 
 
@@ -836,6 +864,9 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
         raise ValueError(f"{missing}: missing; against needs it")
     low, high = _effect_range(effect_range, measure, accepts)
     sizes_given = _sizes_array("n", _np.atleast_1d(n), d.least_size).ravel()
+    if sizes_given.size == 0:
+        raise ValueError("n: expects at least one size")
+    d.check_question("curves", sizes_given.max(), field="n")
     spec = d.spec(measure)
     if measure != "p2":
         # An F test has no power where it has no error degrees of freedom.

@@ -21,6 +21,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -161,6 +162,15 @@ struct Spec {
   py::list design_refusals_of() const { return refusals_list(design_refusals(test->test, parameters)); }
   py::list effect_refusals_of(double value) const {
     return refusals_list(effect_refusals(test->test, parameters, Effect{way, value, effects, sd, reduced}));
+  }
+  // The engine's refusals of a question asked of the design: `asks` is one
+  // of "sizes", "power_target", "curves", "effect", "size" and "level".
+  py::list question_refusals_of(const std::string& asks, std::int32_t largest_size, double power) const {
+    static const std::map<std::string, Asks> named_asks = {
+        {"sizes", Asks::sizes}, {"power_target", Asks::power_target}, {"curves", Asks::curves},
+        {"effect", Asks::effect}, {"size", Asks::size},           {"level", Asks::level}};
+    const Question question{named_asks.at(asks), largest_size, power};
+    return refusals_list(question_refusals(test->test, parameters, question));
   }
 };
 
@@ -514,7 +524,8 @@ PYBIND11_MODULE(_quorvan, m) {
       .def("parameter", &Spec::parameter)
       .def("refused", &Spec::refused)
       .def("design_refusals", &Spec::design_refusals_of)
-      .def("effect_refusals", &Spec::effect_refusals_of);
+      .def("effect_refusals", &Spec::effect_refusals_of)
+      .def("question_refusals", &Spec::question_refusals_of);
   m.def("catalogue", &catalogue_list);
   m.def("powers", &powers);
   m.def("table", &table);

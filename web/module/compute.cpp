@@ -145,7 +145,11 @@ Json refusals(const Request& r) {
   }
   if (r.question == "effect") {
     if (r.size < r.test->least_size) errors["size"] = "the test needs sizes of at least " + least;
+    if (errors.empty()) add_refusals(question_refusals(r.test->test, r.design, {Asks::effect, r.size, r.power}), errors);
     return errors;
+  }
+  if (const auto* range = std::get_if<SizeRange>(&r.plan); range && errors.empty()) {
+    add_refusals(question_refusals(r.test->test, r.design, {Asks::sizes, last_walked_size(*range)}), errors);
   }
   if (r.one_effect()) {
     add_refusals(effect_refusals(r.test->test, r.design, Effect{r.way, 0, r.values, r.sd, r.reduced}), errors);
