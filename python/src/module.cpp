@@ -487,9 +487,22 @@ std::string size_plot(const Spec& spec, const std::vector<double>& values, const
 }
 
 // The SVG of the curves against the effect measure of this request's way.
+// The curves against the effect; Ctrl-C stops them between two powers.
 std::string effect_plot(const Spec& spec, double low, double high, const std::vector<std::int32_t>& sizes) {
-  const py::gil_scoped_release released;
-  return render_svg(effect_curves(spec.curves_of(), low, high, sizes));
+  struct Stopped {};
+  SignalWatch watch;
+  std::string svg;
+  {
+    const py::gil_scoped_release released;
+    try {
+      svg = render_svg(effect_curves(spec.curves_of(), low, high, sizes, [&](const std::string& /*what*/) {
+        if (watch.stopped()) throw Stopped{};
+      }));
+    } catch (const Stopped&) {
+    }
+  }
+  watch.rethrow();
+  return svg;
 }
 
 void save_svg(const std::string& path, const std::string& content, bool overwrite) {

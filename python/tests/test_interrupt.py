@@ -36,3 +36,11 @@ def test_powers_at_many_sizes_stop():
     sizes = np.arange(2, 20_000_002)
     elapsed = interrupted_after(0.3, lambda: quorvan.power("anova", n=sizes, groups=3, delta=0.1))
     assert elapsed < 5
+
+
+def test_curves_against_the_effect_stop():
+    # 201 powers at each of 100 000 sizes: minutes, unless stopped.
+    sizes = list(range(2, 100_002))
+    elapsed = interrupted_after(0.5, lambda: quorvan.plot("ttest", against="effect", effect_range=(0.1, 1), n=sizes))
+    assert elapsed < 5
+    assert "<svg" in quorvan.plot("ttest", against="effect", effect_range=(0.1, 1), n=10).svg

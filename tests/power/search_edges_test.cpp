@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "power/engine.h"
@@ -35,47 +36,33 @@ class Ending : public TableObserver {
   std::vector<PowerRow> rows;
 };
 
-DesignParameters twoway(std::int32_t a, std::int32_t b) {
-  DesignParameters p;
-  p.groups = a;
-  p.levels_b = b;
-  p.interactions = true;
-  p.effect = TwoWayEffect::interaction;
-  return p;
+// The design of `test` with its defaults and `given`.
+ParameterValues design_of(quorvan::Test test, std::initializer_list<std::pair<const char*, ParameterValue>> given) {
+  ParameterValues values = defaults_of(descriptor(test));
+  for (const auto& [name, value] : given) values.set(name, value);
+  return values;
 }
 
-DesignParameters regression(std::int32_t predictors) {
-  DesignParameters p;
-  p.predictors = predictors;
-  return p;
+ParameterValues twoway(double a, double b) {
+  return design_of(quorvan::Test::twoway, {{"levels_a", a}, {"levels_b", b}, {"interactions", true},
+                                           {"effect", std::string("interaction")}});
 }
 
-DesignParameters generic_f(double df1, double c1, double c0) {
-  DesignParameters p;
-  p.df1 = df1;
-  p.c1 = c1;
-  p.c0 = c0;
-  return p;
+ParameterValues regression(double predictors) {
+  return design_of(quorvan::Test::regression, {{"predictors", predictors}});
 }
 
-DesignParameters proportions(double p1, double ratio) {
-  DesignParameters p;
-  p.p1 = p1;
-  p.ratio = ratio;
-  return p;
+ParameterValues generic_f(double df1, double c1, double c0) {
+  return design_of(quorvan::Test::ftest, {{"df1", df1}, {"c1", c1}, {"c0", c0}});
 }
 
-DesignParameters groups(std::int32_t k) {
-  DesignParameters p;
-  p.groups = k;
-  return p;
+ParameterValues proportions(double p1, double ratio) {
+  return design_of(quorvan::Test::proportions, {{"p1", p1}, {"ratio", ratio}});
 }
 
-DesignParameters with_ratio(double ratio) {
-  DesignParameters p;
-  p.ratio = ratio;
-  return p;
-}
+ParameterValues groups(double k) { return design_of(quorvan::Test::anova, {{"groups", k}}); }
+
+ParameterValues with_ratio(double ratio) { return design_of(quorvan::Test::ttest, {{"ratio", ratio}}); }
 
 // A power target's table and the size search answer alike: reached at the
 // same size, or both out of reach; the table's last row is the size reached.
@@ -83,7 +70,7 @@ TEST(SearchEdges, TableEndsAsTheSizeSearchAnswers) {
   struct Case {
     const char* name;
     quorvan::Test test;
-    DesignParameters parameters;
+    ParameterValues parameters;
     Effect effect;
     bool reached;
     std::optional<std::int32_t> size;  // the size reached, where known
@@ -97,8 +84,8 @@ TEST(SearchEdges, TableEndsAsTheSizeSearchAnswers) {
       // Neighbours the estimate serves.
       {"interaction of 3 x 4 levels", quorvan::Test::twoway, twoway(3, 4), {EffectWay::f, 0.25}, true, std::nullopt},
       {"regression of 5 predictors", quorvan::Test::regression, regression(5), {EffectWay::f2, 0.15}, true, std::nullopt},
-      {"F with C1 = 1e-4 (df2 small against the estimate)", quorvan::Test::ftest, generic_f(2, 1e-4, 0), {EffectWay::c, 0.5},
-       true, std::nullopt},
+      {"F with C0 = 10^6 (no test below N = 10^6 + 1, far above the estimate)", quorvan::Test::ftest,
+       generic_f(2, 1, 1e6), {EffectWay::c, 0.5}, true, 1000001},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,7 +120,7 @@ TEST(SearchEdges, DetectableEffectOfHugeDesigns) {
   struct Case {
     const char* name;
     quorvan::Test test;
-    DesignParameters parameters;
+    ParameterValues parameters;
     std::int32_t size;
     bool found;  // false: RoutineFailure
   };
@@ -217,7 +204,7 @@ TEST(SearchEdges, LevelSearchAnswersOnlyALevelThatGivesThePower) {
   struct Case {
     const char* name;
     quorvan::Test test;
-    DesignParameters parameters;
+    ParameterValues parameters;
     Effect effect;
     std::int32_t size;
     double power;
@@ -230,7 +217,7 @@ TEST(SearchEdges, LevelSearchAnswersOnlyALevelThatGivesThePower) {
       {"a tiny effect at N = 2", quorvan::Test::ttest, with_ratio(1), {EffectWay::d, 0.01}, 2, 1 - 1e-13, LevelEnd::too_low,
        "no level gives a power as high as 0.9999999999999"},
       {"an ordinary t test", quorvan::Test::ttest, with_ratio(1), {EffectWay::d, 0.5}, 20, 0.5, LevelEnd::found, ""},
-      {"an ordinary correlation test", quorvan::Test::correlation, {}, {EffectWay::rho, 0.3}, 50, 0.5,
+      {"an ordinary correlation test", quorvan::Test::correlation, design_of(quorvan::Test::correlation, {}), {EffectWay::rho, 0.3}, 50, 0.5,
        LevelEnd::found, ""},
       {"an ordinary one-way design", quorvan::Test::anova, groups(4), {EffectWay::f, 0.25}, 30, 0.9, LevelEnd::found,
        ""},
@@ -240,8 +227,8 @@ TEST(SearchEdges, LevelSearchAnswersOnlyALevelThatGivesThePower) {
     int powers = 0;
     const auto make = [&](double level) {
       ++powers;
-      DesignParameters at = c.parameters;
-      at.level = level;
+      ParameterValues at = c.parameters;
+      at.set("level", level);
       return make_design(c.test, at, c.effect);
     };
     within_seconds([&] {
@@ -269,7 +256,11 @@ TEST(SearchEdges, SearchesStopWhenAsked) {
   EXPECT_EQ(size_search(design, 0.8, stop_at_third).end, TableEnd::stopped);
   EXPECT_EQ(asked, 3);
   asked = 0;
-  const auto make = [&](double level) { return make_design(quorvan::Test::ttest, DesignParameters{level}, {EffectWay::d, 0.5}); };
+  const auto make = [&](double level) {
+    ParameterValues at = with_ratio(1);
+    at.set("level", level);
+    return make_design(quorvan::Test::ttest, at, {EffectWay::d, 0.5});
+  };
   EXPECT_EQ(level_search(make, 20, 0.5, stop_at_third).end, LevelEnd::stopped);
   EXPECT_EQ(asked, 3);
 }
