@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "distributions/routine_failure.h"
@@ -55,50 +56,50 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-struct Question {
+struct Asked {
   quorvan::Test test;
-  quorvan::DesignParameters parameters;
+  quorvan::ParameterValues parameters;
   quorvan::Effect effect;
 };
 
-Question question(Reader& in) {
+Asked question(Reader& in) {
   using namespace quorvan;
-  Question q{Test::ttest, {}, {}};
-  q.parameters.level = in.log_between(1e-300, 0.999);
-  switch (in.word() % 6) {
-    case 0:
-      q.test = Test::ttest;
-      q.parameters.ratio = in.log_between(1e-300, 1e300);
+  const Test tests[] = {Test::ttest, Test::proportions, Test::anova, Test::twoway, Test::regression, Test::chisq};
+  const Test test = tests[in.word() % 6];
+  Asked q{test, defaults_of(descriptor(test)), {}};
+  ParameterValues& p = q.parameters;
+  p.set("level", in.log_between(1e-300, 0.999));
+  switch (test) {
+    case Test::ttest:
+      p.set("ratio", in.log_between(1e-300, 1e300));
       q.effect = {EffectWay::d, in.log_between(1e-12, 1e6)};
       break;
-    case 1:
-      q.test = Test::proportions;
-      q.parameters.p1 = in.unit();
-      q.parameters.ratio = in.log_between(1e-300, 1e300);
-      q.effect = {EffectWay::p2, in.unit()};
-      if (q.effect.value == q.parameters.p1) q.effect.value = q.parameters.p1 / 2;
+    case Test::proportions: {
+      const double p1 = in.unit();
+      double p2 = in.unit();
+      if (p2 == p1) p2 = p1 / 2;
+      p.set("p1", p1);
+      p.set("ratio", in.log_between(1e-300, 1e300));
+      q.effect = {EffectWay::p2, p2};
       break;
-    case 2:
-      q.test = Test::anova;
-      q.parameters.groups = in.count(2);
+    }
+    case Test::anova:
+      p.set("groups", static_cast<double>(in.count(2)));
       q.effect = {EffectWay::f, in.log_between(1e-6, 1e3)};
       break;
-    case 3:
-      q.test = Test::twoway;
-      q.parameters.groups = in.count(2);
-      q.parameters.levels_b = in.count(2);
-      q.parameters.interactions = true;
-      q.parameters.effect = TwoWayEffect::interaction;
+    case Test::twoway:
+      p.set("levels_a", static_cast<double>(in.count(2)));
+      p.set("levels_b", static_cast<double>(in.count(2)));
+      p.set("interactions", true);
+      p.set("effect", std::string("interaction"));
       q.effect = {EffectWay::f, in.log_between(1e-6, 1e3)};
       break;
-    case 4:
-      q.test = Test::regression;
-      q.parameters.predictors = in.count(1);
+    case Test::regression:
+      p.set("predictors", static_cast<double>(in.count(1)));
       q.effect = {EffectWay::f2, in.log_between(1e-9, 1e6)};
       break;
     default:
-      q.test = Test::chisq;
-      q.parameters.df = in.log_between(1, 1e9);
+      p.set("df", in.log_between(1, 1e9));
       q.effect = {EffectWay::w, in.log_between(1e-6, 1e3)};
       break;
   }
@@ -110,7 +111,7 @@ Question question(Reader& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvan;
   Reader in(data, size);
-  const Question q = question(in);
+  const Asked q = question(in);
   const double power = in.unit();
   const std::int32_t n = in.count(1);
   const Design design = make_design(q.test, q.parameters, q.effect);
@@ -122,17 +123,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(power_at(design, sized.reached_size).value_or(0) >= power, "a size that falls short of the power");
     }
     if (q.test == Test::ttest || q.test == Test::proportions) {
-      const std::optional<std::int32_t> second = second_group_size(q.parameters.ratio, n);
+      const double ratio = q.parameters.number("ratio");
+      const std::optional<std::int32_t> second = second_group_size(ratio, n);
       require(!second || *second >= 1, "a second group of nobody");
-      require(second.has_value() == (n <= largest_first_size(q.parameters.ratio)), "largest first group misplaced");
+      require(second.has_value() == (n <= largest_first_size(ratio)), "largest first group misplaced");
     }
   } catch (const RoutineFailure&) {
   }
   try {
     int asked = 0;
     const auto make = [&](double level) {
-      DesignParameters at = q.parameters;
-      at.level = level;
+      ParameterValues at = q.parameters;
+      at.set("level", level);
       return make_design(q.test, at, q.effect);
     };
     const LevelOutcome level = level_search(make, n, power, [&] { return ++asked > 1000; });
