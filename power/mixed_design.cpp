@@ -200,6 +200,21 @@ double mixed_power(double level, const MixedEffect& e, MixedTest test, std::int3
   return noncentral_f_exceedance(level, t.reference, t.statistic);
 }
 
+std::optional<double> detectable_mixed_scale(const MixedDesign& design, std::size_t effect, MixedTest test,
+                                             std::int32_t subjects, double power, const StopRequested& stop) {
+  const std::int32_t groups = mixed_groups(design);
+  const MixedEffect unscaled = mixed_effects(design).at(effect);
+  const double per_t2 = mixed_test(unscaled, MixedTest::uncorrected, groups, subjects).statistic.noncentrality /
+                        unscaled.epsilon;
+  if (!(per_t2 > 0) || !std::isfinite(per_t2)) return std::nullopt;
+  const auto power_at = [&](double t) {
+    MixedDesign scaled = design;
+    for (double& mean : scaled.cell_means) mean *= t;
+    return mixed_power(design.level, mixed_effects(scaled).at(effect), test, groups, subjects);
+  };
+  return detectable_scale_effect(power_at, power, per_t2, normal_detectable_effect(design.level, power, per_t2), stop);
+}
+
 const char* mixed_test_method(MixedTest test) {
   switch (test) {
     case MixedTest::uncorrected:

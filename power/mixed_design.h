@@ -49,6 +49,7 @@
 #include <string>
 #include <vector>
 
+#include "power/detectable_effect.h"
 #include "power/noncentral_f_test.h"
 
 namespace quorvan {
@@ -113,6 +114,17 @@ MixedTestAtSize mixed_test(const MixedEffect& effect, MixedTest test, std::int32
 // The power at N (N ≥ mixed_least_subjects); fails as noncentral_f_exceedance.
 double mixed_power(double level, const MixedEffect& effect, MixedTest test, std::int32_t groups,
                    std::int32_t subjects);
+
+// The smallest detectable effect of a mixed design: the least factor t by
+// which all the cell means can be multiplied (their pattern kept, every
+// contrast scaled by t) so that `test` of the effect at position `effect` of
+// mixed_effects reaches `power` at N, searched as the F tests' effects are
+// (power/detectable_effect.h: detectable_scale_effect, from the normal
+// estimate of the univariate noncentrality, which grows with t²). Empty
+// where the effect is null (a flat pattern) or no t up to the search's end
+// reaches the power. Requires N ≥ mixed_least_subjects.
+std::optional<double> detectable_mixed_scale(const MixedDesign& design, std::size_t effect, MixedTest test,
+                                             std::int32_t subjects, double power, const StopRequested& stop = {});
 
 // The method's name of each test, as an answer states it.
 const char* mixed_test_method(MixedTest test);

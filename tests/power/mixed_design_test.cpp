@@ -132,6 +132,25 @@ TEST(MixedDesign, OneBetweenOneWithinIsRepeatedMeasures) {
   }
 }
 
+// The detectable scale of the means fed back: at it every test reaches the
+// target, a hair below it does not; a null effect has none.
+TEST(MixedDesign, DetectableScaleRoundTrip) {
+  const MixedDesign d = DESIGNS[4].design;  // 3 x 4, autoregressive correlation
+  for (std::size_t index = 0; index < 3; ++index) {
+    for (const MixedTest test : {MixedTest::uncorrected, MixedTest::greenhouse_geisser, MixedTest::pillai}) {
+      const double t = *detectable_mixed_scale(d, index, test, 27, 0.8);
+      MixedDesign scaled = d;
+      for (double& m : scaled.cell_means) m *= t;
+      EXPECT_GE(mixed_power(d.level, mixed_effects(scaled)[index], test, 3, 27), 0.8);
+      for (double& m : scaled.cell_means) m *= 1 - 1e-5;
+      EXPECT_LT(mixed_power(d.level, mixed_effects(scaled)[index], test, 3, 27), 0.8);
+    }
+  }
+  MixedDesign flat = d;
+  for (std::size_t i = 0; i < flat.cell_means.size(); ++i) flat.cell_means[i] = static_cast<double>(i % 4);
+  EXPECT_FALSE(detectable_mixed_scale(flat, 0, MixedTest::uncorrected, 27, 0.8).has_value());  // no B1 effect
+}
+
 TEST(MixedDesign, Refusals) {
   const MixedDesign good{0.05, {2}, {3}, {1, 2, 3, 1, 2, 4}, {1}, 0.5, {}};
   ASSERT_FALSE(mixed_design_refusal(good).has_value());
