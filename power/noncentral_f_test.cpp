@@ -32,4 +32,9 @@ double noncentral_f_exceedance(double level, const NoncentralFTest& reference, c
   }
 }
 
+std::optional<std::string> subjects_refusal(std::int32_t least, std::int32_t subjects) {
+  if (subjects >= least) return std::nullopt;
+  return "the design needs at least " + std::to_string(least) + " subjects in all";
+}
+
 }  // namespace quorvan

@@ -4,6 +4,10 @@
 // from a sphericity correction ε).
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace quorvan {
 
 struct NoncentralFTest {
@@ -29,5 +33,10 @@ double noncentral_f_test_power(double level, const NoncentralFTest& test);
 // Fails as noncentral_f_test_power, and RoutineFailure 41 where Boost's
 // series does not converge.
 double noncentral_f_exceedance(double level, const NoncentralFTest& reference, const NoncentralFTest& actual);
+
+// The refusal of a size below a design's least (these designs count the
+// subjects in all): "the design needs at least L subjects in all"; empty
+// when N ≥ L.
+std::optional<std::string> subjects_refusal(std::int32_t least, std::int32_t subjects);
 
 }  // namespace quorvan

@@ -4,6 +4,8 @@
 #include <numeric>
 #include <vector>
 
+#include "power/power_function_table.h"
+
 namespace quorvan {
 namespace {
 
@@ -93,6 +95,26 @@ std::optional<double> detectable_repeated_f(const RepeatedMeasuresDesign& d, std
     return *repeated_measures_power(at, subjects);
   };
   return detectable_scale_effect(power_at, power, per_f2, normal_detectable_effect(d.level, power, per_f2), stop);
+}
+
+std::optional<std::int32_t> subjects_if_read_as(const RepeatedMeasuresDesign& d, EffectConvention convention,
+                                                double typed, double power, std::int32_t ceiling) {
+  RepeatedMeasuresDesign read = d;
+  read.f = population_f(d, convention, typed);
+  return smallest_size_reaching(power, repeated_measures_least_subjects(read), ceiling,
+                                [&](std::int32_t n) { return *repeated_measures_power(read, n); });
+}
+
+const char* convention_name(EffectConvention convention) {
+  switch (convention) {
+    case EffectConvention::population:
+      return "f as the population effect";
+    case EffectConvention::reported_partial_eta2:
+      return "f from a reported partial eta squared";
+    case EffectConvention::textbook:
+      break;
+  }
+  return "f in the classic textbook convention, without rho";
 }
 
 double f_from_eta2(double eta2) { return std::sqrt(eta2 / (1 - eta2)); }

@@ -82,6 +82,16 @@ double population_f(const RepeatedMeasuresDesign& design, EffectConvention conve
 // The design's (population) f as `convention` would state it: the inverse of population_f.
 double f_in_convention(const RepeatedMeasuresDesign& design, EffectConvention convention);
 
+// The smallest N at which the design reaches `power` when the number `typed`
+// is read as an f of `convention` (population_f), N from the least up to
+// `ceiling`: the N that a planner using that convention gives for the same
+// input. Empty when none up to the ceiling reaches it.
+std::optional<std::int32_t> subjects_if_read_as(const RepeatedMeasuresDesign& design, EffectConvention convention,
+                                                double typed, double power, std::int32_t ceiling);
+
+// The convention's name as an answer states it.
+const char* convention_name(EffectConvention convention);
+
 // Cohen's f from an η² in [0, 1): √(η²/(1 − η²)).
 double f_from_eta2(double eta2);
 

@@ -132,8 +132,8 @@ TEST(RepeatedMeasures, ConventionsReadOneNumberDifferently) {
                {EffectConvention::reported_partial_eta2, 94},
                {EffectConvention::textbook, 185}};
   for (const auto& c : cases) {
+    EXPECT_EQ(subjects_if_read_as(d, c.convention, typed, 0.8, 100000), c.subjects);
     d.f = population_f(d, c.convention, typed);
-    EXPECT_EQ(subjects_reaching(d, 0.8), c.subjects);
     EXPECT_NEAR(f_in_convention(d, c.convention), typed, 1e-15);
   }
 }
@@ -164,6 +164,9 @@ TEST(RepeatedMeasures, Refusals) {
   EXPECT_NE(cell_means_refusal(two_by_three, five, 1)->find("6 numbers"), std::string::npos);
   EXPECT_TRUE(cell_means_refusal(two_by_three, std::vector<double>(6, 1.0), 0).has_value());
   // Below the least size (K + 1) there is no test.
+  EXPECT_EQ(subjects_refusal(repeated_measures_least_subjects(two_by_three), 2),
+            "the design needs at least 3 subjects in all");
+  EXPECT_FALSE(subjects_refusal(3, 3).has_value());
   EXPECT_FALSE(repeated_measures_power(two_by_three, 2).has_value());
   EXPECT_TRUE(repeated_measures_power(two_by_three, 3).has_value());
   EXPECT_FALSE(ancova_power({0.05, 3, 2, 0.1}, 5).has_value());
