@@ -47,7 +47,8 @@ std::optional<std::string> repeated_measures_refusal(const RepeatedMeasuresDesig
 
 std::int32_t repeated_measures_least_subjects(const RepeatedMeasuresDesign& d) { return d.groups + 1; }
 
-double noncentrality_per_subject(const RepeatedMeasuresDesign& d, EffectConvention convention) {
+double noncentrality_per_subject(const RepeatedMeasuresDesign& d, EffectConvention convention,
+                                 std::int32_t subjects) {
   const double m = d.measures;
   const double eps = uses_epsilon(d.effect) ? d.epsilon : 1.0;
   const bool between = d.effect == RepeatedEffect::between;
@@ -56,27 +57,30 @@ double noncentrality_per_subject(const RepeatedMeasuresDesign& d, EffectConventi
       return between ? m / (1 + (m - 1) * d.rho) : m * eps / (1 - d.rho);
     case EffectConvention::reported_partial_eta2:
       return between ? 1.0 : (m - 1) * eps;
+    case EffectConvention::sample_partial_eta2:
+      return noncentrality_per_subject(d, EffectConvention::reported_partial_eta2, subjects) *
+             (error_df(d, subjects) / subjects);
     case EffectConvention::textbook:
       break;
   }
   return eps;
 }
 
-double population_f(const RepeatedMeasuresDesign& d, EffectConvention convention, double f) {
-  return f * std::sqrt(noncentrality_per_subject(d, convention) /
-                       noncentrality_per_subject(d, EffectConvention::population));
+double population_f(const RepeatedMeasuresDesign& d, EffectConvention convention, double f, std::int32_t subjects) {
+  return f * std::sqrt(noncentrality_per_subject(d, convention, subjects) /
+                       noncentrality_per_subject(d, EffectConvention::population, subjects));
 }
 
-double f_in_convention(const RepeatedMeasuresDesign& d, EffectConvention convention) {
-  return d.f * std::sqrt(noncentrality_per_subject(d, EffectConvention::population) /
-                         noncentrality_per_subject(d, convention));
+double f_in_convention(const RepeatedMeasuresDesign& d, EffectConvention convention, std::int32_t subjects) {
+  return d.f * std::sqrt(noncentrality_per_subject(d, EffectConvention::population, subjects) /
+                         noncentrality_per_subject(d, convention, subjects));
 }
 
 NoncentralFTest repeated_measures_test(const RepeatedMeasuresDesign& d, std::int32_t subjects) {
   const double eps = uses_epsilon(d.effect) ? d.epsilon : 1.0;
   const double within_contrasts = d.effect == RepeatedEffect::between ? 1.0 : (d.measures - 1.0) * eps;
   const double lambda = d.f * d.f * static_cast<double>(subjects) *
-                        noncentrality_per_subject(d, EffectConvention::population);
+                        noncentrality_per_subject(d, EffectConvention::population, subjects);
   return {numerator_df(d) * (uses_epsilon(d.effect) ? eps : 1.0), error_df(d, subjects) * within_contrasts, lambda};
 }
 
@@ -88,7 +92,8 @@ std::optional<double> repeated_measures_power(const RepeatedMeasuresDesign& d, s
 std::optional<double> detectable_repeated_f(const RepeatedMeasuresDesign& d, std::int32_t subjects, double power,
                                             const StopRequested& stop) {
   if (subjects < repeated_measures_least_subjects(d)) return std::nullopt;
-  const double per_f2 = static_cast<double>(subjects) * noncentrality_per_subject(d, EffectConvention::population);
+  const double per_f2 =
+      static_cast<double>(subjects) * noncentrality_per_subject(d, EffectConvention::population, subjects);
   const auto power_at = [&](double f) {
     RepeatedMeasuresDesign at = d;
     at.f = f;
@@ -99,10 +104,11 @@ std::optional<double> detectable_repeated_f(const RepeatedMeasuresDesign& d, std
 
 std::optional<std::int32_t> subjects_if_read_as(const RepeatedMeasuresDesign& d, EffectConvention convention,
                                                 double typed, double power, std::int32_t ceiling) {
-  RepeatedMeasuresDesign read = d;
-  read.f = population_f(d, convention, typed);
-  return smallest_size_reaching(power, repeated_measures_least_subjects(read), ceiling,
-                                [&](std::int32_t n) { return *repeated_measures_power(read, n); });
+  return smallest_size_reaching(power, repeated_measures_least_subjects(d), ceiling, [&](std::int32_t n) {
+    RepeatedMeasuresDesign read = d;
+    read.f = population_f(d, convention, typed, n);
+    return *repeated_measures_power(read, n);
+  });
 }
 
 const char* convention_name(EffectConvention convention) {
@@ -111,6 +117,8 @@ const char* convention_name(EffectConvention convention) {
       return "f as the population effect";
     case EffectConvention::reported_partial_eta2:
       return "f from a reported partial eta squared";
+    case EffectConvention::sample_partial_eta2:
+      return "f from the partial eta squared of a sample of N";
     case EffectConvention::textbook:
       break;
   }

@@ -68,19 +68,27 @@ std::optional<double> detectable_repeated_f(const RepeatedMeasuresDesign& design
 //   plus its error's; c = (M − 1)·ε within and for the interaction, 1 between.
 //   The correlation enters through the error term; ε does not change a sum of
 //   squares, so it enters the noncentrality only, as for the population f;
+// - sample_partial_eta2: the same partial η² as the analysis of a sample of
+//   N reports it, its error on N − K subjects: c is the above times (N − K)/N
+//   (λ = f²·(N − K)(M − 1)·ε, or f²·(N − K) between), so the f it stands for
+//   depends on N;
 // - textbook: the classic convention that takes no correlation, λ = f²·N·ε
 //   (within, interaction) or f²·N (between): its f already holds ρ and M.
-enum class EffectConvention { population, reported_partial_eta2, textbook };
+enum class EffectConvention { population, reported_partial_eta2, sample_partial_eta2, textbook };
 
-// c of the convention; requires a design that repeated_measures_refusal accepts.
-double noncentrality_per_subject(const RepeatedMeasuresDesign& design, EffectConvention convention);
+// c of the convention at N subjects; requires a design that
+// repeated_measures_refusal accepts and N ≥ its least.
+double noncentrality_per_subject(const RepeatedMeasuresDesign& design, EffectConvention convention,
+                                 std::int32_t subjects);
 
-// The population f that an f read in `convention` stands for:
+// The population f that an f read in `convention` stands for at N:
 // f·√(c_convention / c_population). The design's own f is ignored.
-double population_f(const RepeatedMeasuresDesign& design, EffectConvention convention, double f);
+double population_f(const RepeatedMeasuresDesign& design, EffectConvention convention, double f,
+                    std::int32_t subjects);
 
-// The design's (population) f as `convention` would state it: the inverse of population_f.
-double f_in_convention(const RepeatedMeasuresDesign& design, EffectConvention convention);
+// The design's (population) f as `convention` would state it at N: the
+// inverse of population_f.
+double f_in_convention(const RepeatedMeasuresDesign& design, EffectConvention convention, std::int32_t subjects);
 
 // The smallest N at which the design reaches `power` when the number `typed`
 // is read as an f of `convention` (population_f), N from the least up to

@@ -119,9 +119,10 @@ TEST(RepeatedMeasures, EffectFromCellMeans) {
 
 // One input, partial eta^2 = 0.05, three measures, rho = 0.5, power 0.8, read
 // in each convention: 33 subjects as the population effect's eta^2, 94 as a
-// partial eta^2 that an analysis reports, 185 as the textbook's f. Found by
-// an independent scan of the noncentral F (scipy) with the conventions'
-// noncentralities f^2 N M/(1 - rho), f^2 N (M - 1) and f^2 N.
+// partial eta^2 that an analysis of a large sample reports, 95 as that of a
+// sample of N, 185 as the textbook's f. Found by an independent scan of the
+// noncentral F (scipy) with the conventions' noncentralities f^2 N M/(1 - rho),
+// f^2 N (M - 1), f^2 (N - 1)(M - 1) and f^2 N.
 TEST(RepeatedMeasures, ConventionsReadOneNumberDifferently) {
   RepeatedMeasuresDesign d = design(RepeatedEffect::within, 1, 3, 0, 0.5);
   const double typed = f_from_eta2(0.05);
@@ -130,11 +131,12 @@ TEST(RepeatedMeasures, ConventionsReadOneNumberDifferently) {
     std::int32_t subjects;
   } cases[] = {{EffectConvention::population, 33},
                {EffectConvention::reported_partial_eta2, 94},
+               {EffectConvention::sample_partial_eta2, 95},
                {EffectConvention::textbook, 185}};
   for (const auto& c : cases) {
     EXPECT_EQ(subjects_if_read_as(d, c.convention, typed, 0.8, 100000), c.subjects);
-    d.f = population_f(d, c.convention, typed);
-    EXPECT_NEAR(f_in_convention(d, c.convention), typed, 1e-15);
+    d.f = population_f(d, c.convention, typed, 40);
+    EXPECT_NEAR(f_in_convention(d, c.convention, 40), typed, 1e-15);
   }
 }
 
