@@ -31,8 +31,8 @@
 // Every power is the exact noncentral F tail of real degrees of freedom.
 //
 // Accuracy, as measured (tests/power/mixed_design_test.cpp): the univariate
-// noncentralities, ε, ε̃ and powers within 1e-9 of an analysis of variance run
-// on exact data (tests/reference/mixed_exact_data_reference.py: sums of
+// noncentralities, ε and ε̃ within 1e-9 and the powers within 3e-15 of an
+// analysis of variance run on exact data (tests/reference/mixed_exact_data_reference.py: sums of
 // squares from the data, ε from eigenvalues; five designs, 21 effects).
 // Pillai's trace is an approximation: against the test run on 40 000
 // simulated data sets per case it was 0.005 to 0.014 off for s = 2, and 0.027
