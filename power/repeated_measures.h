@@ -10,7 +10,7 @@
 // and its power is the exact noncentral F tail, real degrees of freedom
 // included (power/noncentral_f_test.h). Measured: within 1e-15 of 40-digit
 // references (mpmath, tests/reference/repeated_measures_reference.py) in
-// twelve designs of every effect, ε from 0.3 to 1, df2 up to 4491.
+// twelve designs of every effect, ε from 0.3 to 1, df2 up to 2245.5.
 //
 // N that is not a multiple of K: the formulas are taken at that N (the groups
 // then differ by one subject). This is exact for the within effect, and for
