@@ -4,11 +4,11 @@
 
 namespace quorvan {
 
-std::optional<std::string> ancova_refusal(const AncovaDesign& d) {
-  if (!(d.level > 0 && d.level < 1)) return "the level must lie between 0 and 1";
-  if (d.groups < 2) return "the groups must be at least 2";
-  if (d.covariates < 0) return "the covariates must be at least 0";
-  if (!(d.f >= 0 && std::isfinite(d.f))) return "the effect f must be a finite number of at least 0";
+std::optional<FieldRefusal> ancova_refusal(const AncovaDesign& d) {
+  if (!(d.level > 0 && d.level < 1)) return FieldRefusal{"level", "expects a number strictly between 0 and 1"};
+  if (d.groups < 2) return FieldRefusal{"groups", "expects a whole number from 2"};
+  if (d.covariates < 0) return FieldRefusal{"covariates", "expects a whole number from 0"};
+  if (!(d.f >= 0 && std::isfinite(d.f))) return FieldRefusal{"f", "expects a finite number of at least 0"};
   return std::nullopt;
 }
 

@@ -22,8 +22,8 @@ struct AncovaDesign {
   double f;                 // ≥ 0
 };
 
-// What is wrong with a design, one sentence naming the field; empty when nothing is.
-std::optional<std::string> ancova_refusal(const AncovaDesign& design);
+// What is wrong with a design (fields level, groups, covariates, f); empty when nothing is.
+std::optional<FieldRefusal> ancova_refusal(const AncovaDesign& design);
 
 // The least N with a test: K + Q + 1.
 std::int32_t ancova_least_subjects(const AncovaDesign& design);

@@ -57,29 +57,28 @@ Matrix covariance(const MixedDesign& d) {
   return sigma;
 }
 
-std::optional<std::string> correlation_refusal(const MixedDesign& d, std::size_t w) {
+std::optional<FieldRefusal> correlation_refusal(const MixedDesign& d, std::size_t w) {
   if (d.correlation.empty()) {
     if (!(d.rho > -1.0 / static_cast<double>(w - 1) && d.rho < 1))
-      return "rho must lie between -1/(within cells - 1) and 1, both excluded";
+      return FieldRefusal{"rho", "expects a number strictly between -1/(W - 1) and 1, W the within cells"};
     return std::nullopt;
   }
   if (d.correlation.size() != w * w)
-    return "the correlation matrix must have " + std::to_string(w * w) + " entries (within cells squared), not " +
-           std::to_string(d.correlation.size());
+    return FieldRefusal{"correlation", "expects " + std::to_string(w * w) + " numbers (the within cells squared), row by row"};
   Matrix r(w, w);
   r.values = d.correlation;
   for (std::size_t i = 0; i < w; ++i) {
-    if (r(i, i) != 1.0) return "the correlation matrix must have 1 on its diagonal";
+    if (r(i, i) != 1.0) return FieldRefusal{"correlation", "expects 1 on the diagonal"};
     for (std::size_t j = 0; j < i; ++j)
-      if (!(r(i, j) == r(j, i)) || !(std::abs(r(i, j)) < 1)) return "the correlation matrix must be symmetric with entries between -1 and 1";
+      if (!(r(i, j) == r(j, i)) || !(std::abs(r(i, j)) < 1)) return FieldRefusal{"correlation", "expects a symmetric matrix with entries between -1 and 1"};
   }
-  if (!cholesky(r)) return "the correlation matrix must be positive definite";
+  if (!cholesky(r)) return FieldRefusal{"correlation", "expects a positive definite matrix"};
   return std::nullopt;
 }
 
-std::optional<std::string> factors_refusal(const std::vector<std::int32_t>& levels, const char* kind) {
+std::optional<FieldRefusal> factors_refusal(const std::vector<std::int32_t>& levels, const char* field) {
   for (const std::int32_t l : levels)
-    if (l < 2 || l > MOST_CELLS) return std::string("each ") + kind + " factor must have between 2 and 100000 levels";
+    if (l < 2 || l > MOST_CELLS) return FieldRefusal{field, "expects levels from 2 to 100000 for each factor"};
   return std::nullopt;
 }
 
@@ -127,26 +126,27 @@ MixedEffect effect_of(const MixedDesign& d, const Matrix& means, const Matrix& s
 
 std::int32_t mixed_groups(const MixedDesign& d) { return product(d.between_levels); }
 
-std::optional<std::string> mixed_design_refusal(const MixedDesign& d) {
-  if (!(d.level > 0 && d.level < 1)) return "the level must lie between 0 and 1";
-  if (d.within_levels.empty()) return "a mixed design needs at least one within factor";
+std::optional<FieldRefusal> mixed_design_refusal(const MixedDesign& d) {
+  if (!(d.level > 0 && d.level < 1)) return FieldRefusal{"level", "expects a number strictly between 0 and 1"};
+  if (d.within_levels.empty()) return FieldRefusal{"within", "expects one within factor or more"};
   if (auto refusal = factors_refusal(d.between_levels, "between")) return refusal;
   if (auto refusal = factors_refusal(d.within_levels, "within")) return refusal;
-  if (d.between_levels.size() + d.within_levels.size() > MOST_FACTORS) return "a design may have at most 8 factors";
+  if (d.between_levels.size() + d.within_levels.size() > MOST_FACTORS) return FieldRefusal{"within", "expects at most 8 factors, between and within"};
   const double w = std::accumulate(d.within_levels.begin(), d.within_levels.end(), 1.0, std::multiplies<>());
   const double g = std::accumulate(d.between_levels.begin(), d.between_levels.end(), 1.0, std::multiplies<>());
-  if (w > MOST_WITHIN_CELLS) return "the within factors may have at most 200 cells";
-  if (g * w > MOST_CELLS) return "the design may have at most 100000 cells";
+  if (w > MOST_WITHIN_CELLS) return FieldRefusal{"within", "expects at most 200 within cells"};
+  if (g * w > MOST_CELLS) return FieldRefusal{"between", "expects at most 100000 cells, between times within"};
   const auto cells = static_cast<std::size_t>(g * w);
   if (d.cell_means.size() != cells)
-    return "the cell means must be " + std::to_string(cells) + " numbers (between cells x within cells), not " +
-           std::to_string(d.cell_means.size());
+    return FieldRefusal{"cell_means", "expects " + std::to_string(cells) +
+                                          " numbers (between cells times within cells), in the factors' order"};
   if (!std::all_of(d.cell_means.begin(), d.cell_means.end(), [](double m) { return std::isfinite(m); }))
-    return "the cell means must be finite numbers";
+    return FieldRefusal{"cell_means", "expects finite numbers"};
   if (d.sd.size() != 1 && d.sd.size() != static_cast<std::size_t>(w))
-    return "give one standard deviation, or one per within cell (" + std::to_string(static_cast<std::size_t>(w)) + ")";
+    return FieldRefusal{"sd", "expects one number, or one per within cell (" +
+                                  std::to_string(static_cast<std::size_t>(w)) + ")"};
   if (!std::all_of(d.sd.begin(), d.sd.end(), [](double s) { return s > 0 && std::isfinite(s); }))
-    return "the standard deviations must be finite numbers above 0";
+    return FieldRefusal{"sd", "expects finite numbers above 0"};
   return correlation_refusal(d, static_cast<std::size_t>(w));
 }
 

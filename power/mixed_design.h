@@ -72,9 +72,10 @@ constexpr std::int32_t MOST_CELLS = 100000;
 
 // What is wrong with a design (the level, the factors, the cell means' count,
 // the standard deviations, ρ in (−1/(W − 1), 1), or a correlation matrix that
-// is not symmetric with unit diagonal and positive definite), one sentence;
-// empty when nothing is.
-std::optional<std::string> mixed_design_refusal(const MixedDesign& design);
+// is not symmetric with unit diagonal and positive definite): the field
+// (level, between, within, cell_means, sd, rho, correlation) and what it
+// expects; empty when nothing is.
+std::optional<FieldRefusal> mixed_design_refusal(const MixedDesign& design);
 
 // The least N with every test: G + W − 1 (ν ≥ u for the largest within effect).
 std::int32_t mixed_least_subjects(const MixedDesign& design);

@@ -34,6 +34,13 @@ double noncentral_f_test_power(double level, const NoncentralFTest& test);
 // series does not converge.
 double noncentral_f_exceedance(double level, const NoncentralFTest& reference, const NoncentralFTest& actual);
 
+// What is wrong with a design: the field at fault (its parameter's name, as
+// the catalogue names it) and what it expects.
+struct FieldRefusal {
+  std::string field;
+  std::string message;
+};
+
 // The refusal of a size below a design's least (these designs count the
 // subjects in all): "the design needs at least L subjects in all"; empty
 // when N ≥ L.

@@ -32,16 +32,18 @@ double numerator_df(const RepeatedMeasuresDesign& d) {
 
 }  // namespace
 
-std::optional<std::string> repeated_measures_refusal(const RepeatedMeasuresDesign& d) {
-  if (!(d.level > 0 && d.level < 1)) return "the level must lie between 0 and 1";
-  if (d.groups < 1) return "the groups must be at least 1";
+std::optional<FieldRefusal> repeated_measures_refusal(const RepeatedMeasuresDesign& d) {
+  if (!(d.level > 0 && d.level < 1)) return FieldRefusal{"level", "expects a number strictly between 0 and 1"};
+  if (d.groups < 1) return FieldRefusal{"groups", "expects a whole number from 1"};
   if (d.effect != RepeatedEffect::within && d.groups < 2)
-    return "the between and interaction effects need at least 2 groups";
-  if (d.measures < 2) return "the measures must be at least 2";
-  if (!(d.f >= 0 && std::isfinite(d.f))) return "the effect f must be a finite number of at least 0";
+    return FieldRefusal{"groups", "expects 2 groups or more for the between effect and the interaction"};
+  if (d.measures < 2) return FieldRefusal{"measures", "expects a whole number from 2"};
+  if (!(d.f >= 0 && std::isfinite(d.f))) return FieldRefusal{"f", "expects a finite number of at least 0"};
   const double m = d.measures - 1.0;
-  if (!(d.rho > -1.0 / m && d.rho < 1)) return "rho must lie between -1/(measures - 1) and 1, both excluded";
-  if (!(d.epsilon >= 1.0 / m && d.epsilon <= 1)) return "epsilon must lie between 1/(measures - 1) and 1";
+  if (!(d.rho > -1.0 / m && d.rho < 1))
+    return FieldRefusal{"rho", "expects a number strictly between -1/({measures} - 1) and 1"};
+  if (!(d.epsilon >= 1.0 / m && d.epsilon <= 1))
+    return FieldRefusal{"epsilon", "expects a number from 1/({measures} - 1) to 1"};
   return std::nullopt;
 }
 
@@ -127,15 +129,15 @@ const char* convention_name(EffectConvention convention) {
 
 double f_from_eta2(double eta2) { return std::sqrt(eta2 / (1 - eta2)); }
 
-std::optional<std::string> cell_means_refusal(const RepeatedMeasuresDesign& d, std::span<const double> means,
-                                              double sd) {
+std::optional<FieldRefusal> cell_means_refusal(const RepeatedMeasuresDesign& d, std::span<const double> means,
+                                               double sd) {
   const auto cells = static_cast<std::size_t>(d.groups) * static_cast<std::size_t>(d.measures);
   if (means.size() != cells)
-    return "the cell means must be " + std::to_string(cells) + " numbers (groups x measures), not " +
-           std::to_string(means.size());
+    return FieldRefusal{"cell_means", "expects " + std::to_string(cells) +
+                                          " numbers separated by commas ({groups} times {measures}), row by row"};
   for (const double mean : means)
-    if (!std::isfinite(mean)) return "the cell means must be finite numbers";
-  if (!(sd > 0 && std::isfinite(sd))) return "the standard deviation must be a finite number above 0";
+    if (!std::isfinite(mean)) return FieldRefusal{"cell_means", "expects finite numbers"};
+  if (!(sd > 0 && std::isfinite(sd))) return FieldRefusal{"sd", "expects a finite number above 0"};
   return std::nullopt;
 }
 

@@ -41,9 +41,9 @@ struct RepeatedMeasuresDesign {
   double epsilon = 1.0;  // 1/(M − 1) ≤ ε ≤ 1; the between effect ignores it
 };
 
-// What is wrong with a design, as one sentence naming the field; empty when
-// nothing is. Checked in the order of the fields above.
-std::optional<std::string> repeated_measures_refusal(const RepeatedMeasuresDesign& design);
+// What is wrong with a design (fields level, groups, measures, f, rho,
+// epsilon); empty when nothing is. Checked in the order of the fields above.
+std::optional<FieldRefusal> repeated_measures_refusal(const RepeatedMeasuresDesign& design);
 
 // The least N with a test: K + 1 (one error degree of freedom).
 std::int32_t repeated_measures_least_subjects(const RepeatedMeasuresDesign& design);
@@ -114,8 +114,9 @@ double f_from_eta2(double eta2);
 // Requires means.size() == K·M (see cell_means_refusal) and σ > 0.
 double f_from_cell_means(const RepeatedMeasuresDesign& design, std::span<const double> means, double sd);
 
-// What is wrong with cell means and their σ for the design; empty when nothing is.
-std::optional<std::string> cell_means_refusal(const RepeatedMeasuresDesign& design, std::span<const double> means,
+// What is wrong with cell means and their σ for the design (fields
+// cell_means, sd); empty when nothing is.
+std::optional<FieldRefusal> cell_means_refusal(const RepeatedMeasuresDesign& design, std::span<const double> means,
                                               double sd);
 
 // The method's name as an answer states it.

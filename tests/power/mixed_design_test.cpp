@@ -162,24 +162,28 @@ TEST(MixedDesign, Refusals) {
   };
   const struct {
     MixedDesign design;
+    const char* field;
     const char* message_part;
   } cases[] = {
-      {with([](MixedDesign& d) { d.level = 0; }), "level"},
-      {with([](MixedDesign& d) { d.within_levels.clear(); }), "within factor"},
-      {with([](MixedDesign& d) { d.between_levels = {1}; }), "between factor"},
-      {with([](MixedDesign& d) { d.cell_means.pop_back(); }), "must be 6 numbers"},
-      {with([](MixedDesign& d) { d.sd = {1, 2}; }), "one per within cell (3)"},
-      {with([](MixedDesign& d) { d.sd = {0}; }), "standard deviations"},
-      {with([](MixedDesign& d) { d.rho = -0.5; }), "rho"},
-      {with([](MixedDesign& d) { d.correlation = {1, 0.5, 0.5, 1}; }), "9 entries"},
-      {with([](MixedDesign& d) { d.correlation = {1, 0.9, 0.1, 0.9, 1, 0.9, 0.1, 0.9, 1}; }), "positive definite"},
-      {with([](MixedDesign& d) { d.correlation = {1, 0.5, 0.5, 0.4, 1, 0.5, 0.5, 0.5, 1}; }), "symmetric"},
-      {with([](MixedDesign& d) { d.within_levels = {300}; }), "200 cells"},
+      {with([](MixedDesign& d) { d.level = 0; }), "level", "between 0 and 1"},
+      {with([](MixedDesign& d) { d.within_levels.clear(); }), "within", "one within factor"},
+      {with([](MixedDesign& d) { d.between_levels = {1}; }), "between", "from 2"},
+      {with([](MixedDesign& d) { d.cell_means.pop_back(); }), "cell_means", "expects 6 numbers"},
+      {with([](MixedDesign& d) { d.sd = {1, 2}; }), "sd", "one per within cell (3)"},
+      {with([](MixedDesign& d) { d.sd = {0}; }), "sd", "above 0"},
+      {with([](MixedDesign& d) { d.rho = -0.5; }), "rho", "-1/(W - 1)"},
+      {with([](MixedDesign& d) { d.correlation = {1, 0.5, 0.5, 1}; }), "correlation", "9 numbers"},
+      {with([](MixedDesign& d) { d.correlation = {1, 0.9, 0.1, 0.9, 1, 0.9, 0.1, 0.9, 1}; }), "correlation",
+       "positive definite"},
+      {with([](MixedDesign& d) { d.correlation = {1, 0.5, 0.5, 0.4, 1, 0.5, 0.5, 0.5, 1}; }), "correlation",
+       "symmetric"},
+      {with([](MixedDesign& d) { d.within_levels = {300}; }), "within", "200 within cells"},
   };
   for (const auto& c : cases) {
-    const std::optional<std::string> refusal = mixed_design_refusal(c.design);
+    const std::optional<FieldRefusal> refusal = mixed_design_refusal(c.design);
     ASSERT_TRUE(refusal.has_value()) << c.message_part;
-    EXPECT_NE(refusal->find(c.message_part), std::string::npos) << *refusal;
+    EXPECT_EQ(refusal->field, c.field) << refusal->message;
+    EXPECT_NE(refusal->message.find(c.message_part), std::string::npos) << refusal->message;
   }
 }
 

@@ -143,28 +143,29 @@ TEST(RepeatedMeasures, ConventionsReadOneNumberDifferently) {
 TEST(RepeatedMeasures, Refusals) {
   const struct {
     RepeatedMeasuresDesign design;
-    const char* message_part;
+    const char* field;
   } cases[] = {
       {design(RepeatedEffect::within, 1, 3, 0.1, 0.5, 1, 1.0), "level"},
-      {design(RepeatedEffect::between, 1, 3, 0.1, 0.5), "2 groups"},
-      {design(RepeatedEffect::interaction, 1, 3, 0.1, 0.5), "2 groups"},
+      {design(RepeatedEffect::between, 1, 3, 0.1, 0.5), "groups"},
+      {design(RepeatedEffect::interaction, 1, 3, 0.1, 0.5), "groups"},
       {design(RepeatedEffect::within, 1, 1, 0.1, 0.5), "measures"},
-      {design(RepeatedEffect::within, 1, 3, -0.1, 0.5), "effect f"},
+      {design(RepeatedEffect::within, 1, 3, -0.1, 0.5), "f"},
       {design(RepeatedEffect::within, 1, 3, 0.1, -0.5), "rho"},
       {design(RepeatedEffect::within, 1, 3, 0.1, 1.0), "rho"},
       {design(RepeatedEffect::within, 1, 3, 0.1, 0.5, 0.49), "epsilon"},
       {design(RepeatedEffect::within, 1, 3, 0.1, 0.5, 1.01), "epsilon"},
   };
   for (const auto& c : cases) {
-    const std::optional<std::string> refusal = repeated_measures_refusal(c.design);
-    ASSERT_TRUE(refusal.has_value()) << c.message_part;
-    EXPECT_NE(refusal->find(c.message_part), std::string::npos) << *refusal;
+    const std::optional<FieldRefusal> refusal = repeated_measures_refusal(c.design);
+    ASSERT_TRUE(refusal.has_value()) << c.field;
+    EXPECT_EQ(refusal->field, c.field) << refusal->message;
   }
   EXPECT_FALSE(repeated_measures_refusal(design(RepeatedEffect::within, 1, 3, 0.1, -0.49, 0.5)).has_value());
   const RepeatedMeasuresDesign two_by_three = design(RepeatedEffect::within, 2, 3, 0, 0.5);
   const std::vector<double> five = {1, 2, 3, 4, 5};
-  EXPECT_NE(cell_means_refusal(two_by_three, five, 1)->find("6 numbers"), std::string::npos);
-  EXPECT_TRUE(cell_means_refusal(two_by_three, std::vector<double>(6, 1.0), 0).has_value());
+  EXPECT_EQ(cell_means_refusal(two_by_three, five, 1)->message,
+            "expects 6 numbers separated by commas ({groups} times {measures}), row by row");
+  EXPECT_EQ(cell_means_refusal(two_by_three, std::vector<double>(6, 1.0), 0)->field, "sd");
   // Below the least size (K + 1) there is no test.
   EXPECT_EQ(subjects_refusal(repeated_measures_least_subjects(two_by_three), 2),
             "the design needs at least 3 subjects in all");
