@@ -8,6 +8,7 @@
 
 #include "distributions/noncentral_t.h"
 #include "power/detectable_effect.h"
+#include "power/catalogue_repeated.h"
 #include "power/power_function_table.h"
 
 namespace quorvan {
@@ -663,7 +664,27 @@ const ParameterSpec& level_spec() { return LEVEL; }
 std::vector<const ParameterSpec*> companion_specs() { return {&SD, &R2_REDUCED}; }
 
 
-std::span<const TestDescriptor> catalogue() { return TESTS; }
+// Every test: the table above, then each family's entries, in the order of the enum Test.
+const std::vector<TestDescriptor>& all_tests() {
+  static const std::vector<TestDescriptor> tests = [] {
+    std::vector<TestDescriptor> all(TESTS.begin(), TESTS.end());
+    for (TestDescriptor& d : repeated_measures_tests()) all.push_back(std::move(d));
+    return all;
+  }();
+  return tests;
+}
+
+// Every effect way, in the order of the enum EffectWay.
+const std::vector<EffectWayInfo>& all_ways() {
+  static const std::vector<EffectWayInfo> ways = [] {
+    std::vector<EffectWayInfo> all(EFFECT_WAYS.begin(), EFFECT_WAYS.end());
+    for (const EffectWayInfo& w : repeated_measures_ways()) all.push_back(w);
+    return all;
+  }();
+  return ways;
+}
+
+std::span<const TestDescriptor> catalogue() { return all_tests(); }
 
 const char* size_counts_name(SizeCounts counts) {
   switch (counts) {
@@ -709,16 +730,16 @@ SizeWords size_words(SizeCounts counts) {
   return {"Sample size per cell", " per cell"};
 }
 
-const TestDescriptor& descriptor(Test test) { return TESTS.at(static_cast<std::size_t>(test)); }
+const TestDescriptor& descriptor(Test test) { return all_tests().at(static_cast<std::size_t>(test)); }
 
 const TestDescriptor* descriptor_named(std::string_view name) {
-  for (const TestDescriptor& d : TESTS) {
+  for (const TestDescriptor& d : all_tests()) {
     if (name == d.name) return &d;
   }
   return nullptr;
 }
 
-const EffectWayInfo& effect_way(EffectWay way) { return EFFECT_WAYS.at(static_cast<std::size_t>(way)); }
+const EffectWayInfo& effect_way(EffectWay way) { return all_ways().at(static_cast<std::size_t>(way)); }
 
 const EffectWayInfo* effect_way_named(const TestDescriptor& test, std::string_view name) {
   for (const EffectWay way : test.ways) {
