@@ -10,20 +10,25 @@
 namespace quorvan {
 namespace {
 
+// A parameter means one thing in every test: these two share their names and
+// usual meanings with the two-way design's, and rmanova states its own below.
+constexpr std::string_view TWO_WAY_EFFECT_MEANING =
+    "the effect tested: the main effect of factor A or of factor B, or the A x B interaction (with {interactions})";
+
 constexpr std::array<ChoiceWord, 3> REPEATED_EFFECTS = {{{"within", "the main effect of the measures"},
                                                          {"between", "the main effect of the groups"},
                                                          {"interaction", "the groups x measures interaction"}}};
 
 const ParameterSpec GROUPS_OF_SUBJECTS{
     .name = "groups", .kind = ParameterKind::whole, .domain = POSITIVE_WHOLE, .symbol = "K", .label = "Groups",
-    .meaning = "number of groups of subjects (the between factor's levels); N/K subjects each",
+    .meaning = "number of groups",
     .default_value = 1.0, .default_words = "default 1"};
 const ParameterSpec MEASURES{.name = "measures", .kind = ParameterKind::whole, .domain = COUNT, .symbol = "M",
                              .label = "Measures",
                              .meaning = "measurements of each subject (the within factor's levels)"};
 const ParameterSpec REPEATED_EFFECT{
     .name = "effect", .kind = ParameterKind::choice, .symbol = "within|between|interaction", .label = "Effect tested",
-    .meaning = "the effect tested: the measures' main effect, the groups' main effect, or their interaction",
+    .meaning = TWO_WAY_EFFECT_MEANING,
     .choices = REPEATED_EFFECTS, .default_value = std::string("within"), .default_words = "default within"};
 const ParameterSpec MEASURES_RHO{
     .name = "rho", .kind = ParameterKind::number, .domain = {-1, true, 1, true, false}, .symbol = "R",
@@ -216,19 +221,23 @@ std::vector<TestDescriptor> repeated_measures_tests() {
        .make_design = rmanova, .detectable_effect = rmanova_effect, .caption = rmanova_caption,
        .method = REPEATED_MEASURES_METHOD, .levels = one_level, .check = rmanova_check,
        .quantities = rmanova_quantities,
-       .meanings = {{"f", "Cohen's f of the effect in the population (the standard deviation of its means over "
+       .meanings = {{"groups", "number of groups of subjects (the between factor's levels); N/K subjects each"},
+                    {"effect", "the effect tested: the measures' main effect, the groups' main effect, or their "
+                               "interaction"},
+                    {"f", "Cohen's f of the effect in the population (the standard deviation of its means over "
                           "that of one measurement)"},
                     {"sd", "standard deviation of one measurement, with {cell_means}"}},
        .help_notes =
-           "lambda = f^2 N M eps/(1 - rho) (within, interaction) or f^2 N M/(1 + (M - 1) rho)\n"
-           "(between); df1 = (M - 1) eps, (K - 1)(M - 1) eps or K - 1; df2 = (N - K)(M - 1) eps\n"
-           "or N - K; real degrees of freedom exact. The effect, one way: --f, --eta2 (of the\n"
-           "population: f^2 = eta2/(1 - eta2)), --partial-eta2 (as an analysis reports it,\n"
-           "converted by rho; epsilon changes no sum of squares), or --cell-means with --sd.\n"
-           "N counts all the subjects; N not a multiple of K: the formulas at that N (groups\n"
-           "differing by one subject). The answer states lambda, df1, df2 and f as each\n"
-           "convention states it. --solve effect gives f, eta2, eta2_p (the partial eta\n"
-           "squared a large sample reports) and f_text (the textbook's f, without rho).",
+           "lambda = f^2 N M eps/(1 - rho) within and for the interaction, f^2 N M/(1 +\n"
+           "(M - 1) rho) between; df1 = (M - 1) eps, (K - 1)(M - 1) eps or K - 1; df2 =\n"
+           "(N - K)(M - 1) eps, or N - K between; real degrees of freedom exact. The\n"
+           "effect, one way: --f, --eta2 (of the population: f^2 = eta2/(1 - eta2)),\n"
+           "--partial-eta2 (as an analysis reports it, converted by rho; epsilon changes\n"
+           "no sum of squares), or --cell-means with --sd. N counts all the subjects;\n"
+           "N not a multiple of K: the formulas at that N (groups differing by one\n"
+           "subject). The answer states lambda, df1, df2 and f as each convention\n"
+           "states it. --solve effect gives f, eta2, eta2_p (the partial eta squared a\n"
+           "large sample reports) and f_text (the textbook's f, without rho).",
        .help_examples = "quorvan --test rmanova --measures 2 --rho 0.5 --f 0.1 --solve size --power 0.8\n"
                         "quorvan --test rmanova --groups 2 --measures 2 --rho 0.5 --effect interaction \\\n"
                         "        --solve effect --size 150 --power 0.95"},
