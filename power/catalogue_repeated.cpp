@@ -238,7 +238,8 @@ std::vector<TestDescriptor> repeated_measures_tests() {
            "subject). The answer states lambda, df1, df2 and f as each convention\n"
            "states it. --solve effect gives f, eta2, eta2_p (the partial eta squared a\n"
            "large sample reports) and f_text (the textbook's f, without rho).",
-       .help_examples = "quorvan --test rmanova --measures 2 --rho 0.5 --f 0.1 \\\n"
+       .help_examples = "quorvan --test rmanova --measures 3 --rho 0.5 --eta2 0.1 --sizes 10:30:5\n"
+                        "quorvan --test rmanova --measures 2 --rho 0.5 --f 0.1 \\\n"
                         "        --solve size --power 0.8\n"
                         "quorvan --test rmanova --groups 2 --measures 2 --rho 0.5 \\\n"
                         "        --effect interaction --solve effect --size 150 --power 0.95"},
@@ -249,7 +250,8 @@ std::vector<TestDescriptor> repeated_measures_tests() {
        .meanings = {{"f", "Cohen's f of the group means adjusted for the covariates"}},
        .help_notes = "lambda = f^2 N, df1 = K - 1, df2 = N - K - Q; N counts all the subjects.\n"
                      "--solve effect gives f.",
-       .help_examples = "quorvan --test ancova --groups 3 --covariates 2 --f 0.25 \\\n"
+       .help_examples = "quorvan --test ancova --groups 3 --covariates 2 --f 0.25,0.4 --power 0.8\n"
+                        "quorvan --test ancova --groups 3 --covariates 2 --f 0.25 \\\n"
                         "        --solve size --power 0.8"},
   };
 }
