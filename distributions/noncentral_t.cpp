@@ -3,8 +3,12 @@
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/non_central_chi_squared.hpp>
 #include <boost/math/distributions/non_central_t.hpp>
+#include <boost/math/distributions/poisson.hpp>
 #include <boost/math/distributions/students_t.hpp>
+#include <boost/math/special_functions/beta.hpp>
+#include <boost/math/special_functions/gamma.hpp>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 
 #include "distributions/boost_policy.h"
@@ -37,8 +41,52 @@ double t_upper_point(double level, double df) {
 
 namespace {
 
-double noncentral_t_tail(double t, double df, double delta, bool upper) {
-  if (!usable(df)) throw RoutineFailure(50);
+// P(T' > t) for t ≥ 0 as the Poisson mixture of beta tails (Algorithm AS 243
+// turned to the upper tail, all of whose terms share one sign for delta > 0):
+//   ½·Σj [p_j·I_y(df/2, j + ½) + q_j·I_y(df/2, j + 1)],  y = df/(df + t²),
+//   p_j = e^(−λ)·λ^j/j!, q_j = δ·e^(−λ)·λ^j/(√2·Γ(j + 3/2)), λ = δ²/2.
+// The far tail: y is the small argument, so the terms keep their digits where
+// t is huge (tiny levels with few degrees of freedom), where Boost's series,
+// taken from the other side, does not converge. Summed from the Poisson mode
+// outward; each side stops when its terms fall below 1e-17 of the sum and keep
+// falling (the terms are unimodal in j). A y that underflows gives 0, the
+// tail below the smallest double.
+double far_upper_tail(double t, double df, double delta) {
+  const double ratio = std::sqrt(df) / t;  // y = ratio²/(1 + ratio²), without squaring t
+  const double y = ratio * ratio / (1 + ratio * ratio);
+  const double lambda = delta * delta / 2;
+  const boost::math::poisson_distribution<double, DoublePolicy> weights(lambda);
+  const auto term = [&](std::int64_t j) {
+    const double p = boost::math::pdf(weights, static_cast<double>(j));
+    const double q = p * delta / std::sqrt(2.0) *
+                     boost::math::tgamma_delta_ratio(j + 1.0, 0.5, DoublePolicy());  // Γ(j + 1)/Γ(j + 3/2)
+    return p * boost::math::ibeta(df / 2, j + 0.5, y, DoublePolicy()) +
+           q * boost::math::ibeta(df / 2, j + 1.0, y, DoublePolicy());
+  };
+  constexpr double NEGLIGIBLE = 1e-17;               // against the sum so far
+  constexpr std::int64_t MOST_TERMS = 100000000;    // each way; beyond it the series is refused
+  const auto mode = static_cast<std::int64_t>(std::floor(lambda));
+  double sum = term(mode);
+  double previous = std::fabs(sum);
+  for (std::int64_t j = mode + 1;; ++j) {
+    if (j - mode > MOST_TERMS) throw RoutineFailure(41);
+    const double next = term(j);
+    sum += next;
+    if (std::fabs(next) <= NEGLIGIBLE * std::fabs(sum) && std::fabs(next) <= previous) break;
+    previous = std::fabs(next);
+  }
+  previous = std::fabs(term(mode));
+  for (std::int64_t j = mode - 1; j >= 0; --j) {
+    if (mode - j > MOST_TERMS) throw RoutineFailure(41);
+    const double next = term(j);
+    sum += next;
+    if (std::fabs(next) <= NEGLIGIBLE * std::fabs(sum) && std::fabs(next) <= previous) break;
+    previous = std::fabs(next);
+  }
+  return sum / 2;
+}
+
+double boost_tail(double t, double df, double delta, bool upper) {
   return guarded(41, [&] {
     if (delta == 0.0) {
       const boost::math::students_t_distribution<double, DoublePolicy> central(df);
@@ -47,6 +95,20 @@ double noncentral_t_tail(double t, double df, double delta, bool upper) {
     const boost::math::non_central_t_distribution<double, DoublePolicy> alternative(df, delta);
     return upper ? boost::math::cdf(boost::math::complement(alternative, t)) : boost::math::cdf(alternative, t);
   });
+}
+
+// Boost's tails, and where Boost reports that its series did not converge
+// (the far tail at tiny levels with few degrees of freedom), the far tail's
+// own series: P(T' < t) for t ≤ 0 is P(−T' > −t), −T' of noncentrality −δ.
+double noncentral_t_tail(double t, double df, double delta, bool upper) {
+  if (!usable(df)) throw RoutineFailure(50);
+  try {
+    return boost_tail(t, df, delta, upper);
+  } catch (const RoutineFailure&) {
+    if (upper && t >= 0) return guarded(41, [&] { return far_upper_tail(t, df, delta); });
+    if (!upper && t <= 0) return guarded(41, [&] { return far_upper_tail(-t, df, -delta); });
+    throw;
+  }
 }
 
 }  // namespace
