@@ -101,7 +101,7 @@ def power(level, n, d):
 
 LEVELS = (0.05, 1e-6, 1e-20, 1e-60, 1e-150, 1e-300)
 SIZES = (2, 3, 4, 6, 11, 31, 101)
-EFFECTS = (0.5, 2.6, 10.0, -0.5, -2.6)
+EFFECTS = (0.5, 2.6, 6.0, -0.5, -2.6)
 
 
 def main():
@@ -113,6 +113,7 @@ def main():
         for n in SIZES:
             for d in EFFECTS:
                 lines.append('    {%r, %d, %r, %s},' % (level, n, d, mp.nstr(power(level, n, d), 20, min_fixed=0, max_fixed=0)))
+                print(lines[-1], flush=True)
     lines.append('};')
     with open(os.path.join(here, 't_one_sided_reference.inc'), 'w') as out:
         out.write('\n'.join(lines) + '\n')
