@@ -130,8 +130,8 @@ double noncentral_t_tail(double t, double df, double delta, bool upper) {
     if (far_side) return far();
     throw;
   }
-  // Boost's 0 for a far tail that is still a double (1 df at 1e-300).
-  return tail == 0 && far_side ? far() : tail;
+  // Boost's 0 (or a rounding below it) for a far tail that is still a double (1 df at 1e-300).
+  return tail <= 0 && far_side ? far() : tail;
 }
 
 }  // namespace

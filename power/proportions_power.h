@@ -65,11 +65,13 @@ const char* proportions_method_name(ProportionsMethod method);
 // (α/2 two-sided) taken from the tail. The correction only lowers the power,
 // and a one-sided test against the other side stays below its level unless
 // the groups' variances differ much (r far from 1).
-// Accuracy: within 1e-15 relative of the closed form in double precision
-// (measured against 40-digit mpmath values over levels 1e-300 to 0.5, N1 to
-// 2^31 − 1, r 1e-3 to 1e3: tests/power/proportions_fidelity_test.cpp); the
-// closed forms themselves are the methods. dialogue_classic: that of AS 66 and
-// AS 70, about 1e-8. Extreme designs (r or c beyond about 1e154) can make the
+// Accuracy: against the closed forms at 40 digits (mpmath; 3 888 powers over
+// levels 1e-300 to 0.5, N1 1 to 2^31 − 1, r 0.01 to 1000, p from 0.001 to
+// 0.999, tests/power/proportions_fidelity_test.cpp): within 1.3e-12
+// absolutely and 1.3e-10 relatively (the powers near 1e-300 at tiny levels);
+// the quantile and Φ are Boost.Math's, to a few units in the last place.
+// dialogue_classic: that of AS 66 and AS 70, about 1e-8, and a quantile of
+// 0 below levels of about 2e-16. Extreme designs (r or c beyond about 1e154) can make the
 // result not a number, which prints as asterisks.
 double proportions_power(const ProportionsDesign& design, std::int32_t first_size);
 

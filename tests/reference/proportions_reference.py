@@ -112,10 +112,12 @@ def cases():
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     lines = ['// Written by proportions_reference.py (mpmath, 40 digits): the closed forms of the',
-             '// three methods. {method, alternative, level, p1, p2, ratio, n1, power}.',
+             '// three methods. {method, alternative, level, p1, p2, ratio, n1, power}, powers below 1e-300 as 0.',
              'inline constexpr ProportionsReference PROPORTIONS_POWER_REFERENCES[] = {']
     for method, alternative, level, p1, p2, ratio, n1 in cases():
         value = power(method, alternative, level, p1, p2, ratio, n1)
+        if value < mp.mpf('1e-300'):
+            value = mp.mpf(0)  # below the doubles' range: the test allows 1e-300 absolutely
         lines.append('    {%s, %s, %r, %r, %r, %r, %d, %s},' % (
             'ProportionsMethod::' + method, 'Alternative::' + alternative, level, p1, p2, ratio, n1,
             mp.nstr(value, 20, min_fixed=0, max_fixed=0)))

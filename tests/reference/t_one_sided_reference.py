@@ -104,6 +104,11 @@ SIZES = (2, 3, 4, 6, 11, 31, 101)
 EFFECTS = (0.5, 2.6, 6.0, -0.5, -2.6)
 
 
+def double_range(value):
+    """Powers below 1e-300 as 0: the test allows 1e-300 absolutely."""
+    return value if value >= mp.mpf('1e-300') else mp.mpf(0)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     lines = ['// Written by t_one_sided_reference.py (mpmath, 40 digits, quadrature checked against the',
@@ -112,7 +117,7 @@ def main():
     for level in LEVELS:
         for n in SIZES:
             for d in EFFECTS:
-                lines.append('    {%r, %d, %r, %s},' % (level, n, d, mp.nstr(power(level, n, d), 20, min_fixed=0, max_fixed=0)))
+                lines.append('    {%r, %d, %r, %s},' % (level, n, d, mp.nstr(double_range(power(level, n, d)), 20, min_fixed=0, max_fixed=0)))
                 print(lines[-1], flush=True)
     lines.append('};')
     with open(os.path.join(here, 't_one_sided_reference.inc'), 'w') as out:
