@@ -72,6 +72,7 @@ double far_upper_tail(double t, double df, double delta) {
     if (y >= TINY_Y) return boost::math::ibeta(a, b, y, DoublePolicy());
     return leading / boost::math::tgamma_delta_ratio(b, a, DoublePolicy());  // Γ(b)/Γ(b + a)
   };
+  if (delta == 0) return beta_tail(0.5) / 2;  // Student's t: the single term p_0 = 1
   const double lambda = delta * delta / 2;
   const boost::math::poisson_distribution<double, DoublePolicy> weights(lambda);
   const auto term = [&](std::int64_t j) {
@@ -122,7 +123,9 @@ double boost_tail(double t, double df, double delta, bool upper) {
 double noncentral_t_tail(double t, double df, double delta, bool upper) {
   if (!usable(df)) throw RoutineFailure(50);
   const bool far_side = upper ? t >= 0 : t <= 0;
-  const auto far = [&] { return guarded(41, [&] { return upper ? far_upper_tail(t, df, delta) : far_upper_tail(-t, df, -delta); }); };
+  const auto far = [&] {
+    return guarded(41, [&] { return upper ? far_upper_tail(t, df, delta) : far_upper_tail(-t, df, -delta); });
+  };
   double tail = 0;
   try {
     tail = boost_tail(t, df, delta, upper);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "power/catalogue.h"
 #include "power/proportions_power.h"
 #include "power/t_test.h"
 
@@ -83,6 +84,25 @@ TEST(TOneSidedFidelity, OneSampleAndPairedAtEveryLevel) {
       const TTestDesign design{c.level, samples, c.d, alternative};
       EXPECT_NEAR(t_test_power(design, c.n), c.power, allowed(T_BOUNDS, c.power))
           << "level " << c.level << " n " << c.n << " d " << c.d;
+    }
+  }
+}
+
+// The level searches, which rest on powers that hold at every level: the
+// level at which a size reaches a power, against the same closed forms
+// solved in mpmath (the search's own resolution is 1e-10 in ln α).
+TEST(LevelSearch, ProportionsAndOneSidedT) {
+  const std::optional<double> proportions = level_reaching(
+      [](double level) { return Design{make_proportions_design(level, 0.4, 0.5, 1.5)}; }, 300, 0.9);
+  ASSERT_TRUE(proportions);
+  EXPECT_NEAR(*proportions, 0.17798548585163954783, 1e-9);
+  for (const TSamples samples : {TSamples::one, TSamples::paired}) {
+    for (const double d : {2.6, -2.6}) {
+      const Alternative alternative = d > 0 ? Alternative::greater : Alternative::less;
+      const std::optional<double> t = level_reaching(
+          [&](double level) { return Design{TTestDesign{level, samples, d, alternative}}; }, 6, 0.99);
+      ASSERT_TRUE(t);
+      EXPECT_NEAR(*t, 0.012552659470398313634, 1e-11);
     }
   }
 }
