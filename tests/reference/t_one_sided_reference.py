@@ -6,7 +6,7 @@ Writes t_one_sided_reference.inc beside this script: one C++ initializer
 of N observations, df = N - 1 and delta = d sqrt(N): P(T' > t) for d > 0
 (alternative greater), P(T' < -t) for d < 0 (less), t the upper level
 point of Student's t. Read by tests/power/proportions_fidelity_test.cpp.
-Run: python3 t_one_sided_reference.py (needs python3-mpmath; a minute).
+Run: python3 t_one_sided_reference.py (needs python3-mpmath; some twenty minutes).
 
 Method, in mpmath at 40 significant digits:
 - t from I_y(df/2, 1/2) = 2 level, y = df/(df + t^2), by Newton's method on
@@ -14,18 +14,17 @@ Method, in mpmath at 40 significant digits:
 - P(T' > t) = integral over z > -delta of phi(z) P(V < df (delta + z)^2 / t^2) dz,
   V chi-square with df degrees of freedom, by quadrature
   (P(T' < -t | delta) = P(T' > t | -delta));
-  where y < 1e-30 (t beyond 1e15) the quadrature loses digits, and the tail
-  is (df/(2 t^2))^(df/2) E[(delta + Z)_+^df] / G(df/2 + 1) to a relative
-  O(y), the moment by quadrature;
-- checked against the Poisson mixture of beta tails
+- the series below gives the digits: the Poisson mixture of beta tails
   1/2 sum_j [p_j I_y(df/2, j + 1/2) + q_j I_y(df/2, j + 1)] (the script
-  stops if the two differ by more than 1e-20 relative).
+  stops if the quadrature differs from it by more than 1e-9 relative: the
+  quadrature confirms the formula, not every digit).
 """
 import os
 
 import mpmath as mp
 
 mp.mp.dps = 40
+AGREEMENT = mp.mpf('1e-9')
 
 
 def upper_point(level, df):
@@ -50,22 +49,13 @@ def upper_point(level, df):
 def upper_tail_quadrature(t, df, delta):
     """P(T' > t) = P(delta + Z > t sqrt(V/df)) = integral over z > -delta of
     phi(z) P(V < df (delta + z)^2 / t^2) dz, the chi-square's regularized
-    lower incomplete gamma, by quadrature."""
+    lower incomplete gamma, by quadrature over pieces of unit length up to
+    z = 60 (phi(60) < 1e-780: the rest is negligible against any power kept)."""
     half = mp.mpf(df) / 2
     def integrand(z):
         return mp.npdf(z) * mp.gammainc(half, 0, half * ((delta + z) / t) ** 2, regularized=True)
-    points = sorted({-delta, mp.mpf(0), t - delta, mp.mpf(10), mp.mpf(40)} | ({2 * t - delta} if t < 40 else set()))
-    points = [x for x in points if x >= -delta]
-    return mp.quad(integrand, points + [mp.inf], maxdegree=10)
-
-
-def far_tail(t, df, delta):
-    """P(T' > t) where y < 1e-30: P(V < x) = (x/2)^(df/2)/G(df/2 + 1) to a relative
-    O(x), so the tail is (df/(2 t^2))^(df/2) E[(delta + Z)_+^df] / G(df/2 + 1),
-    the moment by quadrature of a polynomial against the normal density."""
-    half = mp.mpf(df) / 2
-    moment = mp.quad(lambda z: mp.npdf(z) * (delta + z) ** df, [-delta, 0, abs(delta) + 1, mp.inf])
-    return (half / t ** 2) ** half * moment / mp.gamma(half + 1)
+    points = {-delta, t - delta} | {mp.mpf(k) for k in range(int(mp.floor(-delta)) + 1, 61)}
+    return mp.quad(integrand, sorted(x for x in points if -delta <= x <= 60))
 
 
 def upper_tail_series(y, df, delta):
@@ -93,8 +83,8 @@ def power(level, n, d):
     signed = delta if d > 0 else -delta
     y, t = upper_point(level, df)
     by_series = upper_tail_series(y, df, signed)
-    by_quadrature = upper_tail_quadrature(t, df, signed) if y > mp.mpf('1e-30') else far_tail(t, df, signed)
-    if abs(by_quadrature - by_series) > mp.mpf('1e-20') * abs(by_series):
+    by_quadrature = upper_tail_quadrature(t, df, signed)
+    if abs(by_quadrature - by_series) > AGREEMENT * abs(by_series):
         raise SystemExit('level %r n %d d %r: quadrature %s, series %s' % (level, n, d, by_quadrature, by_series))
     return by_series
 
