@@ -27,8 +27,8 @@ double t_upper_point(double level, double df);
 // degrees of freedom: one-sided tests at levels below about 1e-30), the
 // upper tail for t ≥ 0 (the lower for t ≤ 0) is the Poisson mixture of
 // beta tails in y = df/(df + t²) of Algorithm AS 243, summed from the
-// Poisson mode outward; measured within 1e-13 relative of 40-digit
-// references down to tails of 1e-300 (tests/power/proportions_fidelity_test.cpp).
+// Poisson mode outward; the one-sided powers measured within 3.3e-13
+// relative of 40-digit references down to tails of 1e-300 (tests/power/proportions_fidelity_test.cpp).
 // Fails: RoutineFailure with code 50 for bad df, 41 where neither series
 // converges.
 double noncentral_t_upper(double t, double df, double delta);

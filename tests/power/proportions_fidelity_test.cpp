@@ -1,8 +1,8 @@
 // The powers of the two-proportions test (three methods, every alternative)
 // and of the one-sided t tests against references computed once at 40 digits
 // (tests/reference/proportions_reference.py: the closed forms in mpmath;
-// tests/reference/t_one_sided_reference.py: quadrature checked against the
-// beta series): sizes 1 to 2^31 − 1, levels 1e-300 to 0.5; and the sizes the
+// tests/reference/t_one_sided_reference.py: the beta series, checked against
+// quadrature): sizes 1 to 2^31 − 1, levels 1e-300 to 0.5; and the sizes the
 // searches find, against the same 40-digit powers.
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ struct Bounds {
   double absolute, relative;
 };
 constexpr Bounds PROPORTIONS_BOUNDS{2e-12, 2e-10};  // measured: 1.25e-12, 1.3e-10
-constexpr Bounds T_BOUNDS{2e-12, 2e-10};
+constexpr Bounds T_BOUNDS{1e-14, 1e-12};  // measured: 7.8e-16, 3.3e-13
 
 double allowed(const Bounds& bounds, double expected) {
   return std::fmin(bounds.absolute, bounds.relative * expected + 1e-300);

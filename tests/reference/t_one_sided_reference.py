@@ -101,8 +101,8 @@ def double_range(value):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    lines = ['// Written by t_one_sided_reference.py (mpmath, 40 digits, quadrature checked against the',
-             '// beta series): {level, n, d, power} of the one-sample test, greater for d > 0, less for d < 0.',
+    lines = ['// Written by t_one_sided_reference.py (mpmath, 40 digits, the series checked against quadrature',
+             '// to 1e-9): {level, n, d, power} of the one-sample test, greater for d > 0, less for d < 0.',
              'inline constexpr TOneSidedReference T_ONE_SIDED_REFERENCES[] = {']
     for level in LEVELS:
         for n in SIZES:
