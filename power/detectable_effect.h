@@ -47,6 +47,7 @@
 #include <optional>
 
 #include "power/f_test.h"
+#include "power/proportions_power.h"
 
 namespace quorvan {
 
@@ -145,11 +146,11 @@ struct DetectableProportions {
 // α/2 when the two groups' variances are alike). A power that is not a
 // number (designs beyond about 1e154, see proportions_power) does not reach.
 // Fails: never (the normal routines have no failure).
-// The alternative and the correction of the proportions test searched
+// The alternative and the method of the proportions test searched
 // (a one-sided test reaches the power on the side of its alternative only).
 struct ProportionsTest {
   Alternative alternative = Alternative::two_sided;
-  bool corrected = true;
+  ProportionsMethod method = ProportionsMethod::corrected;
 };
 DetectableProportions detectable_second_proportion(double level, double p1, double ratio, std::int32_t first_size,
                                                    double power, const StopRequested& stop = {},
