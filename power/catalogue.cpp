@@ -572,15 +572,14 @@ const std::array<TestDescriptor, 11> TESTS = {{
             "        --power 0.8\n"
             "quorvan --test correlation --solve effect --size 50 --power 0.8"},
     {.test = Test::proportions, .name = "proportions",
-     .title = "two proportions, normal approximation (continuity corrected or not) or arcsine",
+     .title = "two proportions: normal approximation or arcsine",
      .parameters = {P1, RATIO, ALTERNATIVE, NO_CORRECTION, PROPORTIONS_METHOD}, .ways = {EffectWay::p2},
      .single_measure = EffectWay::p2, .least_size = 1, .size_counts = SizeCounts::first_group,
      .make_design = proportions, .detectable_effect = proportions_effect, .caption = proportions_caption,
      .method = "normal approximation with continuity correction, without it, or arcsine (Cohen's h), by --method",
      .check = proportions_check, .quantities = proportions_quantities,
      .help_notes = "Rows show both group sizes: N1 and N2 = R*N1 rounded up.\n"
-            "--method corrected (the default), uncorrected (as --no-correction) or arcsine;\n"
-            "an answer names the power of each method side by side.\n"
+            "--method corrected (the default), uncorrected (as --no-correction) or arcsine.\n"
             "--solve effect gives the P2 above P1 and the P2 below P1.\n"
             "--plot-against effect plots power against P2 (P2 = P1 itself is left out).",
      .help_examples = "quorvan --test proportions --p1 0.5 --p2 0.7 --power 0.8\n"
