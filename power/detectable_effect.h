@@ -131,11 +131,11 @@ struct DetectableProportions {
 };
 
 // Each side is searched outward from d0 = (r + 1)/(2·r·N1), the distance
-// |p2 − p1| at which N1 is half the continuity correction c, where the
-// effective size is 0. Nearer to p1 the correction's effective size
-// (2·N1 − c)²/(4·N1) grows again as the distance shrinks, so the formula's
-// power rises towards p1 without describing the test; that stretch is not
-// searched. Outward from d0 the power need not
+// |p2 − p1| at which N1 is half the continuity correction c: there the
+// correction cancels the difference, and nearer to p1 the corrected power
+// stays below its value at d0 (about α/2), so that stretch is not searched
+// (for the uncorrected and arcsine methods it holds powers between α/2 and
+// the one at d0, which the search leaves out too). Outward from d0 the power need not
 // rise all the way (near 0 or 1 it can fall again), so the search starts at
 // d0 and doubles the odds of the distance, and the answer is the first
 // crossing of the power over that grid.
