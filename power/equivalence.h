@@ -7,8 +7,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
-
+#include "power/design_refusal.h"
 #include "power/mean_difference.h"
 
 namespace quorvan {
@@ -32,12 +31,7 @@ struct EquivalenceDesign {
 EquivalenceDesign ratio_equivalence_design(double level, const MeansStudy& study, double lower_limit,
                                            double upper_limit, double true_ratio, double cv);
 
-// What is wrong with a design, by the field that holds it (the command
-// line's option without its dashes); empty when nothing is.
-struct DesignRefusal {
-  std::string field;
-  std::string message;
-};
+// What is wrong with a design; empty when nothing is.
 std::optional<DesignRefusal> equivalence_refusal(const EquivalenceDesign& design);
 // For a power target: the true difference must lie strictly within the
 // bounds, else the power stays at most α and falls to 0 (to α on a bound)

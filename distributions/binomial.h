@@ -1,0 +1,26 @@
+// The binomial distribution's tails and probabilities, to near double
+// precision (Boost.Math, computed in double): the exact tests of one
+// proportion, of paired proportions and of two proportions.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace quorvan {
+
+// P(X ≥ k) and P(X ≤ k) for X binomial with n trials and probability p:
+// 1 and 0 outside 0 < k ≤ n (P(X ≥ k)) and 0 ≤ k < n (P(X ≤ k)).
+// Method: the regularized incomplete beta I_p(k, n − k + 1) and its
+//   complement (Boost's ibeta, ibetac, each tail computed directly).
+// Accuracy: some 1e-15 relative (Boost's published accuracy of ibeta in
+//   double); checked against exact rational sums in tests/distributions/binomial_test.cpp.
+// Domain: n ≥ 0, 0 ≤ p ≤ 1. Fails: RoutineFailure 93 for p outside [0, 1] or NaN.
+double binomial_at_least(std::int32_t k, std::int32_t n, double p);
+double binomial_at_most(std::int32_t k, std::int32_t n, double p);
+
+// P(X = k) for k = 0..n, each from Boost's pdf (the derivative of the
+// incomplete beta, to some 1e-15 relative); terms below the doubles' range are 0.
+// Domain and failure as above. Cost: some 0.3 microseconds a term.
+std::vector<double> binomial_probabilities(std::int32_t n, double p);
+
+}  // namespace quorvan
