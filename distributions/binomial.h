@@ -13,7 +13,8 @@ namespace quorvan {
 // Method: the regularized incomplete beta I_p(k, n − k + 1) and its
 //   complement (Boost's ibeta, ibetac, each tail computed directly).
 // Accuracy: some 1e-15 relative (Boost's published accuracy of ibeta in
-//   double); checked against exact rational sums in tests/distributions/binomial_test.cpp.
+//   double); the powers built on it within 1e-14 of exact rational sums
+//   (tests/power/exact_binomial_test.cpp).
 // Domain: n ≥ 0, 0 ≤ p ≤ 1. Fails: RoutineFailure 93 for p outside [0, 1] or NaN.
 double binomial_at_least(std::int32_t k, std::int32_t n, double p);
 double binomial_at_most(std::int32_t k, std::int32_t n, double p);

@@ -95,7 +95,7 @@ std::optional<DesignRefusal> mcnemar_refusal(const McNemarDesign& design);
 // geometrically there). The critical counts of d + 1 are those of d or one
 // more, so they are found by stepping. Cost: some 5 incomplete betas per
 // discordant count kept (some 40 √N of them): about 10 ms at 10⁴ pairs.
-// Accuracy: within 1e-12 of exact rational sums (tests/power/exact_binomial_test.cpp).
+// Accuracy: within 1e-13 of exact rational sums (tests/power/exact_binomial_test.cpp).
 struct McNemarAnswer {
   double power;
   double attained_level;
