@@ -42,7 +42,9 @@ TEST(OwensQ, AgreesWithHighPrecisionQuadrature) {
   RecordProperty("worst_absolute_error", text);
 }
 
-// Q_ν(t, δ; 0, ∞) = P(T' ≤ t), and the integral splits at any point.
+// Q_ν(t, δ; 0, ∞) = P(T' ≤ t), and the integral splits at any point. (Beyond
+// some 10⁶ degrees of freedom Boost's noncentral t drifts, 6e-11 off at
+// 3·10⁷: the references above cover that range.)
 TEST(OwensQ, WholeIntegralIsTheNoncentralTAndSplits) {
   const double infinity = std::numeric_limits<double>::infinity();
   for (const double nu : {1.0, 4.0, 29.0, 600.0}) {
