@@ -1,5 +1,8 @@
 #include "distributions/binomial.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <boost/math/distributions/binomial.hpp>
 #include <boost/math/special_functions/beta.hpp>
 
@@ -9,6 +12,8 @@
 namespace quorvan {
 
 namespace {
+
+constexpr double NEGLIGIBLE_SHARE = 1e-30;  // of the mode's probability: where the terms stop
 
 void check_probability(double p) {
   if (!(p >= 0 && p <= 1)) throw RoutineFailure(93);  // NaN too
@@ -32,9 +37,28 @@ double binomial_at_most(std::int32_t k, std::int32_t n, double p) {
 
 std::vector<double> binomial_probabilities(std::int32_t n, double p) {
   check_probability(p);
+  std::vector<double> probabilities(static_cast<std::size_t>(n) + 1, 0.0);
+  // The ends of [0, 1] hold all the probability at one count.
+  if (p == 0 || p == 1) {
+    probabilities[p == 0 ? 0 : static_cast<std::size_t>(n)] = 1;
+    return probabilities;
+  }
+  const auto mode = static_cast<std::int32_t>(std::min<double>(std::floor((n + 1.0) * p), n));
   const boost::math::binomial_distribution<double, DoublePolicy> distribution(n, p);
-  std::vector<double> probabilities(static_cast<std::size_t>(n) + 1);
-  for (std::int32_t k = 0; k <= n; ++k) probabilities[static_cast<std::size_t>(k)] = boost::math::pdf(distribution, k);
+  const double peak = boost::math::pdf(distribution, mode);
+  const double least = peak * NEGLIGIBLE_SHARE;
+  const double odds = p / (1 - p);
+  probabilities[static_cast<std::size_t>(mode)] = peak;
+  double term = peak;
+  for (std::int32_t k = mode; k < n && term >= least; ++k) {
+    term *= static_cast<double>(n - k) / (k + 1) * odds;
+    probabilities[static_cast<std::size_t>(k + 1)] = term;
+  }
+  term = peak;
+  for (std::int32_t k = mode; k > 0 && term >= least; --k) {
+    term *= static_cast<double>(k) / (n - k + 1) / odds;
+    probabilities[static_cast<std::size_t>(k - 1)] = term;
+  }
   return probabilities;
 }
 

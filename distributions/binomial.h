@@ -19,9 +19,14 @@ namespace quorvan {
 double binomial_at_least(std::int32_t k, std::int32_t n, double p);
 double binomial_at_most(std::int32_t k, std::int32_t n, double p);
 
-// P(X = k) for k = 0..n, each from Boost's pdf (the derivative of the
-// incomplete beta, to some 1e-15 relative); terms below the doubles' range are 0.
-// Domain and failure as above. Cost: some 0.3 microseconds a term.
+// P(X = k) for k = 0..n: the mode's from Boost's pdf (the derivative of the
+// incomplete beta, to some 1e-15 relative), the others by the ratio
+// P(k + 1)/P(k) = (n − k)/(k + 1)·p/(1 − p) outward from it until a term falls
+// below 1e-30 of the mode's; those beyond are 0 (their sum is of the same
+// order: the terms fall faster than geometrically there).
+// Accuracy: some 1e-14 relative (the recurrence's rounding, a few hundred
+// steps); checked through the powers built on it.
+// Domain and failure as above. Cost: O(n) to clear the vector, O(√n) terms.
 std::vector<double> binomial_probabilities(std::int32_t n, double p);
 
 }  // namespace quorvan
