@@ -7,6 +7,7 @@
 #include <string>
 
 #include "distributions/noncentral_t.h"
+#include "power/catalogue_equivalence.h"
 #include "power/detectable_effect.h"
 #include "power/power_function_table.h"
 
@@ -141,7 +142,7 @@ const ParameterSpec R2_REDUCED{
     .meaning = "R2 of the reduced model, without the Q predictors tested, with {r2_full}"};
 
 // In the order of the enum EffectWay.
-const std::array<EffectWayInfo, 14> EFFECT_WAYS = {{
+const std::array<EffectWayInfo, 19> EFFECT_WAYS = {{
     {EffectWay::effects, "effects", true, from_effects, ParameterKind::list, ANY_NUMBER, "E1,...,EK", "Effects",
      "the effect of each group (twoway: of each level of the factor tested), with {sd}",
      "K numbers separated by commas, not all equal (at most 50)"},
@@ -175,6 +176,16 @@ const std::array<EffectWayInfo, 14> EFFECT_WAYS = {{
      "the A*B cell means row by row (level 1 of A at B's levels 1 to B, then level 2 of A, ...), with {sd}: the "
      "interaction's effect",
      "A*B numbers separated by commas, with an interaction"},
+    {EffectWay::true_difference, "difference", false, itself, ParameterKind::number, ANY_NUMBER, "D",
+     "True difference", "true difference between the means (in the units of {lower}, {upper} and {sigma})"},
+    {EffectWay::ratio_true, "ratio-true", false, itself, ParameterKind::number, POSITIVE, "R", "True ratio",
+     "true ratio of the means (with {log})"},
+    {EffectWay::p1_true, "p1", false, itself, ParameterKind::number, FRACTION, "P", "True proportion",
+     "true proportion, other than {p0}"},
+    {EffectWay::p2_true, "p2", false, itself, ParameterKind::number, FRACTION, "P", "Proportion of the new treatment",
+     "proportion of the new treatment (group 2)"},
+    {EffectWay::p12, "p12", false, itself, ParameterKind::number, FRACTION, "P", "Discordant share (1, 2)",
+     "share of the pairs with a success under the first condition only, with {p21}"},
 }};
 
 // The factories of the designs.
@@ -448,7 +459,7 @@ void regression_check(const ParameterValues& p, std::vector<Refusal>& refusals) 
 const std::string_view WITHIN_CELL_SD = "within-cell standard deviation, with {effects} or {range}";
 
 // In the order of the enum Test.
-const std::array<TestDescriptor, 11> TESTS = {{
+const std::array<TestDescriptor, 11> BASE_TESTS = {{
     {.test = Test::anova, .name = "anova", .title = "one-way analysis of variance: K groups of N",
      .parameters = {GROUPS}, .ways = VARIANCE_WAYS, .single_measure = EffectWay::f, .least_size = 1,
      .size_counts = SizeCounts::per_cell, .make_design = one_way, .detectable_effect = one_way_effect,
@@ -592,6 +603,14 @@ const std::array<TestDescriptor, 11> TESTS = {{
      .help_examples = "quorvan --test chisq --df 5 --w 0.3 --sizes 100:200:50\n"
             "quorvan --test chisq --df 2 --w 0.2 --solve size --power 0.8"},
 }};
+
+// The tests of the families defined in their own files, after the base ones.
+std::vector<TestDescriptor> joined_tests() {
+  std::vector<TestDescriptor> tests(BASE_TESTS.begin(), BASE_TESTS.end());
+  for (TestDescriptor& d : equivalence_family_tests()) tests.push_back(std::move(d));
+  return tests;
+}
+const std::vector<TestDescriptor> TESTS = joined_tests();
 
 // df2 grows with N in every F design: the first N with df2 ≥ 1, by bisection.
 std::int32_t smallest_f_test_size(const FTestDesign& design) {
@@ -783,6 +802,7 @@ std::int32_t smallest_size(const Design& design) { return std::visit(SmallestSiz
 namespace quorvan {
 
 const char* effect_way_refused(Test test, const ParameterValues& values, EffectWay way) {
+  if (const char* refused = equivalence_family_way_refused(test, values, way)) return refused;
   if (test != Test::twoway) return nullptr;
   const bool interaction = two_way_effect_of(values) == TwoWayEffect::interaction;
   if (interaction && !values.flag("interactions")) return "the interaction is tested only with interactions in the model";
@@ -800,6 +820,20 @@ std::optional<std::int32_t> size_reaching(const Design& design, double power) {
 }
 
 TableOutcome size_search(const Design& design, double power, const std::function<bool()>& stop) {
+  // A discrete test's sawtooth: the first size and the sustained one, by a scan.
+  if (const auto* sized = std::get_if<SizedPowerDesign>(&design); sized != nullptr && !sized->model->monotone()) {
+    const PowerAtSize& model = *sized->model;
+    bool stopped = false;
+    const ReachedSizes reached = scan_reaching(
+        [&](std::int32_t n) {
+          stopped = stopped || (stop && stop());
+          return stopped ? std::numeric_limits<double>::infinity() : model.power(n);
+        },
+        power, model.least_size(), model.search_bound(), [&](std::int32_t first) { return model.sustained_bound(first); });
+    if (stopped) return {TableEnd::stopped};
+    if (!reached.first) return {TableEnd::out_of_reach};
+    return {TableEnd::reached, *reached.first, reached.sustained.value_or(0)};
+  }
   const auto* f_design = std::get_if<FTestDesign>(&design);
   if (f_design != nullptr && !noncentrality_usable(*f_design)) return {TableEnd::noncentrality_unusable};
   bool stopped = false;
