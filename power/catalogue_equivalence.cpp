@@ -425,26 +425,23 @@ std::vector<TestDescriptor> equivalence_family_tests() {
                                           "above 1");
   const ParameterSpec margin{.name = "margin", .kind = ParameterKind::number, .domain = POSITIVE, .symbol = "M",
                              .label = "Margin",
-                             .meaning = "the margin: a difference M > 0 (the null hypothesis is a difference "
-                                        "of -M or worse), or with {log} a ratio (0.8 and 1.25 alike)"};
-  const ParameterSpec proportion_margin{
-      .name = "margin", .kind = ParameterKind::number, .domain = POSITIVE, .symbol = "M", .label = "Margin",
-      .meaning = "the margin: a difference M in (0, 1) on the difference scale, a ratio on the others "
-                 "(0.8 and 1.25 alike)"};
+                             .meaning = "the margin: a difference M > 0 (the null hypothesis is a difference of -M "
+                                        "or worse; +M with less), or on a ratio scale a ratio (0.8 and 1.25 alike)"};
   const ParameterSpec scale{.name = "scale", .kind = ParameterKind::choice, .symbol = "SCALE", .label = "Scale",
                             .meaning = "the scale of the margin: difference, ratio or odds-ratio",
                             .choices = SCALES, .default_value = std::string("difference"),
                             .default_words = "default difference"};
-  const ParameterSpec one_sided = alternative_spec(
-      ONE_SIDED, "greater when higher values are better, less when lower ones are", "greater");
-  const ParameterSpec sided = alternative_spec(
-      TWO_OR_ONE_SIDED, "the alternative hypothesis: two-sided, or one side", "two-sided");
+  // The alternative means here what it means in every test; the one-sided
+  // tests take two of its words.
+  const std::string_view alternative_meaning =
+      "the alternative hypothesis: the effect differs from 0, is above it, or is below it (proportions: p2 "
+      "above or below p1)";
+  const ParameterSpec one_sided = alternative_spec(ONE_SIDED, alternative_meaning, "greater");
+  const ParameterSpec sided = alternative_spec(TWO_OR_ONE_SIDED, alternative_meaning, "two-sided");
   const ParameterSpec p0 = proportion_spec("p0", "Null proportion", "proportion under the null hypothesis");
   const ParameterSpec p21 = proportion_spec("p21", "Discordant share (2, 1)",
                                             "share of the pairs with a success under the second condition only");
   const ParameterSpec p1 = proportion_spec("p1", "Proportion in group 1", "proportion in group 1");
-  const ParameterSpec reference = proportion_spec("p1", "Reference proportion",
-                                                  "proportion of the reference treatment (group 1)");
   return {
       {.test = Test::equivalence, .name = "equivalence",
        .title = "equivalence of two means by two one-sided t tests (TOST)",
@@ -477,7 +474,7 @@ std::vector<TestDescriptor> equivalence_family_tests() {
        .help_examples = "quorvan --test binomial --p0 0.65 --p1 0.8 --alternative greater --sizes 20:20\n"
                         "quorvan --test binomial --p0 0.65 --p1 0.8 --alternative greater --power 0.8"},
       {.test = Test::noninferiority, .name = "noninferiority",
-       .title = "non-inferiority (or superiority by a margin) of two means, one-sided t test",
+       .title = "non-inferiority or superiority of two means by a margin",
        .parameters = {layout_spec(), ratio_spec(), log_spec(), margin, superiority_spec(), one_sided,
                       sigma_spec(), cv_spec()},
        .ways = {EffectWay::true_difference, EffectWay::ratio_true}, .single_measure = EffectWay::true_difference,
@@ -490,8 +487,8 @@ std::vector<TestDescriptor> equivalence_family_tests() {
        .help_examples = "quorvan --test noninferiority --design parallel --margin 5 --sigma 12 \\\n"
                         "        --difference 0 --power 0.9"},
       {.test = Test::noninferiority_proportions, .name = "noninferiority-proportions",
-       .title = "non-inferiority of two proportions by the score method, groups of N1 and N2 = R*N1",
-       .parameters = {reference, ratio_spec(), scale, proportion_margin, superiority_spec(), one_sided},
+       .title = "non-inferiority of two proportions by the score method",
+       .parameters = {p1, ratio_spec(), scale, margin, superiority_spec(), one_sided},
        .ways = {EffectWay::p2_true}, .single_measure = EffectWay::p2_true, .least_size = 1,
        .size_counts = SizeCounts::first_group, .make_design = noninferiority_proportions,
        .detectable_effect = noninferiority_proportions_effect, .caption = noninferiority_proportions_caption,
