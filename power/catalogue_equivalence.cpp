@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -101,12 +102,16 @@ MeansStudy study_of(const ParameterValues& p) {
 
 bool on_log_scale(const ParameterValues& p) { return p.flag("log"); }
 
-// A design known by its power at N, for the generic tables and searches.
+// A design known by its power at N, for the generic tables and searches;
+// a discrete test's also by its attained level at N (a column of its rows).
 class SizedModel : public PowerAtSize {
  public:
-  SizedModel(std::function<double(std::int32_t)> power, std::int32_t least, bool monotone,
-             std::function<std::optional<std::int32_t>(std::int32_t)> second = {})
-      : power_(std::move(power)), least_(least), monotone_(monotone), second_(std::move(second)) {}
+  using Second = std::function<std::optional<std::int32_t>(std::int32_t)>;
+  using Level = std::function<double(std::int32_t)>;
+  SizedModel(std::function<double(std::int32_t)> power, std::int32_t least, bool monotone, Second second,
+             Level attained_level)
+      : power_(std::move(power)), least_(least), monotone_(monotone), second_(std::move(second)),
+        attained_level_(std::move(attained_level)) {}
   double power(std::int32_t n) const override { return power_(n); }
   std::int32_t least_size() const override { return least_; }
   std::optional<std::int32_t> second_size(std::int32_t n) const override {
@@ -114,17 +119,32 @@ class SizedModel : public PowerAtSize {
   }
   bool monotone() const override { return monotone_; }
   std::int32_t sustained_bound(std::int32_t first) const override { return sawtooth_bound(first, search_bound()); }
+  std::optional<double> attained_level(std::int32_t n) const {
+    if (!attained_level_) return std::nullopt;
+    return attained_level_(n);
+  }
 
  private:
   std::function<double(std::int32_t)> power_;
   std::int32_t least_;
   bool monotone_;
-  std::function<std::optional<std::int32_t>(std::int32_t)> second_;
+  Second second_;
+  Level attained_level_;
 };
 
 Design sized(std::function<double(std::int32_t)> power, std::int32_t least, bool monotone,
-             std::function<std::optional<std::int32_t>(std::int32_t)> second = {}) {
-  return SizedPowerDesign{std::make_shared<SizedModel>(std::move(power), least, monotone, std::move(second))};
+             SizedModel::Second second = {}, SizedModel::Level attained_level = {}) {
+  return SizedPowerDesign{std::make_shared<SizedModel>(std::move(power), least, monotone, std::move(second),
+                                                       std::move(attained_level))};
+}
+
+// The attained level of a discrete test's row, as a column.
+std::vector<NamedQuantity> attained_level_column(const Design& design, std::int32_t size) {
+  const auto* generic = std::get_if<SizedPowerDesign>(&design);
+  const auto* model = generic == nullptr ? nullptr : dynamic_cast<const SizedModel*>(generic->model.get());
+  const std::optional<double> level = model == nullptr ? std::nullopt : model->attained_level(size);
+  if (!level) return {};
+  return {{"attained_level", "the rejection probability under the null hypothesis", *level}};
 }
 
 // N of the command line is a multiple of the design's sequences: the
@@ -317,7 +337,8 @@ BinomialDesign binomial_of(const ParameterValues& p, double p1) {
 
 Design binomial(const ParameterValues& p, double p1) {
   const BinomialDesign design = binomial_of(p, p1 > 0 && p1 < 1 ? p1 : p.number("p0"));
-  return sized([design](std::int32_t n) { return binomial_test_answer(design, n).power; }, 1, false);
+  return sized([design](std::int32_t n) { return binomial_test_answer(design, n).power; }, 1, false, {},
+               [design](std::int32_t n) { return binomial_test_answer(design, n).attained_level; });
 }
 
 std::vector<DetectedMeasure> binomial_effect(const ParameterValues& p, std::int32_t size, double power) {
@@ -357,7 +378,8 @@ McNemarDesign mcnemar_of(const ParameterValues& p, double p12) {
 
 Design mcnemar(const ParameterValues& p, double p12) {
   const McNemarDesign design = mcnemar_of(p, p12 > 0 && p12 + p.number("p21") <= 1 ? p12 : p.number("p21"));
-  return sized([design](std::int32_t n) { return mcnemar_answer(design, n).power; }, 1, false);
+  return sized([design](std::int32_t n) { return mcnemar_answer(design, n).power; }, 1, false, {},
+               [design](std::int32_t n) { return mcnemar_answer(design, n).attained_level; });
 }
 
 // p21 held, p12 moved away from it (above, and for a two-sided test below
@@ -400,7 +422,11 @@ Design fisher(const ParameterValues& p, double p2) {
         const std::optional<FisherAnswer> answer = fisher_answer(design, n);
         return answer ? answer->power : std::numeric_limits<double>::quiet_NaN();
       },
-      1, false, [ratio = design.ratio](std::int32_t n) { return second_group_size(ratio, n); });
+      1, false, [ratio = design.ratio](std::int32_t n) { return second_group_size(ratio, n); },
+      [design](std::int32_t n) {
+        const std::optional<FisherAnswer> answer = fisher_answer(design, n);
+        return answer ? answer->attained_level : std::numeric_limits<double>::quiet_NaN();
+      });
 }
 
 std::vector<DetectedMeasure> fisher_effect(const ParameterValues& p, std::int32_t size, double power) {
@@ -466,7 +492,7 @@ std::vector<TestDescriptor> equivalence_family_tests() {
        .parameters = {p0, sided}, .ways = {EffectWay::p1_true}, .single_measure = EffectWay::p1_true,
        .least_size = 1, .size_counts = SizeCounts::total, .make_design = binomial,
        .detectable_effect = binomial_effect, .caption = binomial_caption, .method = EXACT_BINOMIAL_METHOD,
-       .quantities = binomial_quantities,
+       .quantities = binomial_quantities, .columns = attained_level_column,
        .help_notes = "The critical counts come from the binomial null, each tail at most A/2 when\n"
                      "two-sided. The power saws up and down with N: --power gives the first N that\n"
                      "reaches it and the N from which every N up to twice it does.\n"
@@ -501,7 +527,7 @@ std::vector<TestDescriptor> equivalence_family_tests() {
       {.test = Test::mcnemar, .name = "mcnemar", .title = "McNemar's exact test of N pairs",
        .parameters = {p21, sided}, .ways = {EffectWay::p12}, .single_measure = EffectWay::p12, .least_size = 1,
        .size_counts = SizeCounts::pairs, .make_design = mcnemar, .detectable_effect = mcnemar_effect,
-       .caption = mcnemar_caption, .method = MCNEMAR_METHOD,
+       .caption = mcnemar_caption, .method = MCNEMAR_METHOD, .columns = attained_level_column,
        .help_notes = "The exact conditional test of the discordant pairs, its power summed over\n"
                      "their number. The power saws with N, as for the test binomial.",
        .help_examples = "quorvan --test mcnemar --p12 0.15 --p21 0.05 --power 0.8"},
@@ -509,6 +535,7 @@ std::vector<TestDescriptor> equivalence_family_tests() {
        .parameters = {p1, ratio_spec(), sided}, .ways = {EffectWay::p2}, .single_measure = EffectWay::p2,
        .least_size = 1, .size_counts = SizeCounts::first_group, .make_design = fisher,
        .detectable_effect = fisher_effect, .caption = fisher_caption, .method = FISHER_METHOD,
+       .columns = attained_level_column,
        .help_notes = "The exact power over both binomials. The power saws with N, as for the test\n"
                      "binomial.",
        .help_examples = "quorvan --test fisher --p1 0.6 --p2 0.4 --power 0.8"},
