@@ -90,6 +90,8 @@ MeasureNames measure_names(EffectWay way) {
       return {"p2", "Proportion of the new treatment, p2"};
     case EffectWay::p12:
       return {"p12", "Share of (1, 2) pairs, p12"};
+    case EffectWay::odds_ratio:
+      return {"odds ratio", "Odds ratio of the discordant pairs, p12/p21"};
     case EffectWay::p2:
       break;
   }

@@ -142,7 +142,7 @@ const ParameterSpec R2_REDUCED{
     .meaning = "R2 of the reduced model, without the Q predictors tested, with {r2_full}"};
 
 // In the order of the enum EffectWay.
-const std::array<EffectWayInfo, 19> EFFECT_WAYS = {{
+const std::array<EffectWayInfo, 20> EFFECT_WAYS = {{
     {EffectWay::effects, "effects", true, from_effects, ParameterKind::list, ANY_NUMBER, "E1,...,EK", "Effects",
      "the effect of each group (twoway: of each level of the factor tested), with {sd}",
      "K numbers separated by commas, not all equal (at most 50)"},
@@ -186,6 +186,8 @@ const std::array<EffectWayInfo, 19> EFFECT_WAYS = {{
      "proportion of the new treatment (group 2)"},
     {EffectWay::p12, "p12", false, itself, ParameterKind::number, FRACTION, "P", "Discordant share (1, 2)",
      "share of the pairs with a success under the first condition only, with {p21}"},
+    {EffectWay::odds_ratio, "odds-ratio", false, itself, ParameterKind::number, POSITIVE, "OR", "Odds ratio",
+     "odds ratio p12/p21 of the discordant pairs, other than 1, with {p_discordant}"},
 }};
 
 // The factories of the designs.

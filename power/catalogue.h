@@ -61,9 +61,9 @@ enum class Test { anova, twoway, blocks, paired, ftest, correlation, proportions
 // true_difference, ratio_true: the true difference of means (with the design's
 // own SD) and the true ratio of means; p1_true: one proportion's true value;
 // p2_true: the new treatment's proportion, which may equal the reference's;
-// p12: the share of discordant pairs of the (1, 2) kind.
+// p12: the share of discordant pairs of the (1, 2) kind; odds_ratio: p12/p21.
 enum class EffectWay { effects, range, delta, f, difference, d, c, rho, p2, f2, r2, r2_full, w, cell_means,
-                       true_difference, ratio_true, p1_true, p2_true, p12 };
+                       true_difference, ratio_true, p1_true, p2_true, p12, odds_ratio };
 
 // Which effect of a two-way design is tested.
 enum class TwoWayEffect { a, b, interaction };

@@ -372,19 +372,42 @@ std::string binomial_caption(const ParameterValues& p) {
 
 // McNemar's test.
 
-McNemarDesign mcnemar_of(const ParameterValues& p, double p12) {
-  return {p.number("level"), p12, p.number("p21"), alternative_of(p)};
+// The design of p12 with p21, or of the odds ratio with the discordant share.
+McNemarDesign mcnemar_of(const ParameterValues& p, double effect) {
+  if (p.has("p_discordant")) {
+    return mcnemar_from_odds_ratio(p.number("level"), p.number("p_discordant"), effect, alternative_of(p));
+  }
+  return {p.number("level"), effect, p.number("p21"), alternative_of(p)};
 }
 
-Design mcnemar(const ParameterValues& p, double p12) {
-  const McNemarDesign design = mcnemar_of(p, p12 > 0 && p12 + p.number("p21") <= 1 ? p12 : p.number("p21"));
+Design mcnemar(const ParameterValues& p, double effect) {
+  // The size check of a host makes the design with a placeholder effect.
+  const bool usable = p.has("p_discordant") ? effect > 0 : effect > 0 && effect + p.number("p21") <= 1;
+  const McNemarDesign design = mcnemar_of(p, usable ? effect : (p.has("p_discordant") ? 1 : p.number("p21")));
   return sized([design](std::int32_t n) { return mcnemar_answer(design, n).power; }, 1, false, {},
                [design](std::int32_t n) { return mcnemar_answer(design, n).attained_level; });
 }
 
-// p21 held, p12 moved away from it (above, and for a two-sided test below
-// too) until the power reaches the target: bisection, 60 halvings.
+void mcnemar_check(const ParameterValues& p, std::vector<Refusal>& refusals) {
+  if (p.has("p21") == p.has("p_discordant")) {
+    refusals.push_back({"p21", "give {p21} (with {p12}) or {p_discordant} (with {odds_ratio}), one of them"});
+  }
+}
+
+// With p21: p12 moved away from it (above, and for a two-sided test below
+// too) until the power reaches the target, 60 halvings. With the discordant
+// share: the engine's search of p12 with πD held, as odds ratios.
 std::vector<DetectedMeasure> mcnemar_effect(const ParameterValues& p, std::int32_t size, double power) {
+  if (p.has("p_discordant")) {
+    const double discordant = p.number("p_discordant");
+    const DetectableProportion found = mcnemar_detectable_p12(mcnemar_of(p, 1), size, power);
+    const auto odds = [&](std::optional<double> p12) -> std::optional<double> {
+      if (!p12) return std::nullopt;
+      return *p12 / (discordant - *p12);
+    };
+    return {{"or_high", "odds ratio above 1 at which the power reaches the target", odds(found.above)},
+            {"or_low", "odds ratio below 1 at which the power reaches the target", odds(found.below)}};
+  }
   const double p21 = p.number("p21");
   const Alternative alternative = alternative_of(p);
   const auto power_at = [&](double p12) { return mcnemar_answer(mcnemar_of(p, p12), size).power; };
@@ -406,6 +429,7 @@ std::vector<DetectedMeasure> mcnemar_effect(const ParameterValues& p, std::int32
 }
 
 std::string mcnemar_caption(const ParameterValues& p) {
+  if (p.has("p_discordant")) return "McNemar exact test, discordant " + number_text(p.number("p_discordant"));
   return "McNemar exact test, p21 = " + number_text(p.number("p21"));
 }
 
@@ -465,8 +489,13 @@ std::vector<TestDescriptor> equivalence_family_tests() {
   const ParameterSpec one_sided = alternative_spec(ONE_SIDED, alternative_meaning, "greater");
   const ParameterSpec sided = alternative_spec(TWO_OR_ONE_SIDED, alternative_meaning, "two-sided");
   const ParameterSpec p0 = proportion_spec("p0", "Null proportion", "proportion under the null hypothesis");
-  const ParameterSpec p21 = proportion_spec("p21", "Discordant share (2, 1)",
-                                            "share of the pairs with a success under the second condition only");
+  ParameterSpec p21 = proportion_spec("p21", "Discordant share (2, 1)",
+                                      "share of the pairs with a success under the second condition only, with "
+                                      "{p12}");
+  p21.optional = true;
+  ParameterSpec discordant = proportion_spec("p_discordant", "Discordant share",
+                                             "share of the discordant pairs p12 + p21, with {odds_ratio}");
+  discordant.optional = true;
   const ParameterSpec p1 = proportion_spec("p1", "Proportion in group 1", "proportion in group 1");
   return {
       {.test = Test::equivalence, .name = "equivalence",
@@ -525,12 +554,16 @@ std::vector<TestDescriptor> equivalence_family_tests() {
        .help_examples = "quorvan --test noninferiority-proportions --p1 0.8 --margin 0.1 --p2 0.8 \\\n"
                         "        --level 0.025 --power 0.9"},
       {.test = Test::mcnemar, .name = "mcnemar", .title = "McNemar's exact test of N pairs",
-       .parameters = {p21, sided}, .ways = {EffectWay::p12}, .single_measure = EffectWay::p12, .least_size = 1,
+       .parameters = {p21, discordant, sided}, .ways = {EffectWay::p12, EffectWay::odds_ratio},
+       .single_measure = EffectWay::p12, .least_size = 1,
        .size_counts = SizeCounts::pairs, .make_design = mcnemar, .detectable_effect = mcnemar_effect,
-       .caption = mcnemar_caption, .method = MCNEMAR_METHOD, .columns = attained_level_column,
+       .caption = mcnemar_caption, .method = MCNEMAR_METHOD, .check = mcnemar_check,
+       .columns = attained_level_column,
        .help_notes = "The exact conditional test of the discordant pairs, its power summed over\n"
-                     "their number. The power saws with N, as for the test binomial.",
-       .help_examples = "quorvan --test mcnemar --p12 0.15 --p21 0.05 --power 0.8"},
+                     "their number. The effect: --p12 with --p21, or --odds-ratio (p12/p21) with\n"
+                     "--p-discordant (p12 + p21). The power saws with N, as for the test binomial.",
+       .help_examples = "quorvan --test mcnemar --p12 0.15 --p21 0.05 --power 0.8\n"
+                        "quorvan --test mcnemar --p-discordant 0.2 --odds-ratio 3 --power 0.8"},
       {.test = Test::fisher, .name = "fisher", .title = "Fisher's exact test of two proportions, N1 and N2 = R*N1",
        .parameters = {p1, ratio_spec(), sided}, .ways = {EffectWay::p2}, .single_measure = EffectWay::p2,
        .least_size = 1, .size_counts = SizeCounts::first_group, .make_design = fisher,
@@ -543,6 +576,11 @@ std::vector<TestDescriptor> equivalence_family_tests() {
 }
 
 const char* equivalence_family_way_refused(Test test, const ParameterValues& values, EffectWay way) {
+  if (test == Test::mcnemar) {
+    if (way == EffectWay::p12 && !values.has("p21")) return "p12 goes with --p21";
+    if (way == EffectWay::odds_ratio && !values.has("p_discordant")) return "the odds ratio goes with --p-discordant";
+    return nullptr;
+  }
   if (test != Test::equivalence && test != Test::noninferiority) return nullptr;
   if (way == EffectWay::ratio_true && !values.flag("log")) return "the true ratio goes with --log";
   if (way == EffectWay::true_difference && values.flag("log")) return "with --log the effect is --ratio-true";
@@ -554,7 +592,10 @@ void equivalence_family_effect_refusals(Test test, const ParameterValues& values
   if (test == Test::binomial && effect.value == values.number("p0")) {
     refusals.push_back({"p1", "expects a proportion other than {p0}", RefusalShows::field_and_value});
   }
-  if (test == Test::mcnemar && !(effect.value + values.number("p21") <= 1)) {
+  if (test == Test::mcnemar && effect.way == EffectWay::odds_ratio && effect.value == 1) {
+    refusals.push_back({"odds_ratio", "expects an odds ratio other than 1", RefusalShows::field_and_value});
+  }
+  if (test == Test::mcnemar && effect.way == EffectWay::p12 && !(effect.value + values.number("p21") <= 1)) {
     refusals.push_back({"p12", "expects at most 1 - {p21}: the discordant shares add up to at most 1",
                         RefusalShows::field_and_value});
   }

@@ -73,6 +73,14 @@ TEST(EquivalenceFamilyCommandLine, SawtoothSizesInJson) {
   }
 }
 
+// McNemar's design by the discordant share and the odds ratio: πD = 0.2 and
+// ψ = 3 are p12 = 0.15, p21 = 0.05 (exact enumeration: 0.24118855539253006 at 50 pairs).
+TEST(EquivalenceFamilyCommandLine, McNemarByOddsRatioIsTheSameDesign) {
+  EXPECT_NEAR(csv_power({"--test", "mcnemar", "--p-discordant", "0.2", "--odds-ratio", "3"}, 50),
+              0.24118855539253006, 1e-13);
+  EXPECT_NEAR(csv_power({"--test", "mcnemar", "--p12", "0.15", "--p21", "0.05"}, 50), 0.24118855539253006, 1e-13);
+}
+
 TEST(EquivalenceFamilyCommandLine, RefusesBadDesigns) {
   const struct {
     Arguments arguments;
@@ -89,6 +97,8 @@ TEST(EquivalenceFamilyCommandLine, RefusesBadDesigns) {
       {{"--test", "binomial", "--p0", "0.65", "--p1", "0.65"}, "quorvan: --p1"},
       {{"--test", "binomial", "--p0", "1.5", "--p1", "0.65"}, "quorvan: --p0"},
       {{"--test", "mcnemar", "--p12", "0.6", "--p21", "0.5"}, "quorvan: --p12"},
+      {{"--test", "mcnemar", "--p12", "0.1", "--p-discordant", "0.5"}, "quorvan: --p"},
+      {{"--test", "mcnemar", "--p-discordant", "0.5", "--odds-ratio", "1"}, "quorvan: --odds-ratio"},
       {{"--test", "fisher", "--p1", "0.4", "--p2", "0.4"}, "quorvan: --p2"},
       {{"--test", "noninferiority-proportions", "--p1", "0.5", "--margin", "1.5", "--p2", "0.5"},
        "quorvan: --margin"},
