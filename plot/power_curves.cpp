@@ -79,7 +79,12 @@ MeasureNames measure_names(EffectWay way) {
     case EffectWay::w:
       return {"Cohen's w", "Cohen's w"};
     case EffectWay::cell_means:
+    case EffectWay::measure_means:
       return {"cell means", ""};
+    case EffectWay::eta2:
+      return {"eta squared", ""};
+    case EffectWay::partial_eta2:
+      return {"partial eta squared", ""};
     case EffectWay::true_difference:
       return {"true difference", "True difference of the means"};
     case EffectWay::ratio_true:

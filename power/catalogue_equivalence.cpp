@@ -464,7 +464,26 @@ std::string fisher_caption(const ParameterValues& p) {
          (p.number("ratio") == 1 ? "" : ", ratio " + number_text(p.number("ratio")));
 }
 
+double itself(std::int32_t /*levels*/, const ParameterValues& /*values*/, const Effect& e) { return e.value; }
+
 }  // namespace
+
+std::vector<EffectWayInfo> equivalence_family_ways() {
+  return {
+      {EffectWay::true_difference, "difference", false, itself, ParameterKind::number, ANY_NUMBER, "D",
+       "True difference", "true difference between the means (in the units of {lower}, {upper} and {sigma})"},
+      {EffectWay::ratio_true, "ratio-true", false, itself, ParameterKind::number, POSITIVE, "R", "True ratio",
+       "true ratio of the means (with {log})"},
+      {EffectWay::p1_true, "p1", false, itself, ParameterKind::number, FRACTION, "P", "True proportion",
+       "true proportion, other than {p0}"},
+      {EffectWay::p2_true, "p2", false, itself, ParameterKind::number, FRACTION, "P",
+       "Proportion of the new treatment", "proportion of the new treatment (group 2)"},
+      {EffectWay::p12, "p12", false, itself, ParameterKind::number, FRACTION, "P", "Discordant share (1, 2)",
+       "share of the pairs with a success under the first condition only, with {p21}"},
+      {EffectWay::odds_ratio, "odds-ratio", false, itself, ParameterKind::number, POSITIVE, "OR", "Odds ratio",
+       "odds ratio p12/p21 of the discordant pairs, other than 1, with {p_discordant}"},
+  };
+}
 
 std::vector<TestDescriptor> equivalence_family_tests() {
   const ParameterSpec lower = number_spec("lower", "L", "Lower bound",

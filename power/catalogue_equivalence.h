@@ -12,6 +12,9 @@ namespace quorvan {
 // The descriptors, in the order of their Test values.
 std::vector<TestDescriptor> equivalence_family_tests();
 
+// Their own ways of giving the effect, in the order of their EffectWay values.
+std::vector<EffectWayInfo> equivalence_family_ways();
+
 // Why `way` cannot give the effect of one of these tests with `values`
 // (a true ratio without --log, a difference with it), or null.
 const char* equivalence_family_way_refused(Test test, const ParameterValues& values, EffectWay way);
