@@ -85,6 +85,18 @@ MeasureNames measure_names(EffectWay way) {
       return {"eta squared", ""};
     case EffectWay::partial_eta2:
       return {"partial eta squared", ""};
+    case EffectWay::true_difference:
+      return {"true difference", "True difference of the means"};
+    case EffectWay::ratio_true:
+      return {"true ratio", "True ratio of the means"};
+    case EffectWay::p1_true:
+      return {"p1", "True proportion, p1"};
+    case EffectWay::p2_true:
+      return {"p2", "Proportion of the new treatment, p2"};
+    case EffectWay::p12:
+      return {"p12", "Share of (1, 2) pairs, p12"};
+    case EffectWay::odds_ratio:
+      return {"odds ratio", "Odds ratio of the discordant pairs, p12/p21"};
     case EffectWay::p2:
       break;
   }

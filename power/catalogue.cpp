@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "distributions/noncentral_t.h"
+#include "power/catalogue_equivalence.h"
 #include "power/detectable_effect.h"
 #include "power/catalogue_repeated.h"
 #include "power/power_function_table.h"
@@ -700,6 +701,7 @@ const std::vector<TestDescriptor>& all_tests() {
   static const std::vector<TestDescriptor> tests = [] {
     std::vector<TestDescriptor> all(TESTS.begin(), TESTS.end());
     for (TestDescriptor& d : repeated_measures_tests()) all.push_back(std::move(d));
+    for (TestDescriptor& d : equivalence_family_tests()) all.push_back(std::move(d));
     return all;
   }();
   return tests;
@@ -710,6 +712,7 @@ const std::vector<EffectWayInfo>& all_ways() {
   static const std::vector<EffectWayInfo> ways = [] {
     std::vector<EffectWayInfo> all(EFFECT_WAYS.begin(), EFFECT_WAYS.end());
     for (const EffectWayInfo& w : repeated_measures_ways()) all.push_back(w);
+    for (const EffectWayInfo& w : equivalence_family_ways()) all.push_back(w);
     return all;
   }();
   return ways;
@@ -835,6 +838,7 @@ std::int32_t smallest_size(const Design& design) { return std::visit(SmallestSiz
 namespace quorvan {
 
 const char* effect_way_refused(Test test, const ParameterValues& values, EffectWay way) {
+  if (const char* refused = equivalence_family_way_refused(test, values, way)) return refused;
   if (test != Test::twoway) return nullptr;
   const bool interaction = two_way_effect_of(values) == TwoWayEffect::interaction;
   if (interaction && !values.flag("interactions")) return "the interaction is tested only with interactions in the model";

@@ -55,14 +55,20 @@ namespace quorvan {
 enum class Test {
   anova, twoway, blocks, paired, ftest, correlation, proportions, ttest, onesample, regression, chisq,
   rmanova, ancova,
+  equivalence, binomial, noninferiority, noninferiority_proportions, mcnemar, fisher,
 };
 
 // The ways of giving a test's effect, each named as the command line's option.
 // r2_full goes with Effect::reduced (the R² of the reduced model); cell_means
 // with Effect::effects (the A·B cell means, row by row) and Effect::sd.
+// true_difference, ratio_true: the true difference of means (with the design's
+// own SD) and the true ratio of means; p1_true: one proportion's true value;
+// p2_true: the new treatment's proportion, which may equal the reference's;
+// p12: the share of discordant pairs of the (1, 2) kind; odds_ratio: p12/p21.
 enum class EffectWay {
   effects, range, delta, f, difference, d, c, rho, p2, f2, r2, r2_full, w, cell_means,
   eta2, partial_eta2, measure_means,
+  true_difference, ratio_true, p1_true, p2_true, p12, odds_ratio,
 };
 
 // Which effect of a two-way design is tested.

@@ -43,6 +43,21 @@ std::optional<std::int32_t> size_reaching(const Design& design, double power) {
 }
 
 TableOutcome size_search(const Design& design, double power, const std::function<bool()>& stop) {
+  // A discrete test's sawtooth: the first size and the sustained one, by a scan.
+  if (const auto* sized = std::get_if<SizedPowerDesign>(&design); sized != nullptr && !sized->model->monotone()) {
+    const PowerAtSize& model = *sized->model;
+    bool stopped = false;
+    const ReachedSizes reached = scan_reaching(
+        [&](std::int32_t n) {
+          stopped = stopped || (stop && stop());
+          return stopped ? std::numeric_limits<double>::infinity() : model.power(n);
+        },
+        power, model.least_size(), model.search_bound(),
+        [&](std::int32_t first) { return model.sustained_bound(first); });
+    if (stopped) return {TableEnd::stopped};
+    if (!reached.first) return {TableEnd::out_of_reach};
+    return {TableEnd::reached, *reached.first, reached.sustained.value_or(0)};
+  }
   const auto* f_design = std::get_if<FTestDesign>(&design);
   if (f_design != nullptr && !noncentrality_usable(*f_design)) return {TableEnd::noncentrality_unusable};
   bool stopped = false;

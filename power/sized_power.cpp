@@ -7,12 +7,15 @@
 namespace quorvan {
 
 ReachedSizes scan_reaching(const std::function<double(std::int32_t)>& power, double target, std::int32_t least,
-                           std::int32_t bound) {
+                           std::int32_t bound, const std::function<std::int32_t(std::int32_t)>& sustained) {
   ReachedSizes reached;
   std::optional<std::int32_t> last_short;
   for (std::int32_t n = least; n <= bound; ++n) {
     if (power(n) >= target) {
-      if (!reached.first) reached.first = n;
+      if (!reached.first) {
+        reached.first = n;
+        if (sustained) bound = std::min(bound, sustained(n));
+      }
     } else {
       last_short = n;
     }
@@ -36,7 +39,8 @@ TableOutcome sized_power_table(const SizedPowerDesign& design, const Plan& plan,
     return power_function_table(plan, observer, limits, model.least_size(), power, second);
   }
   const std::int32_t bound = std::min(model.search_bound(), limits.largest_size);
-  const ReachedSizes reached = scan_reaching(power, target->power, model.least_size(), bound);
+  const ReachedSizes reached = scan_reaching(power, target->power, model.least_size(), bound,
+                                             [&](std::int32_t first) { return model.sustained_bound(first); });
   if (!reached.first) return {TableEnd::out_of_reach};
   observer.table_starts();
   for (std::int32_t n = std::max(model.least_size(), *reached.first - ROWS_BEFORE_REACHED); n <= *reached.first; ++n) {

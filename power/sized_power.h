@@ -29,6 +29,9 @@ class PowerAtSize {
   virtual bool monotone() const { return true; }
   // The largest size a non-monotone search scans.
   virtual std::int32_t search_bound() const { return 100000; }
+  // The largest size a non-monotone search checks for the sustained size,
+  // once `first` reached the target (at most search_bound()).
+  virtual std::int32_t sustained_bound(std::int32_t /*first*/) const { return search_bound(); }
 };
 
 struct SizedPowerDesign {
@@ -56,9 +59,11 @@ struct ReachedSizes {
   std::optional<std::int32_t> sustained;
 };
 
-// Scans `least` to `bound`, each size once.
+// Scans `least` to `bound`, each size once (up to the first size reaching
+// the target, then to sustained(first) when given, within `bound`).
 ReachedSizes scan_reaching(const std::function<double(std::int32_t)>& power, double target, std::int32_t least,
-                           std::int32_t bound);
+                           std::int32_t bound,
+                           const std::function<std::int32_t(std::int32_t)>& sustained = {});
 
 // The table of a generic design, as power_function_table
 // (power/power_function_table.h); a non-monotone design's power target ends

@@ -17,9 +17,11 @@ trap 'rm -rf "$scratch"' EXIT
 "$quorvan" --test anova --groups 4 --f 0.2,0.25,0.4 --power 0.8 --plot "$scratch/target-search.svg" >/dev/null
 "$quorvan" --test paired --plot-against effect --effect-range 0.1:1 --size 20,40,80 \
   --plot "$scratch/power-against-effect.svg"
+"$quorvan" --test binomial --p0 0.65 --p1 0.8 --alternative greater --sizes 20:120 \
+  --plot "$scratch/sawtooth.svg" >/dev/null
 
 mkdir -p docs
-for name in target-search power-against-effect; do
+for name in target-search power-against-effect sawtooth; do
   rsvg-convert --width 800 --output "docs/$name.png" "$scratch/$name.svg"
   echo "docs/$name.png"
 done

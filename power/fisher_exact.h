@@ -1,0 +1,69 @@
+// Fisher's exact test of two independent proportions: its exact power,
+// Σ over both binomials of 1{p-value ≤ α}, with no normal approximation.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "power/design_refusal.h"
+#include "power/plan.h"
+
+namespace quorvan {
+
+// Group 1 of N1 with proportion p1, group 2 of N2 = ratio·N1 rounded up
+// with p2. Domain (fisher_refusal): 0 < level < 1, 0 < p1, p2 < 1, p1 ≠ p2,
+// ratio > 0; greater tests p1 > p2, less p1 < p2.
+struct FisherDesign {
+  double level;
+  double p1;
+  double p2;
+  double ratio = 1;
+  Alternative alternative = Alternative::two_sided;
+};
+
+std::optional<DesignRefusal> fisher_refusal(const FisherDesign& design);
+
+// The power at N1, and the attained level: the rejection probability when
+// both groups have the pooled proportion (N1·p1 + N2·p2)/(N1 + N2).
+// The test: given the margin s = x1 + x2, x1 is hypergeometric; greater
+// rejects when P(X1 ≥ x1 | s) ≤ α, less when P(X1 ≤ x1 | s) ≤ α, two-sided
+// when the tables of that margin no more probable than the observed one
+// (within a relative 1e-7, so that equal probabilities computed apart stay
+// equal) have a total probability ≤ α.
+// Method: for each margin the hypergeometric probabilities, relative to the
+// mode's, by their ratio recurrence outward until they fall below 1e-30 of
+// it (the tables beyond, in either tail, have p-values below that and are in
+// the region of every level above it); the region is the tables taken in
+// increasing probability from the two ends while the running p-value stays
+// within α (the hypergeometric is unimodal, so the region is both tails);
+// its binomial weights b1(x1)·b2(s − x1) are summed. Margins and counts whose
+// binomial probabilities are below 1e-30 of the largest are skipped.
+// Cost: grows as N1 + N2 (some 25 standard deviations of margins, with as
+// many tables each, and clearing the binomials' vectors): some 8 ms at
+// 1 000 per group; the size search (power/sawtooth.h) for
+// power 0.8 at p1 = 0.6, p2 = 0.4 some 0.1 s (first N1 102, checked to 204),
+// at 0.5 against 0.4 some 2 s (first 404, checked to 808) (bench/exact_tests_bench.cpp).
+// Accuracy: within 1e-13 of exact rational enumeration (tests/power/fisher_exact_test.cpp).
+// Domain: levels above 1e-25 (the tables left out must not weigh against α).
+// Empty where N2 would pass the largest sample size.
+struct FisherAnswer {
+  double power;
+  double attained_level;
+};
+std::optional<FisherAnswer> fisher_answer(const FisherDesign& design, std::int32_t first_size);
+
+// The p2 nearest to p1, above and below (for the sides the alternative
+// tests: greater looks below p1, less above), at which the power at N1
+// reaches the target: bisection between p1 and 0 or 1 (60 halvings). The
+// power need not rise strictly with the distance (a discrete test), so the
+// answer is a crossing, found as its bracket closes; empty for a side whose
+// end falls short.
+struct DetectableSecondProportion {
+  std::optional<double> above;
+  std::optional<double> below;
+};
+DetectableSecondProportion fisher_detectable_p2(const FisherDesign& design, std::int32_t first_size, double target);
+
+inline constexpr const char* FISHER_METHOD = "Fisher's exact test, exact unconditional power";
+
+}  // namespace quorvan
