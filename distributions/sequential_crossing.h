@@ -10,18 +10,20 @@
 // by f_k(z) = ∫ f_{k−1}(u)·(√t_k/√Δ)·φ((z√t_k − u√t_{k−1} − θΔ)/√Δ) du,
 // Δ = t_k − t_{k−1}, and the probability of stopping above upper_k is
 // ∫ f_{k−1}(u)·Φ̄((upper_k·√t_k − u√t_{k−1} − θΔ)/√Δ) du (below alike).
-// Each integral is a composite 16-point Gauss–Legendre rule on the
-// continuation interval cut to θ√t_k ± 8.5 (f_k is at most the unconditional
-// density φ(z − θ√t_k), so the cut loses less than 2e-17), in panels no
-// wider than the narrower of 1.5 standard deviations of the two kernels that
-// touch the look (√(Δ/t_k) before it and after it) and 1.5 in z; the
+// Each integral is a composite 20-point Gauss–Legendre rule on the
+// continuation interval cut to θ√t_k ± 8 (f_k is at most the unconditional
+// density φ(z − θ√t_k), so the cut loses less than 1.3e-15), in panels no
+// wider than 6 standard deviations of the narrower of the two kernels that
+// touch the look (√(Δ/t_k) before it and after it) and 6 in z; the
 // kernel's terms beyond 9 standard deviations (below 1e-18) are skipped.
 //
-// Accuracy: within 1e-12 absolute of the same integrals at four times the
-// resolution, and of 40-digit references for K ≤ 3 (tests/reference/
-// sequential_crossing_reference.py); see tests/power/sequential_test.cpp.
-// Cost: O(K·n·m) kernel evaluations, n the nodes of a look (some 180 for
-// a look at unit scale) and m those within the kernel's reach.
+// Accuracy: within 5e-16 of 20-digit nested quadrature for K ≤ 3
+// (tests/reference/sequential_crossing_reference.py), and within 1e-12 of
+// the same integrals with panels four times narrower for K up to 20, uneven
+// steps and futility bounds (tests/power/group_sequential_test.cpp).
+// Cost: O(K·n·m) kernel evaluations, n the nodes of a look (some 60 for a
+// look at unit scale, 250 for steps of 1/20) and m those within the
+// kernel's reach: some 0.1 ms per pass over three looks, 3 ms over twenty.
 // Domain: fractions increasing in (0, 1]; bounds may be infinite, and
 // lower_k ≥ upper_k stops every path; θ finite. Fails: RoutineFailure 60 for
 // fractions that do not increase from 0, 61 for a bound that is NaN.
