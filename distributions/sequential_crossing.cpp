@@ -12,13 +12,15 @@ namespace quorvan {
 namespace {
 
 constexpr int NODES_PER_PANEL = 20;      // Gauss–Legendre order of each panel
-constexpr double PANEL_WIDTH = 6;        // in standard deviations of the narrower kernel
+constexpr double PANEL_WIDTH = 7;        // in standard deviations of the narrower kernel
 constexpr double REACH = 8;              // the density is cut to its unconditional mean ± REACH
 constexpr double KERNEL_REACH = 9;       // kernel terms beyond this many deviations are skipped
 
 double upper_tail(double x) { return 0.5 * std::erfc(x / std::numbers::sqrt2); }
 
-double density(double x) { return std::exp(-0.5 * x * x) / (std::numbers::sqrt2 * std::sqrt(std::numbers::pi)); }
+constexpr double INVERSE_ROOT_TWO_PI = 0.3989422804014327;  // 1/√(2π)
+
+double density(double x) { return INVERSE_ROOT_TWO_PI * std::exp(-0.5 * x * x); }
 
 // The Gauss–Legendre rule on [−1, 1], all its nodes, increasing.
 struct Rule {
@@ -48,9 +50,9 @@ const Rule& rule() {
 
 }  // namespace
 
-ContinuingPaths::ContinuingPaths(std::vector<double> timing, double drift, int refinement)
-    : timing_(std::move(timing)), drift_(drift), refinement_(refinement), nodes_{0.0}, weighted_{1.0} {
-  if (timing_.empty() || refinement < 1) throw RoutineFailure(60);
+ContinuingPaths::ContinuingPaths(std::vector<double> timing, double drift, double resolution)
+    : timing_(std::move(timing)), drift_(drift), resolution_(resolution), nodes_{0.0}, weighted_{1.0} {
+  if (timing_.empty() || !(resolution >= 0.25 && resolution <= 16)) throw RoutineFailure(60);
   double previous = 0;
   for (const double t : timing_) {
     if (!(t > previous)) throw RoutineFailure(60);
@@ -107,7 +109,7 @@ void ContinuingPaths::pass(double lower, double upper) {
   std::vector<double> nodes;
   std::vector<double> weights;
   if (from < to) {  // otherwise no path continues
-    const auto panels = static_cast<std::size_t>(std::ceil(refinement_ * (to - from) / (PANEL_WIDTH * scale)));
+    const auto panels = static_cast<std::size_t>(std::ceil(resolution_ * (to - from) / (PANEL_WIDTH * scale)));
     const double width = (to - from) / static_cast<double>(panels);
     nodes.reserve(panels * NODES_PER_PANEL);
     weights.reserve(panels * NODES_PER_PANEL);
@@ -125,6 +127,7 @@ void ContinuingPaths::pass(double lower, double upper) {
   const double root_time = std::sqrt(time_);
   const double root_next = std::sqrt(next);
   const double root_step = std::sqrt(step);
+  const double inverse_root_step = 1 / root_step;
   const double scale_factor = root_next / root_step;
   std::size_t first = 0;
   std::size_t last = 0;
@@ -141,7 +144,8 @@ void ContinuingPaths::pass(double lower, double upper) {
       last = nodes_.size();
     }
     double sum = 0;
-    for (std::size_t j = first; j < last; ++j) sum += weighted_[j] * density((centre - nodes_[j] * root_time) / root_step);
+    for (std::size_t j = first; j < last; ++j)
+      sum += weighted_[j] * density((centre - nodes_[j] * root_time) * inverse_root_step);
     weights[i] *= sum * scale_factor;
   }
 
@@ -153,9 +157,9 @@ void ContinuingPaths::pass(double lower, double upper) {
 
 std::vector<LookStopping> stopping_probabilities(const std::vector<double>& timing,
                                                  const std::vector<ContinuationBounds>& bounds, double drift,
-                                                 int refinement) {
+                                                 double resolution) {
   if (bounds.size() != timing.size()) throw RoutineFailure(60);
-  ContinuingPaths paths(timing, drift, refinement);
+  ContinuingPaths paths(timing, drift, resolution);
   std::vector<LookStopping> stopping;
   stopping.reserve(bounds.size());
   for (const ContinuationBounds& look : bounds) {

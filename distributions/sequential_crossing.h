@@ -13,17 +13,17 @@
 // Each integral is a composite 20-point Gauss–Legendre rule on the
 // continuation interval cut to θ√t_k ± 8 (f_k is at most the unconditional
 // density φ(z − θ√t_k), so the cut loses less than 1.3e-15), in panels no
-// wider than 6 standard deviations of the narrower of the two kernels that
-// touch the look (√(Δ/t_k) before it and after it) and 6 in z; the
+// wider than 7 standard deviations of the narrower of the two kernels that
+// touch the look (√(Δ/t_k) before it and after it) and 7 in z; the
 // kernel's terms beyond 9 standard deviations (below 1e-18) are skipped.
 //
 // Accuracy: within 5e-16 of 20-digit nested quadrature for K ≤ 3
 // (tests/reference/sequential_crossing_reference.py), and within 1e-12 of
 // the same integrals with panels four times narrower for K up to 20, uneven
 // steps and futility bounds (tests/power/group_sequential_test.cpp).
-// Cost: O(K·n·m) kernel evaluations, n the nodes of a look (some 60 for a
-// look at unit scale, 250 for steps of 1/20) and m those within the
-// kernel's reach: some 0.1 ms per pass over three looks, 3 ms over twenty.
+// Cost: O(K·n·m) kernel evaluations, n the nodes of a look (40 to 60 for a
+// look at unit scale, some 150 for steps of 1/20) and m those within the
+// kernel's reach: some 0.05 ms per pass over three looks, 2 ms over twenty.
 // Domain: fractions increasing in (0, 1]; bounds may be infinite, and
 // lower_k ≥ upper_k stops every path; θ finite. Fails: RoutineFailure 60 for
 // fractions that do not increase from 0, 61 for a bound that is NaN.
@@ -56,9 +56,11 @@ class ContinuingPaths {
  public:
   // Fails: RoutineFailure 60 when `timing` is empty, does not start above 0
   // or does not increase.
-  // `refinement` divides the panels' width (a check of the rule's
-  // convergence; 1 is the accuracy stated above).
-  ContinuingPaths(std::vector<double> timing, double drift, int refinement = 1);
+  // `resolution` divides the panels' width: 1 is the accuracy stated above;
+  // more checks the rule's convergence; less (down to 1/4) is a cheaper
+  // rough rule for the first steps of a search (some 1e-7 at 1/2).
+  // Fails: RoutineFailure 60 also for a resolution outside [1/4, 16].
+  ContinuingPaths(std::vector<double> timing, double drift, double resolution = 1);
 
   // The looks passed so far (0 before the first).
   std::size_t looks_passed() const { return passed_; }
@@ -82,7 +84,7 @@ class ContinuingPaths {
 
   std::vector<double> timing_;
   double drift_;
-  int refinement_;
+  double resolution_;
   std::size_t passed_ = 0;
   double time_ = 0;                 // t of the last look passed
   std::vector<double> nodes_;       // z at the quadrature nodes, increasing
@@ -93,6 +95,6 @@ class ContinuingPaths {
 // per look, as many as `bounds`, which must match `timing`).
 std::vector<LookStopping> stopping_probabilities(const std::vector<double>& timing,
                                                  const std::vector<ContinuationBounds>& bounds, double drift,
-                                                 int refinement = 1);
+                                                 double resolution = 1);
 
 }  // namespace quorvan

@@ -14,6 +14,8 @@ namespace quorvan {
 namespace {
 
 constexpr double ROOT_TOLERANCE = 1e-13;  // bracket width at which a root is taken
+constexpr double ROUGH_RESOLUTION = 0.5;  // the crossing rule's panels twice as wide: some 1e-7
+constexpr double ROUGH_TOLERANCE = 1e-9;  // … so a root with it is taken to this
 constexpr double GREATEST_GAMMA = 40;     // |γ| of the Hwang–Shih–DeCani family
 constexpr double GREATEST_BOUND = 40;     // a bound no path reaches (Φ̄(40) < 1e-300)
 constexpr double BRACKET_MARGIN = 0.5;    // how far a bracket's end is moved past a bound known to hold
@@ -23,43 +25,82 @@ double upper_tail(double x) { return 0.5 * std::erfc(x / std::numbers::sqrt2); }
 // z with Φ̄(z) = p, 0 < p < 1.
 double upper_point(double p) { return std::numbers::sqrt2 * boost::math::erfc_inv(2 * p, DoublePolicy()); }
 
-// A root of f between lo and hi, where f(lo) and f(hi) differ in sign: regula
-// falsi with the Illinois modification (the kept end's value halved when
-// the same end is kept twice running), which narrows the bracket from both
-// sides superlinearly; a bisection whenever three steps have not halved it.
-// Ends when the bracket is ROOT_TOLERANCE wide (relative beyond 1).
-double root_between(const std::function<double(double)>& f, double lo, double hi) {
-  double f_lo = f(lo);
-  double f_hi = f(hi);
-  if (f_lo == 0) return lo;
-  if (f_hi == 0) return hi;
-  int kept = 0;  // +1: the low end kept last step, −1: the high end
-  double width_at_mark = hi - lo;
-  int steps_since_mark = 0;
-  for (int step = 0; step < 300; ++step) {
-    const double width = hi - lo;
-    if (width <= ROOT_TOLERANCE * std::max(1.0, std::fabs(lo))) break;
-    if (width <= 0.5 * width_at_mark) {
-      width_at_mark = width;
-      steps_since_mark = 0;
+// A root of f between a and b, where f(a) and f(b) differ in sign, by
+// Brent's method (zeroin: inverse quadratic interpolation or the secant,
+// falling back to bisection whenever a step would not shrink the bracket
+// enough), to `accuracy` (relative beyond 1). Where rounding leaves both
+// ends with one sign, the end nearer to a root (smaller |f|) is taken.
+double root_between(const std::function<double(double)>& f, double a, double b, double accuracy) {
+  double fa = f(a);
+  double fb = f(b);
+  if ((fa > 0) == (fb > 0)) return std::fabs(fa) < std::fabs(fb) ? a : b;
+  double c = a, fc = fa, d = b - a, e = d;
+  for (int step = 0; step < 200; ++step) {
+    if ((fb > 0) == (fc > 0)) {  // keep the root between b and c
+      c = a;
+      fc = fa;
+      d = e = b - a;
     }
-    double x = (lo * f_hi - hi * f_lo) / (f_hi - f_lo);
-    if (++steps_since_mark > 3 || !(x > lo && x < hi)) x = 0.5 * (lo + hi);
-    const double f_x = f(x);
-    if (f_x == 0) return x;
-    if ((f_x > 0) == (f_lo > 0)) {
-      lo = x;
-      f_lo = f_x;
-      if (kept == -1) f_hi *= 0.5;
-      kept = -1;
+    if (std::fabs(fc) < std::fabs(fb)) {  // b is the best estimate
+      a = b, b = c, c = a;
+      fa = fb, fb = fc, fc = fa;
+    }
+    const double tolerance = 0.5 * accuracy * std::max(1.0, std::fabs(b));
+    const double half = 0.5 * (c - b);
+    if (std::fabs(half) <= tolerance || fb == 0) return b;
+    if (std::fabs(e) >= tolerance && std::fabs(fa) > std::fabs(fb)) {
+      double p, q;
+      const double s = fb / fa;
+      if (a == c) {  // secant
+        p = 2 * half * s;
+        q = 1 - s;
+      } else {  // inverse quadratic interpolation
+        const double r = fb / fc, t = fa / fc;
+        p = s * (2 * half * t * (t - r) - (b - a) * (r - 1));
+        q = (t - 1) * (r - 1) * (s - 1);
+      }
+      if (p > 0) q = -q;
+      p = std::fabs(p);
+      if (2 * p < std::min(3 * half * q - std::fabs(tolerance * q), std::fabs(e * q))) {
+        e = d;
+        d = p / q;
+      } else {
+        d = e = half;
+      }
     } else {
-      hi = x;
-      f_hi = f_x;
-      if (kept == 1) f_lo *= 0.5;
-      kept = 1;
+      d = e = half;
     }
+    a = b;
+    fa = fb;
+    b += std::fabs(d) > tolerance ? d : (half > 0 ? tolerance : -tolerance);
+    fb = f(b);
   }
-  return 0.5 * (lo + hi);
+  return b;
+}
+
+// A root of f(x, resolution) between lo and hi, where f changes sign: by
+// Brent's method on the rough crossing rule (a quarter of the work) to
+// ROUGH_TOLERANCE, then by secant steps on the full rule from there and a
+// point h = 1e-6 beyond. The secant's error is about (f''/2f')·e·(e + h)
+// for a start e from the root, some 1e-15 after one step from e ≤ 1e-9 (the
+// function is smooth, with f''/f' of order 1), so a step that moves less
+// than h is taken as the root; a secant that does not settle in six steps
+// leaves the search to Brent's method on the full rule.
+using ResolvedFunction = std::function<double(double x, double resolution)>;
+double polished_root(const ResolvedFunction& f, double lo, double hi) {
+  const double rough = root_between([&](double x) { return f(x, ROUGH_RESOLUTION); }, lo, hi, ROUGH_TOLERANCE);
+  const double h = 1e-6 * std::max(1.0, std::fabs(rough));
+  double x0 = rough, f0 = f(x0, 1);
+  double x1 = rough + h, f1 = f(x1, 1);
+  for (int step = 0; step < 6 && f1 != f0; ++step) {
+    const double x2 = x1 - f1 * (x1 - x0) / (f1 - f0);
+    if (!std::isfinite(x2) || x2 < lo || x2 > hi) break;
+    if (std::fabs(x2 - x1) <= h) return x2;
+    x0 = x1, f0 = f1;
+    x1 = x2, f1 = f(x1, 1);
+    if (f1 == 0) return x1;
+  }
+  return root_between([&](double x) { return f(x, 1); }, lo, hi, ROOT_TOLERANCE);
 }
 
 int sides(const SequentialDesign& design) { return design.two_sided ? 2 : 1; }
@@ -89,11 +130,11 @@ std::vector<double> classical_bounds(const SequentialDesign& design, double cons
 }
 
 // The error under θ = 0 of efficacy bounds `bounds`, futility ignored.
-double total_error(const SequentialDesign& design, const std::vector<double>& bounds) {
+double total_error(const SequentialDesign& design, const std::vector<double>& bounds, double resolution) {
   std::vector<ContinuationBounds> intervals;
   for (const double c : bounds) intervals.push_back(efficacy_only(design, c));
   double error = 0;
-  for (const LookStopping& look : stopping_probabilities(design.timing, intervals, 0.0))
+  for (const LookStopping& look : stopping_probabilities(design.timing, intervals, 0.0, resolution))
     error += look.above + (design.two_sided ? look.below : 0.0);
   return error;
 }
@@ -106,8 +147,10 @@ std::vector<double> classical_efficacy(const SequentialDesign& design) {
   // that spends its error exactly leaves the sign of the excess to rounding.
   const double lo = upper_point(side_level) - BRACKET_MARGIN;
   const double hi = upper_point(side_level / static_cast<double>(design.timing.size())) + BRACKET_MARGIN;
-  const auto excess = [&](double constant) { return total_error(design, classical_bounds(design, constant)) - design.level; };
-  return classical_bounds(design, root_between(excess, lo, hi));
+  const auto excess = [&](double constant, double resolution) {
+    return total_error(design, classical_bounds(design, constant), resolution) - design.level;
+  };
+  return classical_bounds(design, polished_root(excess, lo, hi));
 }
 
 std::vector<double> spending_efficacy(const SequentialDesign& design) {
@@ -128,7 +171,7 @@ std::vector<double> spending_efficacy(const SequentialDesign& design) {
       double lo = std::max(lowest, hi - 1);
       const auto excess = [&](double bound) { return rejecting(design, paths, bound) - increment; };
       while (excess(lo) < 0 && lo > lowest) lo = std::max(lowest, lo - 2);
-      c = root_between(excess, lo, hi);
+      c = root_between(excess, lo, hi, ROOT_TOLERANCE);
     }
     bounds.push_back(c);
     if (paths.looks_passed() + 1 < design.timing.size()) paths.pass(efficacy_only(design, c).lower, c);
@@ -144,9 +187,10 @@ struct FutilityAtDrift {
   double missed;
 };
 
-FutilityAtDrift futility_at(const SequentialDesign& design, const std::vector<double>& efficacy, double drift) {
+FutilityAtDrift futility_at(const SequentialDesign& design, const std::vector<double>& efficacy, double drift,
+                            double resolution) {
   const double beta = 1 - design.power;
-  ContinuingPaths paths(design.timing, drift);
+  ContinuingPaths paths(design.timing, drift, resolution);
   FutilityAtDrift result{{}, 0};
   double spent_before = 0;
   const std::size_t looks = design.timing.size();
@@ -165,7 +209,7 @@ FutilityAtDrift futility_at(const SequentialDesign& design, const std::vector<do
       } else {
         // Φ(a − θ√t) bounds the probability from above.
         const double lo = std::min(hi, mean - upper_point(increment) - BRACKET_MARGIN);
-        a = root_between(excess, lo, hi);
+        a = root_between(excess, lo, hi, ROOT_TOLERANCE);
       }
     }
     result.bounds.push_back(a);
@@ -189,27 +233,28 @@ std::vector<ContinuationBounds> obeyed_bounds(const SequentialDesign& design, co
 }
 
 double power_of(const SequentialDesign& design, const std::vector<double>& efficacy,
-                const std::vector<double>& futility, double drift) {
+                const std::vector<double>& futility, double drift, double resolution) {
   double power = 0;
-  for (const LookStopping& look : stopping_probabilities(design.timing, obeyed_bounds(design, efficacy, futility), drift))
+  const auto intervals = obeyed_bounds(design, efficacy, futility);
+  for (const LookStopping& look : stopping_probabilities(design.timing, intervals, drift, resolution))
     power += look.above;
   return power;
 }
 
 // The drift at which `shortfall` (target minus power) vanishes, bracketed
 // from the fixed design's drift upwards by doubling.
-double drift_reaching(const std::function<double(double)>& shortfall, double fixed_drift) {
+double drift_reaching(const ResolvedFunction& shortfall, double fixed_drift) {
   // No level-α test with the fixed design's information has more power than
   // the fixed design (Neyman–Pearson), so the drift lies above the fixed one;
   // the search starts a little below it, where a one-look design (equal to
   // the fixed one up to rounding) still falls short.
   double lo = 0.9 * fixed_drift;
   double hi = 1.25 * fixed_drift;
-  while (shortfall(hi) > 0) {
+  while (shortfall(hi, ROUGH_RESOLUTION) > 0) {
     lo = hi;
     hi *= 2;
   }
-  return root_between(shortfall, lo, hi);
+  return polished_root(shortfall, lo, hi);
 }
 
 }  // namespace
@@ -276,11 +321,15 @@ SequentialResult sequential_design(const SequentialDesign& design) {
   std::vector<double> futility;
   if (design.beta_spending) {
     const double beta = 1 - design.power;
-    const auto shortfall = [&](double drift) { return futility_at(design, efficacy, drift).missed - beta; };
+    const auto shortfall = [&](double drift, double resolution) {
+      return futility_at(design, efficacy, drift, resolution).missed - beta;
+    };
     result.drift = drift_reaching(shortfall, result.fixed_drift);
-    futility = futility_at(design, efficacy, result.drift).bounds;
+    futility = futility_at(design, efficacy, result.drift, 1).bounds;
   } else {
-    const auto shortfall = [&](double drift) { return design.power - power_of(design, efficacy, {}, drift); };
+    const auto shortfall = [&](double drift, double resolution) {
+      return design.power - power_of(design, efficacy, {}, drift, resolution);
+    };
     result.drift = drift_reaching(shortfall, result.fixed_drift);
   }
   result.inflation = std::pow(result.drift / result.fixed_drift, 2);
@@ -289,7 +338,7 @@ SequentialResult sequential_design(const SequentialDesign& design) {
   for (const double c : efficacy) efficacy_intervals.push_back(efficacy_only(design, c));
   const auto null_efficacy = stopping_probabilities(design.timing, efficacy_intervals, 0.0);
   const auto obeyed = obeyed_bounds(design, efficacy, futility);
-  const auto null_stops = stopping_probabilities(design.timing, obeyed, 0.0);
+  const auto null_stops = futility.empty() ? null_efficacy : stopping_probabilities(design.timing, obeyed, 0.0);
   const auto alternative_stops = stopping_probabilities(design.timing, obeyed, result.drift);
 
   double alpha = 0, power = 0, beta = 0, null_left = 1, alternative_left = 1;

@@ -101,7 +101,7 @@ struct SequentialResult {
 
 // Computes the design. Method: the classical constant C, the drift θ and,
 // with futility, θ jointly with the futility bounds are found by regula falsi
-// (Illinois) to 1e-13; spending bounds look by look from the continuing
+// (Brent) to 1e-13; spending bounds look by look from the continuing
 // paths, the same way. With futility, at each trial θ the bound a_k is set
 // so that the probability under θ of stopping for futility at look k is the
 // β spent there (capped at c_k), and θ is the one at which a_K = c_K, so the
