@@ -203,6 +203,17 @@ TEST(GroupSequential, SpendingFunctionsAreSpentExactly) {
   }
 }
 
+// A symmetric two-sided design spending half its level on each side has
+// the bounds of the one-sided design of that half: a path reaching one
+// bound after crossing the other (below 1e-12 here) is all that differs.
+TEST(GroupSequential, TwoSidedSpendingIsTwoOneSidedDesigns) {
+  SequentialDesign two = design(10, BoundaryFamily::spending, true, 0.05, 0.8);
+  SequentialDesign one = design(10, BoundaryFamily::spending, false, 0.025, 0.8);
+  const auto a = sequential_design(two);
+  const auto b = sequential_design(one);
+  for (int k = 0; k < 10; ++k) EXPECT_NEAR(a.looks[k].efficacy, b.looks[k].efficacy, 1e-9) << k;
+}
+
 TEST(GroupSequential, RefusesUnusableDesigns) {
   struct Case {
     std::function<void(SequentialDesign&)> change;
