@@ -14,10 +14,6 @@ std::int64_t whole_above(double x) {
                                                                   : static_cast<std::int64_t>(std::ceil(x));
 }
 
-double second_size(double ratio, std::int64_t first_size) {
-  return static_cast<double>(whole_above(ratio * static_cast<double>(first_size)));
-}
-
 }  // namespace
 
 SequentialSizes inflated_sizes(std::int64_t fixed, std::optional<double> ratio, const SequentialResult& result) {
@@ -32,16 +28,10 @@ SequentialSizes inflated_sizes(std::int64_t fixed, std::optional<double> ratio, 
   return sizes;
 }
 
-double t_test_drift(double d, double ratio, std::int64_t first_size) {
-  const double n1 = static_cast<double>(first_size);
-  const double n2 = second_size(ratio, first_size);
-  return d * std::sqrt(n1 * n2 / (n1 + n2));
-}
-
-double proportions_drift(double p1, double p2, double ratio, std::int64_t first_size) {
-  const double n1 = static_cast<double>(first_size);
-  const double n2 = second_size(ratio, first_size);
-  return std::fabs(p2 - p1) / std::sqrt(p1 * (1 - p1) / n1 + p2 * (1 - p2) / n2);
+double power_at_maximum(const SequentialDesign& design, const SequentialResult& result, std::int64_t fixed,
+                        double size) {
+  const double calibration = result.inflation * static_cast<double>(fixed);
+  return sequential_power(design, result, result.drift * std::sqrt(size / calibration));
 }
 
 std::optional<std::int32_t> t_test_fixed_size(double level, bool two_sided, double d, double ratio, double power) {

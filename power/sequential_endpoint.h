@@ -8,11 +8,12 @@
 // inflation factor of power/group_sequential.h; the second group has
 // ⌈r·N1_max⌉. The size at look k is ⌈t_k·N_max⌉, and the expected size
 // N_max times the expected fraction of the design, unrounded.
-// Power at a maximum size N: the design's power at the drift of the
-// endpoint's statistic at full information, by its normal approximation:
-// t test θ = d·√(N1·N2/(N1 + N2)); two proportions
-// θ = |p2 − p1|/√(p1(1 − p1)/N1 + p2(1 − p2)/N2); log-rank θ = e·√D with e
-// the effect per event of power/survival.h.
+// Power at a maximum size N: the design's power at the drift
+// θ·√(N/N*), N* = IF·N_fixed unrounded, θ the design's drift: the
+// information taken proportional to the size and calibrated on the fixed
+// design, whose size reaches the power at the fixed drift. The power at
+// N* is then the design's power exactly, and the smallest whole N whose
+// power reaches it is N_max.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +37,9 @@ struct SequentialSizes {
 // A product within 1e-9 of a whole number is taken as it before rounding up.
 SequentialSizes inflated_sizes(std::int64_t fixed, std::optional<double> ratio, const SequentialResult& result);
 
-// The drifts at full information named above.
-double t_test_drift(double d, double ratio, std::int64_t first_size);
-double proportions_drift(double p1, double p2, double ratio, std::int64_t first_size);
+// The power of the design at maximum size N (> 0), as above.
+double power_at_maximum(const SequentialDesign& design, const SequentialResult& result, std::int64_t fixed,
+                        double size);
 
 // The smallest first-group size at which the exact t test of two groups
 // (level and sidedness as given, d > 0) reaches `power`; empty beyond the

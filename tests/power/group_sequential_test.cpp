@@ -248,8 +248,8 @@ TEST(GroupSequential, RefusesUnusableDesigns) {
 
 // A two-sample t test with d = 0.3, three looks, O'Brien-Fleming, power 0.9:
 // the maximum size is the exact t test's fixed size times the inflation
-// factor, rounded up, and the sequential power at it (normal drift) reaches
-// the target. A one-look design keeps the fixed size exactly.
+// factor, rounded up; the power at maximum size reaches the target there
+// and not one below. A one-look design keeps the fixed size exactly.
 TEST(GroupSequential, EndpointSizesInflateTheFixedSize) {
   const SequentialDesign d = design(3, BoundaryFamily::obrien_fleming, true, 0.05, 0.9);
   const auto result = sequential_design(d);
@@ -263,8 +263,9 @@ TEST(GroupSequential, EndpointSizesInflateTheFixedSize) {
   EXPECT_EQ(sizes.maximum, static_cast<std::int64_t>(std::ceil(result.inflation * *fixed)));
   EXPECT_EQ(sizes.second, sizes.maximum);
   EXPECT_EQ(sizes.at_look.back(), sizes.maximum);
-  EXPECT_GE(sequential_power(d, result, t_test_drift(0.3, 1, sizes.maximum)), 0.9);
-  EXPECT_LT(sequential_power(d, result, t_test_drift(0.3, 1, sizes.maximum - 3)), 0.9);
+  EXPECT_GE(power_at_maximum(d, result, *fixed, static_cast<double>(sizes.maximum)), 0.9);
+  EXPECT_LT(power_at_maximum(d, result, *fixed, static_cast<double>(sizes.maximum - 1)), 0.9);
+  EXPECT_NEAR(power_at_maximum(d, result, *fixed, result.inflation * *fixed), 0.9, 1e-12);
 
   const auto single = sequential_design(design(1, BoundaryFamily::obrien_fleming, true, 0.05, 0.9));
   EXPECT_EQ(inflated_sizes(331, std::nullopt, single).maximum, 331);
