@@ -10,10 +10,9 @@
 // N_max times the expected fraction of the design, unrounded.
 // Power at a maximum size N: the design's power at the drift
 // θ·√(N/N*), N* = IF·N_fixed unrounded, θ the design's drift: the
-// information taken proportional to the size and calibrated on the fixed
-// design, whose size reaches the power at the fixed drift. The power at
-// N* is then the design's power exactly, and the smallest whole N whose
-// power reaches it is N_max.
+// information taken proportional to the size, N* carrying the drift at
+// which the design has its power. The power at N* is then the design's
+// power exactly, and the smallest whole N whose power reaches it is N_max.
 #pragma once
 
 #include <cstdint>
