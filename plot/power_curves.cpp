@@ -80,6 +80,8 @@ MeasureNames measure_names(EffectWay way) {
       return {"Cohen's w", "Cohen's w"};
     case EffectWay::cell_means:
       return {"cell means", ""};
+    case EffectWay::hazard_ratio:
+      return {"hazard ratio", "Hazard ratio"};
     case EffectWay::p2:
       break;
   }

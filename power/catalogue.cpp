@@ -8,6 +8,7 @@
 
 #include "distributions/noncentral_t.h"
 #include "power/detectable_effect.h"
+#include "power/catalogue_sequential.h"
 #include "power/power_function_table.h"
 
 namespace quorvan {
@@ -141,7 +142,7 @@ const ParameterSpec R2_REDUCED{
     .meaning = "R2 of the reduced model, without the Q predictors tested, with {r2_full}"};
 
 // In the order of the enum EffectWay.
-const std::array<EffectWayInfo, 14> EFFECT_WAYS = {{
+const std::array<EffectWayInfo, 15> EFFECT_WAYS = {{
     {EffectWay::effects, "effects", true, from_effects, ParameterKind::list, ANY_NUMBER, "E1,...,EK", "Effects",
      "the effect of each group (twoway: of each level of the factor tested), with {sd}",
      "K numbers separated by commas, not all equal (at most 50)"},
@@ -175,6 +176,8 @@ const std::array<EffectWayInfo, 14> EFFECT_WAYS = {{
      "the A*B cell means row by row (level 1 of A at B's levels 1 to B, then level 2 of A, ...), with {sd}: the "
      "interaction's effect",
      "A*B numbers separated by commas, with an interaction"},
+    {EffectWay::hazard_ratio, "hazard-ratio", false, itself, ParameterKind::number, POSITIVE, "HR", "Hazard ratio",
+     "hazard ratio of group 2 (treated) to group 1 (control), other than 1"},
 }};
 
 // The factories of the designs.
@@ -448,7 +451,7 @@ void regression_check(const ParameterValues& p, std::vector<Refusal>& refusals) 
 const std::string_view WITHIN_CELL_SD = "within-cell standard deviation, with {effects} or {range}";
 
 // In the order of the enum Test.
-const std::array<TestDescriptor, 11> TESTS = {{
+const std::array<TestDescriptor, 13> TESTS = {{
     {.test = Test::anova, .name = "anova", .title = "one-way analysis of variance: K groups of N",
      .parameters = {GROUPS}, .ways = VARIANCE_WAYS, .single_measure = EffectWay::f, .least_size = 1,
      .size_counts = SizeCounts::per_cell, .make_design = one_way, .detectable_effect = one_way_effect,
@@ -591,6 +594,8 @@ const std::array<TestDescriptor, 11> TESTS = {{
             "--solve effect gives w. --plot-against effect plots power against w.",
      .help_examples = "quorvan --test chisq --df 5 --w 0.3 --sizes 100:200:50\n"
             "quorvan --test chisq --df 2 --w 0.2 --solve size --power 0.8"},
+    survival_descriptor(),
+    sequential_descriptor(),
 }};
 
 // df2 grows with N in every F design: the first N with df2 ≥ 1, by bisection.
@@ -660,6 +665,8 @@ TwoWayEffect two_way_effect_of(const ParameterValues& values) {
 const ParameterSpec& sd_spec() { return SD; }
 const ParameterSpec& r2_reduced_spec() { return R2_REDUCED; }
 const ParameterSpec& level_spec() { return LEVEL; }
+const ParameterSpec& ratio_spec() { return RATIO; }
+const ParameterSpec& alternative_spec() { return ALTERNATIVE; }
 std::vector<const ParameterSpec*> companion_specs() { return {&SD, &R2_REDUCED}; }
 
 
@@ -783,6 +790,7 @@ std::int32_t smallest_size(const Design& design) { return std::visit(SmallestSiz
 namespace quorvan {
 
 const char* effect_way_refused(Test test, const ParameterValues& values, EffectWay way) {
+  if (test == Test::sequential) return sequential_way_refused(values, way);
   if (test != Test::twoway) return nullptr;
   const bool interaction = two_way_effect_of(values) == TwoWayEffect::interaction;
   if (interaction && !values.flag("interactions")) return "the interaction is tested only with interactions in the model";

@@ -302,11 +302,11 @@ std::optional<SequentialProblem> sequential_design_problem(const SequentialDesig
   if (design.boundary == BoundaryFamily::spending && gamma_out(design.alpha_spending))
     return SequentialProblem{"gamma", "the Hwang-Shih-DeCani gamma must lie in [-40, 40]"};
   if (!(design.power > design.level / sides(design) && design.power < 1))
-    return SequentialProblem{"power", "the power must lie between the level and 1"};
+    return SequentialProblem{"design_power", "the power must lie between the level and 1"};
   if (design.beta_spending) {
     if (design.two_sided) return SequentialProblem{"futility", "futility bounds need a one-sided design"};
     if (gamma_out(*design.beta_spending))
-      return SequentialProblem{"futility-gamma", "the Hwang-Shih-DeCani gamma must lie in [-40, 40]"};
+      return SequentialProblem{"futility_gamma", "the Hwang-Shih-DeCani gamma must lie in [-40, 40]"};
   }
   return std::nullopt;
 }

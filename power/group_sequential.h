@@ -68,7 +68,7 @@ struct SequentialDesign {
 std::vector<double> equal_timing(int looks);
 
 // What is wrong with a design, naming the field ("looks", "timing", "level",
-// "delta", "gamma", "futility-gamma", "power", "futility"); empty for a usable one.
+// "delta", "gamma", "futility_gamma", "design_power", "futility"); empty for a usable one.
 struct SequentialProblem {
   std::string field;
   std::string message;

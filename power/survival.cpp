@@ -30,9 +30,9 @@ std::int64_t whole_above(double x) {
 
 std::optional<SurvivalProblem> survival_design_problem(const SurvivalDesign& design, bool target) {
   if (!(design.hazard_ratio > 0 && std::isfinite(design.hazard_ratio)))
-    return SurvivalProblem{"hazard-ratio", "the hazard ratio must be a positive number"};
+    return SurvivalProblem{"hazard_ratio", "the hazard ratio must be a positive number"};
   if (target && design.hazard_ratio == 1)
-    return SurvivalProblem{"hazard-ratio", "a hazard ratio of 1 is no effect: no number of events reaches a power"};
+    return SurvivalProblem{"hazard_ratio", "a hazard ratio of 1 is no effect: no number of events reaches a power"};
   if (!(design.ratio > 0 && std::isfinite(design.ratio)))
     return SurvivalProblem{"ratio", "the allocation ratio must be a positive number"};
   if (!(design.level > 0 && design.level < 1)) return SurvivalProblem{"level", "the level must lie in (0, 1)"};
@@ -40,24 +40,24 @@ std::optional<SurvivalProblem> survival_design_problem(const SurvivalDesign& des
     return SurvivalProblem{"level", "a one-sided level must lie in (0, 0.5)"};
   if (design.event_probability) {
     if (!(*design.event_probability > 0 && *design.event_probability <= 1))
-      return SurvivalProblem{"event-probability", "the event probability must lie in (0, 1]"};
+      return SurvivalProblem{"event_probability", "the event probability must lie in (0, 1]"};
     return std::nullopt;
   }
-  if (!design.accrual) return SurvivalProblem{"event-probability", "give the event probability or the accrual plan"};
+  if (!design.accrual) return SurvivalProblem{"event_probability", "give the event probability or the accrual plan"};
   const AccrualPlan& plan = *design.accrual;
   if (!(plan.control_hazard > 0 && std::isfinite(plan.control_hazard)))
-    return SurvivalProblem{"hazard-control", "the control group's hazard (or median) must be a positive number"};
+    return SurvivalProblem{"hazard_control", "the control group's hazard (or median) must be a positive number"};
   if (!(plan.accrual_time >= 0 && std::isfinite(plan.accrual_time)))
-    return SurvivalProblem{"accrual-time", "the accrual time must be a number of at least 0"};
+    return SurvivalProblem{"accrual_time", "the accrual time must be a number of at least 0"};
   if (!(plan.follow_up >= 0 && std::isfinite(plan.follow_up)))
-    return SurvivalProblem{"follow-up", "the follow-up must be a number of at least 0"};
+    return SurvivalProblem{"follow_up", "the follow-up must be a number of at least 0"};
   if (!(plan.dropout_hazard >= 0 && std::isfinite(plan.dropout_hazard)))
     return SurvivalProblem{"dropout", "the dropout hazard must be a number of at least 0"};
   if (!(plan.accrual_time + plan.follow_up > 0))
-    return SurvivalProblem{"follow-up", "with no accrual time and no follow-up no event can be observed"};
+    return SurvivalProblem{"follow_up", "with no accrual time and no follow-up no event can be observed"};
   if (!(event_probability(plan, plan.control_hazard) > 0 &&
         event_probability(plan, plan.control_hazard * design.hazard_ratio) > 0))
-    return SurvivalProblem{"follow-up", "the accrual and follow-up are too short to observe any event"};
+    return SurvivalProblem{"follow_up", "the accrual and follow-up are too short to observe any event"};
   return std::nullopt;
 }
 

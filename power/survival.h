@@ -44,8 +44,8 @@ struct SurvivalDesign {
   std::optional<AccrualPlan> accrual;       // used when no probability is given
 };
 
-// What is wrong with a design ("hazard-ratio", "ratio", "level",
-// "event-probability", "hazard-control", "accrual-time", "follow-up",
+// What is wrong with a design ("hazard_ratio", "ratio", "level",
+// "event_probability", "hazard_control", "accrual_time", "follow_up",
 // "dropout"); with `target` set, also a hazard ratio of 1 (no number of
 // events reaches a power above the level). Empty for a usable design.
 struct SurvivalProblem {

@@ -228,11 +228,11 @@ TEST(GroupSequential, RefusesUnusableDesigns) {
       {[](SequentialDesign& d) { d.timing = equal_timing(21); }, "looks"},
       {[](SequentialDesign& d) { d.timing.clear(); }, "looks"},
       {[](SequentialDesign& d) { d.level = 0.5; }, "level"},
-      {[](SequentialDesign& d) { d.power = 0.02; }, "power"},
+      {[](SequentialDesign& d) { d.power = 0.02; }, "design_power"},
       {[](SequentialDesign& d) { d.boundary = BoundaryFamily::wang_tsiatis, d.delta = 0.6; }, "delta"},
       {[](SequentialDesign& d) { d.boundary = BoundaryFamily::wang_tsiatis, d.delta = -0.1; }, "delta"},
       {[](SequentialDesign& d) { d.boundary = BoundaryFamily::spending, d.alpha_spending = {SpendingFamily::hwang_shih_decani, 41}; }, "gamma"},
-      {[](SequentialDesign& d) { d.beta_spending = SpendingFunction{SpendingFamily::hwang_shih_decani, -41}; }, "futility-gamma"},
+      {[](SequentialDesign& d) { d.beta_spending = SpendingFunction{SpendingFamily::hwang_shih_decani, -41}; }, "futility_gamma"},
       {[](SequentialDesign& d) { d.two_sided = true, d.beta_spending = SpendingFunction{}; }, "futility"},
   };
   for (const Case& c : cases) {

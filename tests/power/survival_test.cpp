@@ -115,17 +115,17 @@ TEST(Survival, RefusesUnusableDesigns) {
     const char* field;
   };
   const Case cases[] = {
-      {[](SurvivalDesign& d) { d.hazard_ratio = 1; }, "hazard-ratio"},
-      {[](SurvivalDesign& d) { d.hazard_ratio = 0; }, "hazard-ratio"},
+      {[](SurvivalDesign& d) { d.hazard_ratio = 1; }, "hazard_ratio"},
+      {[](SurvivalDesign& d) { d.hazard_ratio = 0; }, "hazard_ratio"},
       {[](SurvivalDesign& d) { d.ratio = -1; }, "ratio"},
       {[](SurvivalDesign& d) { d.level = 0.6; }, "level"},
-      {[](SurvivalDesign& d) { d.event_probability = 0; }, "event-probability"},
-      {[](SurvivalDesign& d) { d.event_probability = 1.2; }, "event-probability"},
-      {[](SurvivalDesign& d) { d.event_probability.reset(); }, "event-probability"},
-      {[](SurvivalDesign& d) { d.event_probability.reset(), d.accrual = AccrualPlan{0.1, 0, 0, 0}; }, "follow-up"},
-      {[](SurvivalDesign& d) { d.event_probability.reset(), d.accrual = AccrualPlan{1e-300, 1e-10, 0, 0}; }, "follow-up"},
-      {[](SurvivalDesign& d) { d.event_probability.reset(), d.accrual = AccrualPlan{0, 1, 1, 0}; }, "hazard-control"},
-      {[](SurvivalDesign& d) { d.event_probability.reset(), d.accrual = AccrualPlan{0.1, -1, 1, 0}; }, "accrual-time"},
+      {[](SurvivalDesign& d) { d.event_probability = 0; }, "event_probability"},
+      {[](SurvivalDesign& d) { d.event_probability = 1.2; }, "event_probability"},
+      {[](SurvivalDesign& d) { d.event_probability.reset(); }, "event_probability"},
+      {[](SurvivalDesign& d) { d.event_probability.reset(), d.accrual = AccrualPlan{0.1, 0, 0, 0}; }, "follow_up"},
+      {[](SurvivalDesign& d) { d.event_probability.reset(), d.accrual = AccrualPlan{1e-300, 1e-10, 0, 0}; }, "follow_up"},
+      {[](SurvivalDesign& d) { d.event_probability.reset(), d.accrual = AccrualPlan{0, 1, 1, 0}; }, "hazard_control"},
+      {[](SurvivalDesign& d) { d.event_probability.reset(), d.accrual = AccrualPlan{0.1, -1, 1, 0}; }, "accrual_time"},
       {[](SurvivalDesign& d) { d.event_probability.reset(), d.accrual = AccrualPlan{0.1, 1, 1, -0.1}; }, "dropout"},
   };
   for (const Case& c : cases) {
