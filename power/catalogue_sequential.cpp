@@ -155,7 +155,7 @@ ParameterSpec design_power_spec() {
 ParameterSpec p1_of_endpoint_spec() {
   return {.name = "p1", .kind = ParameterKind::number, .domain = FRACTION, .symbol = "P",
                                    .label = "Proportion in group 1",
-                                   .meaning = "proportion in group 1 (endpoint proportions)", .optional = true};
+                                   .meaning = "proportion in group 1", .default_words = "needed with the endpoint proportions", .optional = true};
 }
 
 // The log-rank test.
@@ -227,17 +227,17 @@ std::optional<double> hazard_ratio_reaching(const SurvivalDesign& design, double
 
 std::vector<DetectedMeasure> survival_effect(const ParameterValues& p, std::int32_t size, double power) {
   const SurvivalDesign design = survival_design_of(p, 1);
-  if (size < 1) return {{"hazard_ratio", "hazard ratio", std::nullopt}};
+  if (size < 1) return {{"hr", "hazard ratio", std::nullopt}};
   switch (design.alternative) {
     case Alternative::less:
-      return {{"hazard_ratio", "hazard ratio below 1", hazard_ratio_reaching(design, size, power, true)}};
+      return {{"hr", "hazard ratio below 1", hazard_ratio_reaching(design, size, power, true)}};
     case Alternative::greater:
-      return {{"hazard_ratio", "hazard ratio above 1", hazard_ratio_reaching(design, size, power, false)}};
+      return {{"hr", "hazard ratio above 1", hazard_ratio_reaching(design, size, power, false)}};
     case Alternative::two_sided:
       break;
   }
-  return {{"hazard_ratio_below", "hazard ratio below 1", hazard_ratio_reaching(design, size, power, true)},
-          {"hazard_ratio_above", "hazard ratio above 1", hazard_ratio_reaching(design, size, power, false)}};
+  return {{"hr_below", "hazard ratio below 1", hazard_ratio_reaching(design, size, power, true)},
+          {"hr_above", "hazard ratio above 1", hazard_ratio_reaching(design, size, power, false)}};
 }
 
 std::vector<NamedQuantity> survival_quantities(const ParameterValues& /*p*/, const Design& design, std::int32_t size) {
