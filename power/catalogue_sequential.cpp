@@ -445,7 +445,7 @@ const char* sequential_way_refused(const ParameterValues& values, EffectWay way)
 
 TestDescriptor survival_descriptor() {
   return {.test = Test::survival, .name = "survival",
-          .title = "log-rank test of two groups: events by Schoenfeld or Freedman, patients from the events",
+          .title = "log-rank test of two groups: N events, and the patients they need",
           .parameters = {ratio_spec(), alternative_spec(), method_spec(), event_probability_spec(), median_control_spec(), hazard_control_spec(),
                          accrual_time_spec(), follow_up_spec(), dropout_spec()},
           .ways = {EffectWay::hazard_ratio}, .single_measure = EffectWay::hazard_ratio, .least_size = 1,
@@ -468,7 +468,7 @@ TestDescriptor survival_descriptor() {
 
 TestDescriptor sequential_descriptor() {
   return {.test = Test::sequential, .name = "sequential",
-          .title = "group-sequential design: K looks, maximum size N on an endpoint",
+          .title = "group-sequential design: K looks, maximum size N",
           .parameters = {endpoint_spec(), looks_spec(), timing_spec(), boundary_spec(), delta_spec(), spending_spec(), gamma_spec(), futility_spec(), futility_gamma_spec(),
                          design_power_spec(), ratio_spec(), alternative_spec(), p1_of_endpoint_spec(), method_spec()},
           .ways = {EffectWay::d, EffectWay::p2, EffectWay::hazard_ratio}, .single_measure = EffectWay::d,
@@ -477,15 +477,17 @@ TestDescriptor sequential_descriptor() {
           .method = "boundaries and crossing probabilities by recursive numerical integration "
                     "(Armitage-McPherson-Rowe); maximum size = inflation factor x the endpoint's fixed size",
           .check = sequential_check, .quantities = sequential_quantities, .tables = sequential_tables,
-          .help_notes = "N is the maximum size: group 1's (ttest, proportions) or the events (survival).\n"
-                        "Boundaries: --boundary obf|pocock|wt (--delta), or --spending ld-obf|ld-pocock|hsd\n"
-                        "(--gamma); --futility adds non-binding futility bounds by beta spending.\n"
+          .help_notes = "N is the maximum size: group 1's (ttest, proportions) or the events\n"
+                        "(survival). Boundaries: --boundary obf|pocock|wt (--delta), or\n"
+                        "--spending ld-obf|ld-pocock|hsd (--gamma); --futility adds non-binding\n"
+                        "futility bounds by beta spending.\n"
                         "The inflation factor and futility bounds are computed at --design-power:\n"
                         "give it the value of --power. The power at N is the design's at the drift\n"
                         "sqrt(N/(IF*N_fixed)) times its own.",
-          .help_examples = "quorvan --test sequential --d 0.3 --looks 3 --design-power 0.9 --solve size --power 0.9\n"
-                           "quorvan --test sequential --endpoint proportions --p1 0.1 --p2 0.12 --looks 4 \\\n"
-                           "        --spending ld-obf --power 0.8"};
+          .help_examples = "quorvan --test sequential --d 0.3 --looks 3 --design-power 0.9 \\\n"
+                           "        --solve size --power 0.9\n"
+                           "quorvan --test sequential --endpoint proportions --p1 0.1 --p2 0.12 \\\n"
+                           "        --looks 4 --spending ld-obf --power 0.8"};
 }
 
 }  // namespace quorvan
