@@ -1,6 +1,10 @@
 #include "distributions/normal.h"
 
+#include <boost/math/special_functions/erf.hpp>
 #include <cmath>
+
+#include "distributions/boost_policy.h"
+#include "distributions/routine_failure.h"
 
 namespace quorvan {
 
@@ -76,6 +80,16 @@ double normal_quantile(double p) {
       (((0.0038560700634 * r + 0.10353775285) * r + 0.531103462366) * r + 0.588581570495) * r + 0.099348462606;
   const double magnitude = r + numerator / denominator;
   return p < 0.5 ? -magnitude : magnitude;
+}
+
+double normal_upper_point(double level) {
+  if (!(level > 0.0 && level < 1.0)) throw RoutineFailure(51);
+  return std::sqrt(2.0) * boost::math::erfc_inv(2.0 * level, DoublePolicy());
+}
+
+double normal_probability_below(double x) {
+  if (std::isnan(x)) return x;
+  return 0.5 * boost::math::erfc(-x / std::sqrt(2.0), DoublePolicy());
 }
 
 }  // namespace quorvan

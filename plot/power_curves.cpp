@@ -79,9 +79,14 @@ MeasureNames measure_names(EffectWay way) {
     case EffectWay::w:
       return {"Cohen's w", "Cohen's w"};
     case EffectWay::cell_means:
+    case EffectWay::measure_means:
       return {"cell means", ""};
     case EffectWay::hazard_ratio:
       return {"hazard ratio", "Hazard ratio"};
+    case EffectWay::eta2:
+      return {"eta squared", ""};
+    case EffectWay::partial_eta2:
+      return {"partial eta squared", ""};
     case EffectWay::p2:
       break;
   }

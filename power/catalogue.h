@@ -53,13 +53,17 @@ namespace quorvan {
 // The tests, in the catalogue's order: those of the dialogue's modes 1 to 7,
 // then the tests only the other hosts offer.
 enum class Test {
-  anova, twoway, blocks, paired, ftest, correlation, proportions, ttest, onesample, regression, chisq, survival, sequential
+  anova, twoway, blocks, paired, ftest, correlation, proportions, ttest, onesample, regression, chisq,
+  rmanova, ancova, survival, sequential
 };
 
 // The ways of giving a test's effect, each named as the command line's option.
 // r2_full goes with Effect::reduced (the R² of the reduced model); cell_means
 // with Effect::effects (the A·B cell means, row by row) and Effect::sd.
-enum class EffectWay { effects, range, delta, f, difference, d, c, rho, p2, f2, r2, r2_full, w, cell_means, hazard_ratio };
+enum class EffectWay {
+  effects, range, delta, f, difference, d, c, rho, p2, f2, r2, r2_full, w, cell_means,
+  eta2, partial_eta2, measure_means, hazard_ratio,
+};
 
 // Which effect of a two-way design is tested.
 enum class TwoWayEffect { a, b, interaction };

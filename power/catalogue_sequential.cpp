@@ -54,7 +54,7 @@ constexpr std::array<ChoiceWord, 3> SPENDINGS = {{{"ld-obf", "Lan-DeMets O'Brien
                                                   {"hsd", "Hwang-Shih-DeCani with a gamma"}}};
 
 ParameterSpec method_spec() {
-  return {.name = "method", .kind = ParameterKind::choice, .symbol = "M", .label = "Events by",
+  return {.name = "events_method", .kind = ParameterKind::choice, .symbol = "M", .label = "Events by",
                            .meaning = "the formula for the number of events", .choices = METHODS,
                            .default_value = std::string("schoenfeld"), .default_words = "default schoenfeld"};
 }
@@ -166,7 +166,7 @@ SurvivalDesign survival_design_of(const ParameterValues& p, double hazard_ratio)
   design.ratio = p.number("ratio");
   design.level = p.number("level");
   design.alternative = alternative_of(p);
-  design.method = p.choice("method") == "freedman" ? SurvivalMethod::freedman : SurvivalMethod::schoenfeld;
+  design.method = p.choice("events_method") == "freedman" ? SurvivalMethod::freedman : SurvivalMethod::schoenfeld;
   if (p.has("event_probability")) {
     design.event_probability = p.number("event_probability");
   } else if (p.has("median_control") || p.has("hazard_control")) {
@@ -256,7 +256,7 @@ std::vector<NamedQuantity> survival_quantities(const ParameterValues& /*p*/, con
 }
 
 std::string survival_caption(const ParameterValues& p) {
-  return std::string("Log-rank test (") + (p.choice("method") == "freedman" ? "Freedman" : "Schoenfeld") + ")" +
+  return std::string("Log-rank test (") + (p.choice("events_method") == "freedman" ? "Freedman" : "Schoenfeld") + ")" +
          (p.number("ratio") == 1 ? "" : ", ratio " + number_text(p.number("ratio"))) + sides_text(alternative_of(p));
 }
 
@@ -441,6 +441,12 @@ const char* sequential_way_refused(const ParameterValues& values, EffectWay way)
   if (way == EffectWay::hazard_ratio && endpoint != "survival")
     return "the hazard ratio gives the effect of the endpoint survival only";
   return nullptr;
+}
+
+EffectWayInfo hazard_ratio_way() {
+  const auto itself = [](std::int32_t /*levels*/, const ParameterValues& /*v*/, const Effect& e) { return e.value; };
+  return {EffectWay::hazard_ratio, "hazard-ratio", false, itself, ParameterKind::number, POSITIVE, "HR",
+          "Hazard ratio", "hazard ratio of group 2 (treated) to group 1 (control), other than 1"};
 }
 
 TestDescriptor survival_descriptor() {
