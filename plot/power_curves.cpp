@@ -81,6 +81,8 @@ MeasureNames measure_names(EffectWay way) {
     case EffectWay::cell_means:
     case EffectWay::measure_means:
       return {"cell means", ""};
+    case EffectWay::hazard_ratio:
+      return {"hazard ratio", "Hazard ratio"};
     case EffectWay::eta2:
       return {"eta squared", ""};
     case EffectWay::partial_eta2:

@@ -10,6 +10,7 @@
 #include "distributions/noncentral_t.h"
 #include "power/catalogue_equivalence.h"
 #include "power/detectable_effect.h"
+#include "power/catalogue_sequential.h"
 #include "power/catalogue_repeated.h"
 #include "power/power_function_table.h"
 
@@ -693,6 +694,8 @@ TwoWayEffect two_way_effect_of(const ParameterValues& values) {
 const ParameterSpec& sd_spec() { return SD; }
 const ParameterSpec& r2_reduced_spec() { return R2_REDUCED; }
 const ParameterSpec& level_spec() { return LEVEL; }
+const ParameterSpec& ratio_spec() { return RATIO; }
+const ParameterSpec& alternative_spec() { return ALTERNATIVE; }
 std::vector<const ParameterSpec*> companion_specs() { return {&SD, &R2_REDUCED}; }
 
 
@@ -702,6 +705,8 @@ const std::vector<TestDescriptor>& all_tests() {
     std::vector<TestDescriptor> all(TESTS.begin(), TESTS.end());
     for (TestDescriptor& d : repeated_measures_tests()) all.push_back(std::move(d));
     for (TestDescriptor& d : equivalence_family_tests()) all.push_back(std::move(d));
+    all.push_back(survival_descriptor());
+    all.push_back(sequential_descriptor());
     return all;
   }();
   return tests;
@@ -713,6 +718,7 @@ const std::vector<EffectWayInfo>& all_ways() {
     std::vector<EffectWayInfo> all(EFFECT_WAYS.begin(), EFFECT_WAYS.end());
     for (const EffectWayInfo& w : repeated_measures_ways()) all.push_back(w);
     for (const EffectWayInfo& w : equivalence_family_ways()) all.push_back(w);
+    all.push_back(hazard_ratio_way());
     return all;
   }();
   return ways;
@@ -839,6 +845,7 @@ namespace quorvan {
 
 const char* effect_way_refused(Test test, const ParameterValues& values, EffectWay way) {
   if (const char* refused = equivalence_family_way_refused(test, values, way)) return refused;
+  if (test == Test::sequential) return sequential_way_refused(values, way);
   if (test != Test::twoway) return nullptr;
   const bool interaction = two_way_effect_of(values) == TwoWayEffect::interaction;
   if (interaction && !values.flag("interactions")) return "the interaction is tested only with interactions in the model";

@@ -56,6 +56,7 @@ enum class Test {
   anova, twoway, blocks, paired, ftest, correlation, proportions, ttest, onesample, regression, chisq,
   rmanova, ancova,
   equivalence, binomial, noninferiority, noninferiority_proportions, mcnemar, fisher,
+  survival, sequential,
 };
 
 // The ways of giving a test's effect, each named as the command line's option.
@@ -69,6 +70,7 @@ enum class EffectWay {
   effects, range, delta, f, difference, d, c, rho, p2, f2, r2, r2_full, w, cell_means,
   eta2, partial_eta2, measure_means,
   true_difference, ratio_true, p1_true, p2_true, p12, odds_ratio,
+  hazard_ratio,
 };
 
 // Which effect of a two-way design is tested.
@@ -130,6 +132,9 @@ const ParameterSpec& r2_reduced_spec();
 std::vector<const ParameterSpec*> companion_specs();
 // The level of every test (α, default 0.05).
 const ParameterSpec& level_spec();
+// Parameters shared with the tests of power/catalogue_sequential.cpp.
+const ParameterSpec& ratio_spec();
+const ParameterSpec& alternative_spec();
 
 // A way of giving the effect as data: its name (the command line's option
 // without the dashes, "r2-full"), its kind (number, list, matrix), the domain

@@ -205,6 +205,9 @@ std::vector<Refusal> effect_refusals(Test test, const ParameterValues& values, c
   if (effect.way == EffectWay::effects) effects_refusals(test, values, effect, refusals);
   if (effect.way == EffectWay::cell_means) cell_means_refusals(test, values, effect, refusals);
   equivalence_family_effect_refusals(test, values, effect, refusals);
+  if (effect.way == EffectWay::hazard_ratio && effect.value == 1) {
+    refusals.push_back({"hazard_ratio", "expects a hazard ratio other than 1 (no effect)", RefusalShows::field_and_value});
+  }
   if (effect.way == EffectWay::measure_means) measure_means_refusals(values, effect, refusals);
   if (effect.way == EffectWay::p2 && effect.value == values.number("p1")) {
     refusals.push_back({"p2", "expects a proportion other than {p1}", RefusalShows::field_and_value,

@@ -1,0 +1,85 @@
+// The log-rank test and group-sequential designs through the command line:
+// the published event count, and maximum sizes that are published fixed
+// sizes times published inflation factors (Jennison and Turnbull, 2000,
+// ch. 2: O'Brien-Fleming K = 3, power 0.9: 1.016; Pocock K = 5, power 0.8:
+// 1.229); bad designs refused with status 2 naming the option.
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace quorvan::testing {
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+// The size --solve size finds, read from the json output.
+std::int64_t solved_size(const Arguments& arguments) {
+  const RunResult run = run_options(with(arguments, {"--format", "json"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto json = nlohmann::json::parse(run.out, nullptr, false);
+  if (json.is_discarded() || !json.contains("solutions")) {
+    ADD_FAILURE() << run.out;
+    return -1;
+  }
+  const auto& solution = json["solutions"][0];
+  return solution.contains("n1") ? solution["n1"].get<std::int64_t>() : solution["n"].get<std::int64_t>();
+}
+
+TEST(TrialsOverTime, PublishedSizes) {
+  struct Case {
+    Arguments arguments;
+    std::int64_t expected;
+    const char* source;
+  };
+  const Case cases[] = {
+      {{"--test", "survival", "--hazard-ratio", "0.7", "--alternative", "less", "--level", "0.025",
+        "--event-probability", "0.6", "--solve", "size", "--power", "0.9"},
+       331, "Schoenfeld's formula: 331 events"},
+      // 235 per group for the fixed t test (d = 0.3, power 0.9), times 1.016.
+      {{"--test", "sequential", "--d", "0.3", "--looks", "3", "--design-power", "0.9", "--solve", "size",
+        "--power", "0.9"},
+       static_cast<std::int64_t>(std::ceil(235 * 1.016)), "O'Brien-Fleming, 3 looks"},
+      // 64 per group (d = 0.5, power 0.8), times 1.229.
+      {{"--test", "sequential", "--d", "0.5", "--looks", "5", "--boundary", "pocock", "--solve", "size", "--power",
+        "0.8"},
+       static_cast<std::int64_t>(std::ceil(64 * 1.229)), "Pocock, 5 looks"},
+      // 331 events, times 1.016.
+      {{"--test", "sequential", "--endpoint", "survival", "--hazard-ratio", "0.7", "--alternative", "less",
+        "--level", "0.025", "--looks", "3", "--design-power", "0.9", "--solve", "size", "--power", "0.9"},
+       static_cast<std::int64_t>(std::ceil(331 * 1.016)), "O'Brien-Fleming on 331 events"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(solved_size(c.arguments), c.expected) << c.source;
+}
+
+TEST(TrialsOverTime, RefusesBadDesigns) {
+  struct Case {
+    Arguments arguments;
+    const char* option;
+  };
+  const Case cases[] = {
+      {{"--test", "sequential", "--d", "0.3", "--looks", "21", "--power", "0.8"}, "--looks"},
+      {{"--test", "sequential", "--d", "0.3", "--timing", "0.5,0.4,1", "--power", "0.8"}, "--timing"},
+      {{"--test", "sequential", "--d", "0.3", "--timing", "0.5,1.2,1", "--power", "0.8"}, "--timing"},
+      {{"--test", "sequential", "--d", "0.3", "--timing", "0.3,0.6", "--power", "0.8"}, "--timing"},
+      {{"--test", "sequential", "--d", "0.3", "--spending", "hsd", "--gamma", "50", "--power", "0.8"}, "--gamma"},
+      {{"--test", "sequential", "--d", "0.3", "--boundary", "wt", "--delta", "0.7", "--power", "0.8"}, "--delta"},
+      {{"--test", "sequential", "--p2", "0.3", "--power", "0.8"}, "--p2"},
+      {{"--test", "survival", "--hazard-ratio", "1", "--event-probability", "0.5", "--power", "0.8"},
+       "--hazard-ratio"},
+      {{"--test", "survival", "--hazard-ratio", "0.7", "--median-control", "10", "--follow-up", "0", "--power",
+        "0.8"},
+       "--follow-up"},
+      {{"--test", "survival", "--hazard-ratio", "0.7", "--power", "0.8"}, "--event-probability"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = run_options(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.option;
+    EXPECT_NE(run.err.find(c.option), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace quorvan::testing
