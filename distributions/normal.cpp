@@ -1,6 +1,11 @@
 #include "distributions/normal.h"
 
+#include <boost/math/special_functions/erf.hpp>
 #include <cmath>
+#include <numbers>
+
+#include "distributions/boost_policy.h"
+#include "distributions/routine_failure.h"
 
 namespace quorvan {
 
@@ -76,6 +81,17 @@ double normal_quantile(double p) {
       (((0.0038560700634 * r + 0.10353775285) * r + 0.531103462366) * r + 0.588581570495) * r + 0.099348462606;
   const double magnitude = r + numerator / denominator;
   return p < 0.5 ? -magnitude : magnitude;
+}
+
+}  // namespace quorvan
+
+namespace quorvan {
+
+double standard_normal_cdf(double x) { return 0.5 * boost::math::erfc(-x / std::numbers::sqrt2, DoublePolicy()); }
+
+double standard_normal_upper_point(double p) {
+  if (!(p > 0.0 && p < 1.0)) throw RoutineFailure(51);
+  return std::numbers::sqrt2 * boost::math::erfc_inv(2.0 * p, DoublePolicy());
 }
 
 }  // namespace quorvan

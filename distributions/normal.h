@@ -26,4 +26,14 @@ bool normal_quantile_in_range(double p);
 // form of the callers not yet moved to the two above.
 double normal_quantile(double p, std::int32_t& fault);
 
+// Φ(x) = P(Z < x), and the upper point z with P(Z > z) = p, to full double
+// precision: Boost.Math's erfc and its inverse (Φ(x) = erfc(−x/√2)/2,
+// z = √2·erfc⁻¹(2p)), for the methods whose published formulas are written
+// in Φ and its points, so that their answers are the formulas' to the last
+// digits. Domain: any x; 0 < p < 1. Accuracy: a few units of rounding
+// (Boost.Math's tables). Fails: RoutineFailure with code 51 for p outside
+// (0, 1) or NaN.
+double standard_normal_cdf(double x);
+double standard_normal_upper_point(double p);
+
 }  // namespace quorvan
