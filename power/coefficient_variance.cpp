@@ -11,7 +11,11 @@ namespace {
 
 // E[g(X)] for standard normal X.
 double normal_expectation(const std::function<double(double)>& g) {
-  const auto integrand = [&](double x) { return g(x) * std::exp(-0.5 * x * x) / std::sqrt(2.0 * std::numbers::pi); };
+  const auto integrand = [&](double x) {
+    const double density = std::exp(-0.5 * x * x) / std::sqrt(2.0 * std::numbers::pi);
+    // Far out the density underflows while g may overflow (e^(β1·x)): nothing is left there.
+    return density == 0.0 ? 0.0 : g(x) * density;
+  };
   const double infinity = std::numeric_limits<double>::infinity();
   return boost::math::quadrature::gauss_kronrod<double, 61>::integrate(integrand, -infinity, infinity, 15, 1e-13);
 }

@@ -15,4 +15,15 @@ namespace quorvan {
 std::optional<double> bisect_to_power(const std::function<bool(double)>& reaches, double near, double far,
                                       double width);
 
+// The ratio (odds or rate ratio) nearest to 1 on one side (`upward`: above
+// 1) at which `power_at_ratio` reaches `power`. The power of a Wald test
+// need not rise all the way as the ratio moves away from 1 (with a binary
+// predictor and a ratio near 0 one group has almost no events, and the
+// variance of the estimate grows faster than the effect), so the search
+// steps out on the logarithm from ±0.01, doubling, until the power first
+// reaches the target, then bisects that last step (bisect_to_power) to within
+// 1e-10. Empty when no step up to ±ln(1e4) reaches it.
+std::optional<double> detectable_ratio(const std::function<double(double)>& power_at_ratio, double power,
+                                       bool upward);
+
 }  // namespace quorvan

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "distributions/normal.h"
 #include "power/effect_bisection.h"
 #include "power/normal_test.h"
 
@@ -59,24 +58,19 @@ LogisticQuantities logistic_quantities(const LogisticDesign& design) {
 
 namespace {
 
-// Hsieh's formula solved for the power: Φ((s·Δ·√N − z·a)/b), with the signed
-// effect Δ, a and b the two square roots of his formula (a = b = 1/√(p0(1 − p0))
-// scaled into Δ for normal X).
+// Hsieh's formulas solved for the power (formula_power): normal X,
+// √N·β1·√(p0q0) = z + z(β); binary X, √(N(1 − B))·(p1 − p0) =
+// z·√(p̄q̄/B) + z(β)·√(p0q0 + p1q1(1 − B)/B).
 double hsieh_power(const LogisticDesign& design, const LogisticQuantities& q, double effective_n) {
-  const bool two_sided = design.alternative == Alternative::two_sided;
-  const double z = standard_normal_upper_point(two_sided ? design.level / 2 : design.level);
-  const double side = design.alternative == Alternative::less ? -1.0 : 1.0;
-  if (design.predictor.kind == PredictorKind::normal) {
-    const double delta = std::sqrt(effective_n * design.p0 * (1.0 - design.p0)) * q.slope;
-    return standard_normal_cdf((two_sided ? std::fabs(delta) : side * delta) - z);
-  }
-  const double b = design.predictor.x_proportion;
   const double p0 = design.p0;
+  if (design.predictor.kind == PredictorKind::normal)
+    return formula_power(design.level, design.alternative, std::sqrt(effective_n * p0 * (1.0 - p0)) * q.slope, 1.0,
+                         1.0);
+  const double b = design.predictor.x_proportion;
   const double p1 = expit(logit(p0) + q.slope);
-  const double delta = std::sqrt(effective_n * (1.0 - b)) * (p1 - p0);
-  const double null_root = std::sqrt(q.marginal_rate * (1.0 - q.marginal_rate) / b);
-  const double alternative_root = std::sqrt(p0 * (1.0 - p0) + p1 * (1.0 - p1) * (1.0 - b) / b);
-  return standard_normal_cdf(((two_sided ? std::fabs(delta) : side * delta) - z * null_root) / alternative_root);
+  const double pbar = q.marginal_rate;
+  return formula_power(design.level, design.alternative, std::sqrt(effective_n * (1.0 - b)) * (p1 - p0),
+                       std::sqrt(pbar * (1.0 - pbar) / b), std::sqrt(p0 * (1.0 - p0) + p1 * (1.0 - p1) * (1.0 - b) / b));
 }
 
 }  // namespace
@@ -95,14 +89,12 @@ std::optional<double> detectable_odds_ratio(const LogisticDesign& design, std::i
   const bool upward = design.alternative == Alternative::greater ||
                       (design.alternative == Alternative::two_sided && design.odds_ratio >= 1.0);
   LogisticDesign trial = design;
-  const auto reaches = [&](double log_odds_ratio) {
-    trial.odds_ratio = std::exp(log_odds_ratio);
-    return logistic_power(trial, n) >= power;
-  };
-  const double end = std::log(1e4);
-  const std::optional<double> found = bisect_to_power(reaches, 0.0, upward ? end : -end, 1e-10);
-  if (!found) return std::nullopt;
-  return std::exp(*found);
+  return detectable_ratio(
+      [&](double ratio) {
+        trial.odds_ratio = ratio;
+        return logistic_power(trial, n);
+      },
+      power, upward);
 }
 
 }  // namespace quorvan

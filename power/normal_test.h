@@ -17,4 +17,12 @@ namespace quorvan {
 // Fails: RoutineFailure with code 51 for a level outside (0, 1).
 double normal_test_power(double level, Alternative alternative, double shift, double spread = 1.0);
 
+// A sample-size formula of the form √N·|Δ| = z·a + z(β)·b solved for the
+// power: Φ((√N·Δ' − z·a)/b), with z = z(α/2) and Δ' = |Δ| two-sided, z = z(α)
+// and Δ' = Δ (greater) or −Δ (less) one-sided. One tail only, as such
+// formulas are written (Hsieh; Signorini; Zhu and Lakkis; Noether).
+// `scaled_effect` is √N·Δ. Fails: code 51 for a level outside (0, 1).
+double formula_power(double level, Alternative alternative, double scaled_effect, double null_root,
+                     double alternative_root);
+
 }  // namespace quorvan
