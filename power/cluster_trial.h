@@ -28,6 +28,9 @@ struct ClusterTrialDesign {
   Alternative alternative = Alternative::two_sided;
 };
 
+// The method's name as an answer states it.
+constexpr const char* CLUSTER_TRIAL_METHOD = "noncentral t on the cluster means, J - 2 df";
+
 // The fewest clusters with a test: 3 (one degree of freedom).
 constexpr std::int32_t LEAST_CLUSTER_COUNT = 3;
 
@@ -46,7 +49,9 @@ double cluster_design_effect(const ClusterTrialDesign& design);
 TStatistic cluster_trial_statistic(const ClusterTrialDesign& design, std::int32_t clusters);
 
 // The power with J ≥ LEAST_CLUSTER_COUNT clusters: noncentral_t_power at
-// cluster_trial_statistic (noncentral t, within 1e-12 of the exact power).
+// cluster_trial_statistic. Accuracy: within 4e-16 of 30-digit references
+// (the noncentral t's Poisson series in mpmath; 3 to 200 clusters, both
+// alternatives, unequal sizes; tests/power/cluster_trial_test.cpp).
 // Fails: RoutineFailure from the t routines for a design outside its domain.
 double cluster_trial_power(const ClusterTrialDesign& design, std::int32_t clusters);
 

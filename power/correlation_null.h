@@ -20,6 +20,9 @@ struct CorrelationNullDesign {
   Alternative alternative = Alternative::two_sided;
 };
 
+// The method's name as an answer states it.
+constexpr const char* CORRELATION_NULL_METHOD = "exact distribution of r";
+
 // What is wrong with a design, in words fit for the user, or nothing.
 std::optional<std::string> correlation_null_refusal(const CorrelationNullDesign& design);
 
@@ -34,9 +37,11 @@ struct CorrelationCriticalValues {
 CorrelationCriticalValues correlation_null_critical_values(const CorrelationNullDesign& design, std::int32_t pairs);
 
 // The power at N ≥ 3 pairs: P(R < lower | ρ) + P(R > upper | ρ), by the exact
-// tails of distributions/correlation_tails.h. Accuracy: within about 1e-10
-// of the exact power (the tails' error, and the points' moved through the
-// density); checked against correlation_power at ρ0 = 0 and against mpmath.
+// tails of distributions/correlation_tails.h. Accuracy: within 4e-14 of
+// 25-digit references (quadrature of the exact density in mpmath, 10 to 300
+// pairs, ρ0 from −0.7 to 0.8, the three alternatives) and within 1e-10 of
+// correlation_power at ρ0 = 0 (3 to 5000 pairs). Cost: two points of some
+// ten tails each; 6 ms at 2000 pairs, 20 ms at a million.
 // Fails: RoutineFailure from correlation_tails.h (code 1 for fewer than 3
 // pairs, 3 for |ρ| or |ρ0| ≥ 1, 4 for a bad level).
 double correlation_null_power(const CorrelationNullDesign& design, std::int32_t pairs);

@@ -22,6 +22,10 @@ struct IndependentCorrelationsDesign {
   Alternative alternative = Alternative::two_sided;  // greater: ρ1 > ρ2
 };
 
+// The methods' names as an answer states them.
+constexpr const char* INDEPENDENT_CORRELATIONS_METHOD = "Fisher's z (normal approximation)";
+constexpr const char* DEPENDENT_CORRELATIONS_METHOD = "Steiger's Z (normal approximation)";
+
 // The fewest pairs per sample with a Fisher variance: 4.
 constexpr std::int32_t LEAST_CORRELATIONS_SIZE = 4;
 

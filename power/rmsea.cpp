@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "distributions/noncentral_t.h"
+#include "power/effect_bisection.h"
 
 namespace quorvan {
 
@@ -58,28 +59,17 @@ std::optional<double> detectable_rmsea(const RmseaDesign& design, std::int32_t n
     trial.rmsea1 = rmsea1;
     return rmsea_power(trial, n) >= power;
   };
-  const bool below = fit_test(design) == FitTest::not_close;
-  // Invariant: `near` (towards ε0) falls short, `far` reaches.
+  const double width = 1e-10 * design.rmsea0;
+  if (fit_test(design) == FitTest::not_close) return bisect_to_power(reaches, design.rmsea0, 0.0, width);
+  // Above ε0 the power rises without bound: double a step until it reaches.
   double near = design.rmsea0;
-  double far = 0.0;
-  int evaluations = 0;
-  if (below) {
-    if (!reaches(0.0)) return std::nullopt;
-  } else {
-    far = design.rmsea0 > 0.0 ? 2.0 * design.rmsea0 : 0.01;
-    while (!reaches(far)) {
-      if (++evaluations > 60) return std::nullopt;
-      near = far;
-      far *= 2.0;
-    }
+  double far = design.rmsea0 > 0.0 ? 2.0 * design.rmsea0 : 0.01;
+  for (int doubling = 0; !reaches(far); ++doubling) {
+    if (doubling == 60) return std::nullopt;
+    near = far;
+    far *= 2.0;
   }
-  // Bisection: the bracket halves each step, so 100 more steps pass any
-  // relative 1e-10 of an ε above 1e-20.
-  for (int step = 0; step < 100 && std::abs(far - near) > 1e-10 * std::abs(far > near ? far : near); ++step) {
-    const double middle = 0.5 * (near + far);
-    (reaches(middle) ? far : near) = middle;
-  }
-  return far;
+  return bisect_to_power(reaches, near, far, 1e-10 * far);
 }
 
 }  // namespace quorvan

@@ -23,6 +23,9 @@ struct RmseaDesign {
   double rmsea1;
 };
 
+// The method's name as an answer states it.
+constexpr const char* RMSEA_METHOD = "noncentral chi-square (MacCallum, Browne and Sugawara)";
+
 enum class FitTest { exact, close, not_close };
 
 // The fewest observations with a statistic: 2 (N − 1 = 1).
@@ -46,17 +49,18 @@ struct RmseaStatistic {
 RmseaStatistic rmsea_statistic(const RmseaDesign& design, std::int32_t n);
 
 // The power at N ≥ LEAST_RMSEA_SIZE. Accuracy: that of Boost.Math's
-// noncentral chi-square (distributions/noncentral_t.h); within 1e-12 of
-// 30-digit references in the tests.
+// noncentral chi-square (distributions/noncentral_t.h): within 1.4e-15 of
+// 30-digit references (the Poisson mixture in mpmath; the three tests, df 2
+// to 300, 80 to 5000 observations; tests/power/rmsea_test.cpp).
 // Fails: RoutineFailure from those routines for a design outside its domain.
 double rmsea_power(const RmseaDesign& design, std::int32_t n);
 
 // The alternative ε1 nearest to ε0 that reaches `power` with N observations
 // (the design's own rmsea1 only chooses the side: above ε0 for exact and
 // close fit, below for not-close fit). Method: a bracket on ε1 (doubling
-// above ε0; [0, ε0] below it), then bisection until it is within a relative
-// 1e-10; at most some 160 power evaluations. Empty when the power is not reached
-// (below ε0, not even at ε1 = 0).
+// above ε0; [0, ε0] below it), then bisect_to_power to within 1e-10 of ε0
+// (of the bracket's end for exact fit); at most some 100 power evaluations.
+// Empty when the power is not reached (below ε0, not even at ε1 = 0).
 std::optional<double> detectable_rmsea(const RmseaDesign& design, std::int32_t n, double power);
 
 }  // namespace quorvan

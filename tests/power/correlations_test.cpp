@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "power/correlations.h"
 
@@ -45,6 +46,24 @@ TEST(Correlations, SharedVariableMatchesSteigersClosedForm) {
   // A stronger correlation between the other two variables helps the test.
   EXPECT_GT(dependent_correlations_power({0.05, {r12, r13, 0.8}}, 150),
             dependent_correlations_power({0.05, {r12, r13, 0.1}}, 150));
+}
+
+struct SimulatedCase {
+  std::int32_t n;
+  std::vector<double> upper_triangle;
+  double power;
+};
+
+// Steiger's statistic computed on 40000 simulated samples each
+// (tests/reference/steiger_simulation.py): the large-sample power lies
+// within the simulation's error and the method's own.
+TEST(Correlations, DependentPowersMatchSimulation) {
+  const SimulatedCase cases[] = {
+#include "reference/steiger_simulation.inc"
+  };
+  for (const SimulatedCase& c : cases) {
+    EXPECT_NEAR(dependent_correlations_power({0.05, c.upper_triangle}, c.n), c.power, 0.012) << c.n;
+  }
 }
 
 TEST(Correlations, DetectableSecondCorrelationReachesThePower) {
