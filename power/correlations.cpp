@@ -149,4 +149,41 @@ std::optional<double> detectable_second_correlation(const IndependentCorrelation
   return std::tanh(*z);
 }
 
+namespace {
+
+// The design with the second compared correlation set to `rho`.
+DependentCorrelationsDesign with_second(const DependentCorrelationsDesign& design, double rho) {
+  DependentCorrelationsDesign changed = design;
+  changed.upper_triangle[design.upper_triangle.size() == 3 ? 1 : 5] = rho;
+  return changed;
+}
+
+bool admissible(const DependentCorrelationsDesign& design) {
+  return positive_definite(matrix_of(design), variables_of(design));
+}
+
+}  // namespace
+
+std::optional<double> detectable_dependent_correlation(const DependentCorrelationsDesign& design, std::int32_t n,
+                                                       double power) {
+  const SteigerQuantities s = steiger_quantities(design);
+  const bool upward = design.alternative == Alternative::less ||
+                      (design.alternative == Alternative::two_sided && s.second > s.first);
+  if (!admissible(with_second(design, s.first))) return std::nullopt;
+  // The last positive definite value on the way to ±1 (the admissible values form an interval).
+  double inside = s.first;
+  double outside = upward ? 1.0 : -1.0;
+  while (std::fabs(outside - inside) > 1e-12) {
+    const double middle = 0.5 * (inside + outside);
+    (admissible(with_second(design, middle)) ? inside : outside) = middle;
+  }
+  const std::optional<double> z = bisect_to_power(
+      [&](double z_second) {
+        return dependent_correlations_power(with_second(design, std::tanh(z_second)), n) >= power;
+      },
+      std::atanh(s.first), std::atanh(inside), 1e-10);
+  if (!z) return std::nullopt;
+  return std::tanh(*z);
+}
+
 }  // namespace quorvan

@@ -83,4 +83,13 @@ std::optional<std::string> dependent_correlations_refusal(const DependentCorrela
 std::optional<double> detectable_second_correlation(const IndependentCorrelationsDesign& design,
                                                     std::int32_t first_size, double power);
 
+// The second compared correlation (ρ13 or ρ34) nearest to the first on the
+// side of the design's own at which N reaches `power`, the rest of the matrix
+// kept: bisect_to_power on atanh of it, between the first correlation and the
+// last value towards ±1 that keeps the matrix positive definite (found by
+// bisection to 1e-12). Empty when even that value falls short, or when the
+// matrix is not positive definite at the first correlation.
+std::optional<double> detectable_dependent_correlation(const DependentCorrelationsDesign& design, std::int32_t n,
+                                                       double power);
+
 }  // namespace quorvan

@@ -80,6 +80,24 @@ TEST(Correlations, DetectableSecondCorrelationReachesThePower) {
   }
 }
 
+TEST(Correlations, DetectableDependentCorrelationReachesThePower) {
+  for (const DependentCorrelationsDesign& side : {DependentCorrelationsDesign{0.05, {0.5, 0.3, 0.4}},
+                                                 DependentCorrelationsDesign{0.05, {0.2, 0.1, 0.3, 0.25, 0.3, 0.45}}}) {
+    const std::optional<double> found = detectable_dependent_correlation(side, 120, 0.8);
+    ASSERT_TRUE(found);
+    DependentCorrelationsDesign at = side;
+    const std::size_t second = side.upper_triangle.size() == 3 ? 1 : 5;
+    const double first = side.upper_triangle[0];
+    at.upper_triangle[second] = *found;
+    EXPECT_GE(dependent_correlations_power(at, 120), 0.8);
+    at.upper_triangle[second] = *found + (first - *found) * 1e-6;
+    EXPECT_LT(dependent_correlations_power(at, 120), 0.8);
+  }
+  // ρ12 = 0.9 and ρ23 = 0.9 force ρ13 above 0.62: moving it down from 0.9
+  // meets the boundary before any power of 0.999 with 10 observations.
+  EXPECT_FALSE(detectable_dependent_correlation({0.05, {0.9, 0.8, 0.9}}, 10, 0.999));
+}
+
 TEST(Correlations, Refusals) {
   EXPECT_FALSE(dependent_correlations_refusal({0.05, {0.5, 0.3, 0.4}}, true));
   EXPECT_EQ(*dependent_correlations_refusal({0.05, {0.9, 0.9, -0.9}}, false),
