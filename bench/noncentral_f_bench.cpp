@@ -5,10 +5,13 @@
 // same doubles (tests/distributions check it bit for bit).
 //
 // The summation takes terms on both sides of the Poisson mode until they are
-// negligible, some tens of times √(λ/2) of them; the fast tail runs the beta
-// series of up to 32 terms side by side in vector lanes, which gains
-// where the passes are long. A single beta ratio (and so the inverse, whose
-// Newton steps each take one) is one dependent chain and runs as fast as before.
+// negligible, some tens of times √(λ/2) of them; the fast tail takes ln Γ(b)
+// and the logarithms of y once for all its terms. Each beta ratio (and so the
+// inverse, whose Newton steps each take one) is one dependent chain.
+//
+// f_table_as_the_program_computes_it is the table of f_table_rows through the
+// engine, on this thread: the precise power of each row, and the classic
+// computation above only for the rows whose power lies near a printed turn.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +23,8 @@
 #include "distributions/incomplete_gamma.h"
 #include "distributions/noncentral_chi_square.h"
 #include "distributions/noncentral_f.h"
+#include "executor/executor.h"
+#include "power/f_test.h"
 #include "tests/support/noncentral_plain.h"
 
 namespace {
@@ -168,6 +173,29 @@ void f_table_rows(benchmark::State& state, Rows rows) {
 BENCHMARK_CAPTURE(f_table_rows, plain, Rows::plain)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(f_table_rows, one_at_a_time, Rows::one_at_a_time)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(f_table_rows, batched, Rows::batched)->Unit(benchmark::kMillisecond);
+
+class SummedRows : public quorvan::TableObserver {
+ public:
+  void table_starts() override {}
+  void row(const quorvan::PowerRow& row) override { total_ = total_ + row.power; }
+  double total() const { return total_; }
+
+ private:
+  double total_ = 0.0;
+};
+
+void f_table_as_the_program_computes_it(benchmark::State& state) {
+  quorvan::Executor& before = quorvan::engine_executor();
+  quorvan::set_engine_executor(quorvan::serial_executor());
+  const quorvan::FTestDesign design = quorvan::one_way_design(0.05, 4, 0.25);
+  for (auto _ : state) {
+    SummedRows rows;
+    quorvan::f_test_table(design, quorvan::SizeRange{2, 1001, 1}, rows);
+    benchmark::DoNotOptimize(rows.total());
+  }
+  quorvan::set_engine_executor(before);
+}
+BENCHMARK(f_table_as_the_program_computes_it)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

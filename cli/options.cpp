@@ -37,6 +37,7 @@ enum class Accepts {
   file,            // a file name
   plot_against,    // the measure along a plot's horizontal axis
   effect_range,    // LO:HI, checked against the measure plotted
+  parameter,       // a parameter of the catalogue: its kind and domain say
 };
 
 constexpr std::string_view COMMON = "Options";
@@ -45,22 +46,22 @@ constexpr std::string_view EFFECT = "Effect, one way (EFFECT)";
 constexpr std::string_view PLOT = "Plot (power curves as an SVG picture)";
 
 struct OptionEntry {
-  std::string_view name;
-  std::string_view value_name;
-  std::string_view meaning;
+  std::string name;
+  std::string value_name;
+  std::string meaning;
   Accepts accepts;
   std::string_view group;
   std::vector<Test> tests;  // the tests that take it; empty: every test
   bool listed = false;      // a comma-separated list: one table per value
-  std::string_view note = "";
+  std::string note = "";
+  std::optional<ParameterSpec> spec = std::nullopt;  // with Accepts::parameter: its kind and domain
 };
 
-const std::vector<OptionEntry>& option_table() {
-  const std::vector<Test> variance = {Test::anova, Test::twoway, Test::blocks};
-  const std::vector<Test> one_way = {Test::anova, Test::blocks};
+// The options every test takes, before its design's.
+const std::vector<OptionEntry>& common_options() {
   static const std::vector<OptionEntry> table = {
       {"--test", "TEST", "the test", Accepts::test, COMMON, {}},
-      {"--level", "A", "level of the test", Accepts::fraction, COMMON, {}, false, "default 0.05"},
+      {"--level", "A", "level of the test", Accepts::parameter, COMMON, {}, false, "default 0.05", level_spec()},
       {"--power", "P", "power target: the rows of the search for the smallest size that reaches it",
        Accepts::fraction, COMMON, {}},
       {"--sizes", "START:LARGEST[:INCREMENT]", "a row per size (the increment is 1 when left out)",
@@ -72,79 +73,13 @@ const std::vector<OptionEntry>& option_table() {
       {"--size", "N", "sample size of --solve effect and --solve level, or the sizes of --plot-against separated "
        "by commas (one curve each): per cell, pairs, the first group's size, or all the observations",
        Accepts::positive_whole, COMMON, {}},
-      {"--groups", "K", "number of groups", Accepts::count, DESIGN, {Test::anova}},
-      {"--levels-a", "A", "levels of factor A", Accepts::count, DESIGN, {Test::twoway}},
-      {"--levels-b", "B", "levels of factor B", Accepts::count, DESIGN, {Test::twoway}},
-      {"--interactions", "", "interactions appear in the model and the analysis of variance table",
-       Accepts::flag, DESIGN, {Test::twoway}, false, "main effects only when left out"},
-      {"--effect", "a|b|interaction", "the effect tested: the main effect of factor A or of factor B, or the "
-       "A x B interaction (with --interactions)", Accepts::two_way_effect, DESIGN, {Test::twoway}, false,
-       "default a"},
-      {"--treatments", "K", "number of treatments, each block holding all K", Accepts::count, DESIGN,
-       {Test::blocks}},
-      {"--df1", "N", "numerator degrees of freedom", Accepts::positive_whole, DESIGN, {Test::ftest}},
-      {"--c1", "N", "C1 of the denominator degrees of freedom C1*N - C0", Accepts::positive_whole, DESIGN,
-       {Test::ftest}},
-      {"--c0", "N", "C0 of the denominator degrees of freedom C1*N - C0", Accepts::whole, DESIGN, {Test::ftest}},
-      {"--p1", "P", "proportion in group 1", Accepts::fraction, DESIGN, {Test::proportions}},
-      {"--ratio", "R", "ratio of the group sizes, group 2 to group 1 (N2 = R*N1 rounded up)", Accepts::positive,
-       DESIGN, {Test::proportions, Test::ttest}, false, "default 1"},
-      {"--alternative", "H1", "the alternative hypothesis: the effect differs from 0, is above it, or is below it"
-       " (proportions: p2 above or below p1)",
-       Accepts::alternative, DESIGN, {Test::paired, Test::ttest, Test::onesample, Test::proportions, Test::correlation},
-       false, "default two-sided"},
-      {"--no-correction", "", "the plain normal approximation, without the continuity correction", Accepts::flag,
-       DESIGN, {Test::proportions}, false, "corrected when left out"},
-      {"--predictors", "P", "predictors in the full model", Accepts::positive_whole, DESIGN, {Test::regression}},
-      {"--tested", "Q", "predictors tested: those the full model adds to the other P - Q", Accepts::positive_whole,
-       DESIGN, {Test::regression}, false, "at most P; all P (the test of R2 = 0) when left out"},
-      {"--df", "DF", "degrees of freedom: cells - 1 for a test of fit, (rows - 1)*(columns - 1) for a table",
-       Accepts::positive_whole, DESIGN, {Test::chisq}},
-      {"--effects", "E1,...,EK", "the effect of each group (twoway: of each level of the factor tested), with --sd",
-       Accepts::effects, EFFECT, variance},
-      {"--range", "R", "range over which the group means are spread evenly, with --sd", Accepts::positive, EFFECT,
-       variance, true},
-      {"--cell-means", "M11,M12,...", "the A*B cell means row by row (level 1 of A at B's levels 1 to B, then "
-       "level 2 of A, ...), with --sd: the interaction's effect", Accepts::cell_means, EFFECT, {Test::twoway}},
-      {"--sd", "S", "within-cell standard deviation, with --effects or --range", Accepts::positive, EFFECT,
-       one_way},
-      {"--sd", "S", "within-cell standard deviation, with --effects, --range or --cell-means", Accepts::positive,
-       EFFECT, {Test::twoway}},
-      {"--delta", "D", "average squared effect divided by the error variance", Accepts::positive, EFFECT, variance,
-       true},
-      {"--f", "F", "Cohen's f, the square root of D", Accepts::positive, EFFECT, variance, true},
-      {"--difference", "D", "expected mean of the differences, with --sd", Accepts::nonzero, EFFECT,
-       {Test::paired}, true},
-      {"--sd", "S", "standard deviation of the differences, with --difference", Accepts::positive, EFFECT,
-       {Test::paired}},
-      {"--d", "D", "Cohen's d of the differences: their mean over their standard deviation", Accepts::nonzero,
-       EFFECT, {Test::paired}, true},
-      {"--difference", "D", "difference between the means of group 2 and group 1, with --sd", Accepts::nonzero,
-       EFFECT, {Test::ttest}, true},
-      {"--sd", "S", "standard deviation within each group, with --difference", Accepts::positive, EFFECT,
-       {Test::ttest}},
-      {"--d", "D", "Cohen's d: the difference between the means over the standard deviation within each group",
-       Accepts::nonzero, EFFECT, {Test::ttest}, true},
-      {"--difference", "D", "difference between the mean and its value under the null hypothesis, with --sd",
-       Accepts::nonzero, EFFECT, {Test::onesample}, true},
-      {"--sd", "S", "standard deviation of the observations, with --difference", Accepts::positive, EFFECT,
-       {Test::onesample}},
-      {"--d", "D", "Cohen's d: the difference from the null value over the standard deviation", Accepts::nonzero,
-       EFFECT, {Test::onesample}, true},
-      {"--f2", "F2", "Cohen's f2 of the predictors tested: R2/(1 - R2) when all are tested", Accepts::positive,
-       EFFECT, {Test::regression}, true},
-      {"--r2", "R2", "R2 of the P predictors, the test of R2 = 0 (not with --tested)", Accepts::fraction, EFFECT,
-       {Test::regression}, true},
-      {"--r2-full", "R2", "R2 of the full model, with --tested and --r2-reduced", Accepts::fraction, EFFECT,
-       {Test::regression}, true},
-      {"--r2-reduced", "R2", "R2 of the reduced model, without the Q predictors tested, with --r2-full",
-       Accepts::from_zero, EFFECT, {Test::regression}},
-      {"--w", "W", "Cohen's w: the square root of the sum over the cells of (P1 - P0)^2/P0, P0 the null "
-       "hypothesis's proportion of a cell and P1 the alternative's", Accepts::positive, EFFECT, {Test::chisq}, true},
-      {"--c", "C", "noncentrality per unit sample size: the noncentrality is C*N", Accepts::positive, EFFECT,
-       {Test::ftest}, true},
-      {"--rho", "R", "correlation at the alternative", Accepts::correlation, EFFECT, {Test::correlation}, true},
-      {"--p2", "P", "proportion in group 2, other than P1", Accepts::fraction, EFFECT, {Test::proportions}, true},
+  };
+  return table;
+}
+
+// The options of plots, after the effect's.
+const std::vector<OptionEntry>& plot_options() {
+  static const std::vector<OptionEntry> table = {
       {"--plot", "FILE", "write the power curves to FILE as an SVG picture; with --power or --sizes one curve per "
        "effect value against the sample size, the table still going to standard output", Accepts::file, PLOT, {}},
       {"--force", "", "replace FILE when it exists", Accepts::flag, PLOT, {}, false,
@@ -155,6 +90,67 @@ const std::vector<OptionEntry>& option_table() {
        Accepts::effect_range, PLOT, {}},
   };
   return table;
+}
+
+// A catalogue's parameter (or effect way, or companion) of `test` as an option.
+OptionEntry parameter_option(Test test, const ParameterSpec& spec, std::string_view group, bool listed) {
+  const auto dashed = [](std::string_view name) { return option_name(name); };
+  const std::string meaning(meaning_in(descriptor(test), spec.name, spec.meaning));
+  return {option_name(spec.name),
+          std::string(spec.symbol),
+          spelt_message(meaning, dashed),
+          spec.kind == ParameterKind::flag ? Accepts::flag : Accepts::parameter,
+          group,
+          {test},
+          listed,
+          spelt_message(std::string(spec.default_words), dashed),
+          spec};
+}
+
+// The effect's options of `test`: the ways that take --sd, --sd, then the
+// others, each followed by its own companion.
+void add_effect_options(Test test, std::vector<OptionEntry>& options) {
+  const std::vector<EffectWay>& ways = descriptor(test).ways;
+  const auto add_way = [&](EffectWay way) {
+    const ParameterSpec spec = way_spec(descriptor(test), way);
+    options.push_back(parameter_option(test, spec, EFFECT, spec.kind == ParameterKind::number));
+    if (const ParameterSpec* companion = effect_way(way).companion) {
+      options.push_back(parameter_option(test, *companion, EFFECT, false));
+    }
+  };
+  bool any_sd = false;
+  for (const EffectWay way : ways) {
+    if (!effect_way(way).takes_sd) continue;
+    add_way(way);
+    any_sd = true;
+  }
+  if (any_sd) options.push_back(parameter_option(test, sd_spec(), EFFECT, false));
+  for (const EffectWay way : ways) {
+    if (!effect_way(way).takes_sd) add_way(way);
+  }
+}
+
+// The options of `test` (or, without one, those every test takes), in the
+// order its help lists them: derived from its catalogue entry.
+std::vector<OptionEntry> build_options(std::optional<Test> test) {
+  std::vector<OptionEntry> options = common_options();
+  if (test) {
+    for (const ParameterSpec& spec : descriptor(*test).parameters) {
+      options.push_back(parameter_option(*test, spec, DESIGN, false));
+    }
+    add_effect_options(*test, options);
+  }
+  options.insert(options.end(), plot_options().begin(), plot_options().end());
+  return options;
+}
+
+const std::vector<OptionEntry>& options_of(std::optional<Test> test) {
+  static const std::vector<std::vector<OptionEntry>> all = [] {
+    std::vector<std::vector<OptionEntry>> built = {build_options(std::nullopt)};
+    for (const TestDescriptor& d : catalogue()) built.push_back(build_options(d.test));
+    return built;
+  }();
+  return all.at(test ? static_cast<std::size_t>(*test) + 1 : 0);
 }
 
 // "anova, twoway, ... or proportions"
@@ -208,6 +204,8 @@ std::string accepts_text(const OptionEntry& entry) {
              "twoway and blocks";
     case Accepts::effect_range:
       return "LO:HI, 0 < LO < HI, both values the measure plotted takes";
+    case Accepts::parameter:
+      return accepted_words(*entry.spec);
     case Accepts::whole:
       break;
   }
@@ -220,18 +218,9 @@ std::string expected_text(const OptionEntry& entry) {
   return entry.listed ? accepts + ", or several separated by commas" : accepts;
 }
 
-bool applies(const OptionEntry& entry, std::optional<Test> test) {
-  if (entry.tests.empty()) return true;
-  if (!test) return false;
-  for (const Test t : entry.tests) {
-    if (t == *test) return true;
-  }
-  return false;
-}
-
 const OptionEntry& option_entry(std::string_view name, Test test) {
-  for (const OptionEntry& entry : option_table()) {
-    if (entry.name == name && applies(entry, test)) return entry;
+  for (const OptionEntry& entry : options_of(test)) {
+    if (entry.name == name) return entry;
   }
   throw std::logic_error("no option " + std::string(name));
 }
@@ -239,9 +228,13 @@ const OptionEntry& option_entry(std::string_view name, Test test) {
 // The tests that take the option `name`, as "a, b"; empty when none does.
 std::string tests_taking(std::string_view name) {
   std::string names;
-  for (const OptionEntry& entry : option_table()) {
-    if (entry.name != name) continue;
-    for (const Test test : entry.tests) names += (names.empty() ? "" : ", ") + std::string(test_name(test));
+  for (const TestDescriptor& d : catalogue()) {
+    for (const OptionEntry& entry : options_of(d.test)) {
+      if (entry.name == name && !entry.tests.empty()) {
+        names += (names.empty() ? "" : ", ") + std::string(d.name);
+        break;
+      }
+    }
   }
   return names;
 }
@@ -268,6 +261,8 @@ bool within(const OptionEntry& entry, double x) {
       return x != 0;
     case Accepts::correlation:
       return x != 0 && x > -1 && x < 1;
+    case Accepts::parameter:
+      return entry.spec->domain.contains(x);
     default:
       return true;
   }
@@ -282,6 +277,9 @@ double checked_value(const OptionEntry& entry, std::string_view text) {
       return whole_in(entry, text, 1);
     case Accepts::whole:
       return whole_in(entry, text, std::numeric_limits<std::int32_t>::min());
+    case Accepts::parameter:
+      if (entry.spec->domain.whole) return whole_in(entry, text, static_cast<std::int64_t>(entry.spec->domain.low));
+      break;
     default:
       break;
   }
@@ -317,116 +315,8 @@ std::string description(const OptionEntry& entry) {
   return wrapped(text);
 }
 
-// The help of a test besides its title (TestDescriptor::title).
-struct TestHelp {
-  Test test;
-  std::string_view notes;
-  std::string_view examples;
-};
-
-const std::vector<TestHelp>& test_helps() {
-  static const std::vector<TestHelp> helps = {
-      {Test::anova,
-       "The effect, one way: --effects with --sd, --range with --sd, --delta or --f.\n"
-       "--solve effect gives lambda1 (noncentrality per unit sample size), D =\n"
-       "lambda1/K and f = sqrt(D). --plot-against effect plots power against f,\n"
-       "--plot-against delta against D.",
-       "quorvan --test anova --groups 3 --delta 0.1 --power 0.8\n"
-       "quorvan --test anova --groups 4 --effects 1,-1,0.5,0 --sd 2 --sizes 5:30:5\n"
-       "quorvan --test anova --groups 3 --solve effect --size 20 --power 0.8\n"
-       "quorvan --test anova --groups 4 --f 0.2,0.25,0.4 --power 0.8 --plot n.svg\n"
-       "quorvan --test anova --groups 4 --plot-against effect --effect-range 0.1:0.6 \\\n"
-       "        --size 20,40 --plot f.svg"},
-      {Test::twoway,
-       "--effect a (the default) tests the main effect of factor A, --effect b that\n"
-       "of factor B, --effect interaction the A x B interaction (with --interactions).\n"
-       "The effect of a factor, one way: --effects (one per level) with --sd, --range\n"
-       "with --sd, --delta or --f; lambda1 of a cell is the other factor's levels\n"
-       "times that of a level. The interaction's effect: --cell-means (A*B means,\n"
-       "row by row) with --sd, or --delta or --f of the cells.\n"
-       "--solve effect gives lambda1 of a cell, D = lambda1/(B*A) and f = sqrt(D).\n"
-       "--plot-against effect plots power against f, --plot-against delta against D.",
-       "quorvan --test twoway --levels-a 3 --levels-b 2 --delta 0.1 --power 0.8\n"
-       "quorvan --test twoway --levels-a 3 --levels-b 2 --interactions \\\n"
-       "        --range 1 --sd 2 --sizes 10:40:10\n"
-       "quorvan --test twoway --levels-a 2 --levels-b 3 --interactions \\\n"
-       "        --effect interaction --cell-means 1,2,3,2,2,2 --sd 2 --power 0.8"},
-      {Test::blocks,
-       "The effect, one way: --effects with --sd, --range with --sd, --delta or --f.\n"
-       "--solve effect gives lambda1, D = lambda1/K and f = sqrt(D).\n"
-       "--plot-against effect plots power against f, --plot-against delta against D.",
-       "quorvan --test blocks --treatments 5 --delta 0.2 --sizes 10:25:4\n"
-       "quorvan --test blocks --treatments 4 --f 0.25,0.4 --power 0.9"},
-      {Test::paired,
-       "The effect, one way: --difference with --sd, or --d. --alternative greater\n"
-       "or less tests one side (the t test); two-sided is the default.\n"
-       "--solve effect gives d, the mean difference over its standard deviation.\n"
-       "--plot-against effect plots power against d.",
-       "quorvan --test paired --difference 1 --sd 2 --power 0.8\n"
-       "quorvan --test paired --alternative greater --d 0.4 --solve size --power 0.9\n"
-       "quorvan --test paired --d 0.3,0.5 --sizes 10:50:10 --format csv\n"
-       "quorvan --test paired --plot-against effect --effect-range 0.1:1 \\\n"
-       "        --size 20,40,80 --plot d.svg"},
-      {Test::ftest,
-       "--solve effect gives C. --plot-against effect plots power against C.",
-       "quorvan --test ftest --df1 2 --c1 3 --c0 -2 --c 0.37 --sizes 10:20:5"},
-      {Test::correlation,
-       "Sizes start at 3 pairs. --alternative greater or less tests one side;\n"
-       "two-sided is the default. --solve effect gives |rho| (with one side rho,\n"
-       "negative for less). --plot-against effect plots power against rho, from\n"
-       "LO > 0 to HI < 1.",
-       "quorvan --test correlation --rho 0.3 --power 0.8\n"
-       "quorvan --test correlation --alternative greater --rho 0.3 --solve size \\\n"
-       "        --power 0.8\n"
-       "quorvan --test correlation --solve effect --size 50 --power 0.8"},
-      {Test::proportions,
-       "Rows show both group sizes: N1 and N2 = R*N1 rounded up.\n"
-       "--solve effect gives the P2 above P1 and the P2 below P1.\n"
-       "--plot-against effect plots power against P2 (P2 = P1 itself is left out).",
-       "quorvan --test proportions --p1 0.5 --p2 0.7 --power 0.8\n"
-       "quorvan --test proportions --p1 0.5 --ratio 2 --p2 0.6,0.7 --sizes 20:100:20"},
-      {Test::ttest,
-       "Rows show both group sizes: N1 and N2 = R*N1 rounded up.\n"
-       "The effect, one way: --d, or --difference with --sd. --alternative greater\n"
-       "or less tests one side; two-sided is the default.\n"
-       "--solve effect gives d (negative for less). --plot-against effect plots\n"
-       "power against d.",
-       "quorvan --test ttest --d 0.5 --power 0.8\n"
-       "quorvan --test ttest --alternative greater --d 0.5 --solve size --power 0.95\n"
-       "quorvan --test ttest --ratio 2 --difference 3 --sd 5 --sizes 20:60:10"},
-      {Test::onesample,
-       "The effect, one way: --d, or --difference (from the null value) with --sd.\n"
-       "--alternative greater or less tests one side; two-sided is the default.\n"
-       "--solve effect gives d (negative for less). --plot-against effect plots\n"
-       "power against d.",
-       "quorvan --test onesample --d 0.3 --power 0.9\n"
-       "quorvan --test onesample --alternative less --difference -2 --sd 6 \\\n"
-       "        --sizes 20:100:20"},
-      {Test::regression,
-       "The test of R2 = 0 of P predictors: --f2, or --r2. The test of Q predictors\n"
-       "added to P - Q (--tested Q): --f2 of those Q, or --r2-full with --r2-reduced,\n"
-       "f2 = (R2 full - R2 reduced)/(1 - R2 full). N counts all the observations.\n"
-       "--solve effect gives f2 and r2 = f2/(1 + f2). --plot-against effect plots\n"
-       "power against f2.",
-       "quorvan --test regression --predictors 5 --f2 0.15 --solve size --power 0.95\n"
-       "quorvan --test regression --predictors 5 --r2 0.1,0.2 --sizes 40:120:20\n"
-       "quorvan --test regression --predictors 6 --tested 2 --r2-full 0.3 \\\n"
-       "        --r2-reduced 0.2 --power 0.8"},
-      {Test::chisq,
-       "The effect: --w, Cohen's w; N counts all the observations.\n"
-       "--solve effect gives w. --plot-against effect plots power against w.",
-       "quorvan --test chisq --df 5 --w 0.3 --sizes 100:200:50\n"
-       "quorvan --test chisq --df 2 --w 0.2 --solve size --power 0.8"},
-  };
-  return helps;
-}
-
-const TestHelp& help_of(Test test) {
-  for (const TestHelp& help : test_helps()) {
-    if (help.test == test) return help;
-  }
-  throw std::logic_error("no help");
-}
+const std::string& help_notes(Test test) { return descriptor(test).help_notes; }
+const std::string& help_examples(Test test) { return descriptor(test).help_examples; }
 
 std::string indented(std::string_view text) {
   std::string result = "  ";
@@ -493,17 +383,16 @@ class HelpFormatter : public CLI::Formatter {
 
 std::string general_footer() {
   std::string tests = "Tests (quorvan --test TEST --help lists the options of each):\n";
-  for (const TestHelp& help : test_helps()) {
-    std::string name(test_name(help.test));
+  for (const TestDescriptor& d : catalogue()) {
+    std::string name(d.name);
     name.resize(13, ' ');
-    tests += "  " + name + descriptor(help.test).title + "\n";
+    tests += "  " + name + d.title + "\n";
   }
-  return tests + "\n" + COMMON_NOTES + "\n\nExample:\n" + indented(help_of(Test::anova).examples) + "\n";
+  return tests + "\n" + COMMON_NOTES + "\n\nExample:\n" + indented(help_examples(catalogue().front().test)) + "\n";
 }
 
 std::string test_footer(Test test) {
-  const TestHelp& help = help_of(test);
-  return std::string(help.notes) + "\n\n" + COMMON_NOTES + "\n\nExamples:\n" + indented(help.examples) + "\n";
+  return help_notes(test) + "\n\n" + COMMON_NOTES + "\n\nExamples:\n" + indented(help_examples(test)) + "\n";
 }
 
 // What a parser is made for: reading the options, or writing the help, which
@@ -526,8 +415,7 @@ std::unique_ptr<CLI::App> make_parser(std::optional<Test> test, Purpose purpose)
       ->description("the program's version")
       ->group(std::string(COMMON));
   app->allow_extras();
-  for (const OptionEntry& entry : option_table()) {
-    if (!applies(entry, test)) continue;
+  for (const OptionEntry& entry : options_of(test)) {
     const std::string name(entry.name);
     CLI::Option* option = entry.accepts == Accepts::flag ? app->add_flag(name) : app->add_option(name);
     if (for_help) option->description(description(entry))->group(std::string(entry.group));
@@ -552,9 +440,11 @@ std::optional<std::string> test_text(int argc, char** argv) {
 void reject_flag_values(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    for (const OptionEntry& entry : option_table()) {
-      if (entry.accepts == Accepts::flag && argument.rfind(std::string(entry.name) + "=", 0) == 0) {
-        throw UsageError(std::string(entry.name) + ": takes no value");
+    for (const TestDescriptor& d : catalogue()) {
+      for (const OptionEntry& entry : options_of(d.test)) {
+        if (entry.accepts == Accepts::flag && argument.rfind(std::string(entry.name) + "=", 0) == 0) {
+          throw UsageError(std::string(entry.name) + ": takes no value");
+        }
       }
     }
   }
@@ -592,8 +482,8 @@ void reject_extras(const std::vector<std::string>& extras, Test test) {
 // The option named in a parser's message "--name: ...", when it is one of ours.
 const OptionEntry* named_in(const std::string& message, std::optional<Test> test) {
   const std::string name = message.substr(0, message.find(':'));
-  for (const OptionEntry& entry : option_table()) {
-    if (entry.name == name && applies(entry, test)) return &entry;
+  for (const OptionEntry& entry : options_of(test)) {
+    if (entry.name == name) return &entry;
   }
   return nullptr;
 }
@@ -623,8 +513,7 @@ std::optional<OptionTexts> read_options(int argc, char** argv) {
 
   OptionTexts texts;
   texts.test = *test;
-  for (const OptionEntry& entry : option_table()) {
-    if (!applies(entry, test)) continue;
+  for (const OptionEntry& entry : options_of(test)) {
     const CLI::Option* option = parser->get_option(std::string(entry.name));
     if (option->count() == 0) continue;
     if (entry.accepts == Accepts::flag) {

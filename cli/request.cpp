@@ -35,17 +35,9 @@ double required_value(const OptionTexts& texts, std::string_view option, const s
 }
 
 // The option of a design parameter: "levels_a" is --levels-a.
-std::string option_of(const DesignParameter& parameter) {
-  std::string option = std::string("--") + parameter.name;
-  std::replace(option.begin(), option.end(), '_', '-');
-  return option;
-}
+std::string option_of(const ParameterSpec& parameter) { return option_name(parameter.name); }
 
-std::int32_t required_count(const OptionTexts& texts, const std::string& option) {
-  return static_cast<std::int32_t>(required_value(texts, option));
-}
-
-// The value of a choice option, as the catalogue spells its words.
+// The value of a choice option, as `choices` spell its words.
 template <typename Value, std::size_t N>
 Value choice_of(const OptionTexts& texts, const std::string& option, const std::array<Choice<Value>, N>& choices) {
   const std::string& text = texts.values.at(option);
@@ -54,68 +46,43 @@ Value choice_of(const OptionTexts& texts, const std::string& option, const std::
   return *value;
 }
 
-// Q of --tested, at most the P of --predictors.
-std::int32_t tested_predictors(const OptionTexts& texts, const std::string& option, std::int32_t predictors) {
-  const auto tested = static_cast<std::int32_t>(option_value(texts, option));
-  if (tested > predictors) {
-    throw UsageError(option + " '" + texts.values.at(option) + "': expects at most --predictors " +
-                     std::to_string(predictors));
+// A refusal of the engine as one line: its fields spelt as options, the
+// value given quoted where it shows one, or the design options given.
+[[noreturn]] void refuse(const OptionTexts& texts, const Refusal& refusal);
+
+// The value of a choice option, one of the parameter's words.
+std::string choice_word(const OptionTexts& texts, const ParameterSpec& parameter) {
+  const std::string option = option_of(parameter);
+  const std::string& text = texts.values.at(option);
+  for (const ChoiceWord& choice : parameter.choices) {
+    if (choice.word == text) return text;
   }
-  return tested;
+  reject_option(texts, option, text);
 }
 
-void read_parameter(const OptionTexts& texts, const DesignParameter& parameter, DesignParameters& design) {
+// A parameter given, read as its kind; one left out keeps its default (the
+// test's defaults are in place), or is missing.
+void read_parameter(const OptionTexts& texts, const ParameterSpec& parameter, ParameterValues& design) {
   const std::string option = option_of(parameter);
-  switch (parameter.field) {
-    case DesignField::groups:
-      design.groups = required_count(texts, option);
-      return;
-    case DesignField::levels_b:
-      design.levels_b = required_count(texts, option);
-      return;
-    case DesignField::interactions:
-      design.interactions = texts.has(option);
-      return;
-    case DesignField::df1:
-      design.df1 = required_value(texts, option);
-      return;
-    case DesignField::c1:
-      design.c1 = required_value(texts, option);
-      return;
-    case DesignField::c0:
-      design.c0 = required_value(texts, option);
-      return;
-    case DesignField::p1:
-      design.p1 = required_value(texts, option);
-      return;
-    case DesignField::ratio:
-      if (texts.has(option)) design.ratio = option_value(texts, option);
-      return;
-    case DesignField::alternative:
-      if (texts.has(option)) design.alternative = choice_of(texts, option, ALTERNATIVE_WORDS);
-      return;
-    case DesignField::effect:
-      if (texts.has(option)) design.effect = choice_of(texts, option, TWO_WAY_EFFECT_WORDS);
-      return;
-    case DesignField::predictors:
-      design.predictors = required_count(texts, option);
-      return;
-    case DesignField::tested:
-      if (texts.has(option)) design.tested = tested_predictors(texts, option, design.predictors);
-      return;
-    case DesignField::df:
-      design.df = required_value(texts, option);
-      return;
-    case DesignField::correction:
-      design.correction = !texts.has(option);
-      return;
+  if (parameter.kind == ParameterKind::flag) {
+    design.set(parameter.name, texts.has(option));
+    return;
   }
+  if (!texts.has(option)) {
+    if (!parameter.default_value && !parameter.optional) require_option(texts, option, "");
+    return;
+  }
+  if (parameter.kind == ParameterKind::choice) {
+    design.set(parameter.name, choice_word(texts, parameter));
+    return;
+  }
+  design.set(parameter.name, option_value(texts, option));
 }
 
 // The design options given, as "--levels-a 3 --effect interaction".
 std::string design_options_given(const OptionTexts& texts) {
   std::string given;
-  for (const DesignParameter& parameter : descriptor(texts.test).parameters) {
+  for (const ParameterSpec& parameter : descriptor(texts.test).parameters) {
     const std::string option = option_of(parameter);
     if (!texts.has(option)) continue;
     const std::string& text = texts.values.at(option);
@@ -124,13 +91,30 @@ std::string design_options_given(const OptionTexts& texts) {
   return given.empty() ? "--test " + std::string(test_name(texts.test)) : given;
 }
 
-// The test's design parameters, in the order its descriptor lists them, and
-// a design that no way of giving the effect suits (the twoway interaction
-// without interactions in the model) refused.
+void refuse(const OptionTexts& texts, const Refusal& refusal) {
+  const std::string message =
+      spelt_message(refusal.message, [](std::string_view name) { return option_name(name); });
+  const std::string option = option_name(refusal.field);
+  switch (refusal.shows) {
+    case RefusalShows::design:
+      throw UsageError(design_options_given(texts) + ": " + message);
+    case RefusalShows::field_and_value: {
+      const std::string value = refusal.value.empty() ? texts.values.at(option) : refusal.value;
+      throw UsageError(option + " '" + value + "': " + message);
+    }
+    case RefusalShows::field:
+      break;
+  }
+  throw UsageError(option + ": " + message);
+}
+
+// The test's design parameters, in the order its descriptor lists them, each
+// checked as it is read, then the engine's refusals of the design (the
+// twoway interaction without interactions in the model, Q above P).
 void read_design(const OptionTexts& texts, Request& r) {
-  for (const DesignParameter& parameter : descriptor(texts.test).parameters) read_parameter(texts, parameter, r.design);
-  const char* refused = effect_way_refused(r.test, r.design, descriptor(r.test).single_measure);
-  if (refused != nullptr) throw UsageError(design_options_given(texts) + ": " + refused);
+  for (const ParameterSpec& parameter : descriptor(texts.test).parameters) read_parameter(texts, parameter, r.design);
+  const std::vector<Refusal> refusals = design_refusals(r.test, r.design);
+  if (!refusals.empty()) refuse(texts, refusals.front());
 }
 
 Format format_of(const OptionTexts& texts) {
@@ -168,7 +152,11 @@ SizeRange size_range_of(const OptionTexts& texts) {
 constexpr std::array<Choice<Solve>, 3> SOLVES = {{{"effect", Solve::effect}, {"size", Solve::size}, {"level", Solve::level}}};
 
 // The options that go with a way of giving the effect, besides the way's own.
-constexpr std::array<std::string_view, 2> EFFECT_COMPANIONS = {"--sd", "--r2-reduced"};
+std::vector<std::string> effect_companions() {
+  std::vector<std::string> options;
+  for (const ParameterSpec* spec : companion_specs()) options.push_back(option_name(spec->name));
+  return options;
+}
 
 // A size of --solve or --plot-against at which the test has a power: not
 // below its least size, and for an F test with error degrees of freedom.
@@ -197,10 +185,8 @@ void read_solve(const OptionTexts& texts, Request& r) {
     for (const EffectWay way : ways_of(texts.test)) {
       if (texts.has(dashed(way))) throw UsageError(dashed(way) + ": not with --solve effect, which finds the effect");
     }
-    for (const std::string_view option : EFFECT_COMPANIONS) {
-      if (texts.has(option)) {
-        throw UsageError(std::string(option) + ": not with --solve effect, which finds the effect");
-      }
+    for (const std::string& option : effect_companions()) {
+      if (texts.has(option)) throw UsageError(option + ": not with --solve effect, which finds the effect");
     }
   }
   if (*r.solve == Solve::level && texts.has("--level")) {
@@ -235,55 +221,29 @@ void read_plan(const OptionTexts& texts, Request& r) {
   }
 }
 
-void check_effects(const OptionTexts& texts, const Request& r) {
-  const std::int32_t count = tested_levels(r.design);
-  if (count > MAX_EFFECTS) {
-    throw UsageError("--effects: at most " + std::to_string(MAX_EFFECTS) + " effects; with " +
-                     std::to_string(count) + " give --range, --delta or --f");
+// The companion of a way besides --sd (--r2-reduced of --r2-full): given
+// only with its way, and then needed.
+void read_companion(const OptionTexts& texts, Request& r) {
+  const ParameterSpec* own = effect_way(r.way).companion;
+  for (const EffectWay way : ways_of(texts.test)) {
+    const ParameterSpec* companion = effect_way(way).companion;
+    if (companion == nullptr || companion == own || !texts.has(option_name(companion->name))) continue;
+    throw UsageError(option_name(companion->name) + ": only with " + dashed(way));
   }
-  if (r.values.size() != static_cast<std::size_t>(count)) {
-    throw UsageError("--effects '" + texts.values.at("--effects") + "': expects " + std::to_string(count) +
-                     " numbers separated by commas, one per level of the factor tested");
-  }
-  if (effects_sum_of_squares(r.values) <= 0) throw UsageError("--effects: the effects are all equal");
+  if (own != nullptr) r.reduced = required_value(texts, option_name(own->name), dashed(r.way));
 }
 
-// A·B means, whose interaction is not nil.
-void check_cell_means(const OptionTexts& texts, const Request& r) {
-  const std::int64_t cells = static_cast<std::int64_t>(r.design.groups) * r.design.levels_b;
-  if (static_cast<std::int64_t>(r.values.size()) != cells) {
-    throw UsageError("--cell-means '" + texts.values.at("--cell-means") + "': expects " + std::to_string(cells) +
-                     " numbers separated by commas (--levels-a times --levels-b), row by row");
-  }
-  if (!(effect_parameter(r.design, Effect{r.way, 0, r.values, r.sd}) > 0)) {
-    throw UsageError("--cell-means: the means have no interaction (each row is another shifted by a constant)");
-  }
-}
-
-// --r2-reduced, with --r2-full only and below each of its values; the full
-// and reduced models differ by the predictors of --tested. --r2, the R² of
-// all the predictors, takes no --tested.
-void read_reduced_model(const OptionTexts& texts, Request& r) {
-  if (r.way == EffectWay::r2 && texts.has("--tested")) {
-    throw UsageError("--r2: not with --tested; the R2 of Q predictors added is --f2, or --r2-full with --r2-reduced");
-  }
-  if (r.way != EffectWay::r2_full) {
-    if (texts.has("--r2-reduced")) throw UsageError("--r2-reduced: only with --r2-full");
-    return;
-  }
-  if (!texts.has("--tested")) require_option(texts, "--tested", "--r2-full");
-  r.reduced = required_value(texts, "--r2-reduced", "--r2-full");
-  for (const double full : r.values) {
-    if (r.reduced >= full) {
-      throw UsageError("--r2-reduced '" + texts.values.at("--r2-reduced") + "': expects less than --r2-full " +
-                       shortest(full));
-    }
-  }
-}
-
-void check_second_proportions(const Request& r) {
-  for (const double p2 : r.values) {
-    if (p2 == r.design.p1) throw UsageError("--p2 '" + shortest(p2) + "': expects a proportion other than --p1");
+// The engine's refusals of the effect: of each value, or of the list that
+// makes one effect.
+void check_effect(const OptionTexts& texts, const Request& r) {
+  const ParameterKind kind = effect_way(r.way).kind;
+  const bool one_effect = kind == ParameterKind::list || kind == ParameterKind::matrix;
+  const std::vector<double> values = one_effect ? std::vector<double>{0} : r.values;
+  for (const double value : values) {
+    const std::vector<Refusal> refusals =
+        effect_refusals(r.test, r.design, Effect{r.way, value, one_effect ? r.values : std::vector<double>{}, r.sd,
+                                                 r.reduced});
+    if (!refusals.empty()) refuse(texts, refusals.front());
   }
 }
 
@@ -312,10 +272,12 @@ void read_effect(const OptionTexts& texts, Request& r) {
     throw UsageError("--sd: not with " + dashed(r.way) + "; the standard deviation goes with " +
                      alternatives(with_sd));
   }
-  read_reduced_model(texts, r);
-  if (r.way == EffectWay::effects) check_effects(texts, r);
-  if (r.way == EffectWay::cell_means) check_cell_means(texts, r);
-  if (r.way == EffectWay::p2) check_second_proportions(r);
+  const ParameterSpec* companion = effect_way(r.way).companion;
+  if (companion != nullptr && texts.has(option_name(companion->name))) {
+    r.reduced = option_value(texts, option_name(companion->name));
+  }
+  check_effect(texts, r);
+  read_companion(texts, r);
 }
 
 // A plot of the tables: not of --solve, and over two sizes at least.
@@ -386,9 +348,8 @@ void read_sweep(const OptionTexts& texts, Request& r) {
   std::vector<std::pair<std::string, std::string>> refused = {{"--power", "which takes --size"},
                                                               {"--sizes", "which takes --size"},
                                                               {"--solve", "which takes --size"},
-                                                              {"--format", "which writes only the plot"},
-                                                              {"--sd", varies},
-                                                              {"--r2-reduced", varies}};
+                                                              {"--format", "which writes only the plot"}};
+  for (const std::string& option : effect_companions()) refused.emplace_back(option, varies);
   for (const EffectWay way : ways_of(texts.test)) refused.emplace_back(dashed(way), varies);
   const auto given =
       std::find_if(refused.begin(), refused.end(), [&](const auto& entry) { return texts.has(entry.first); });
@@ -407,7 +368,8 @@ void read_sweep(const OptionTexts& texts, Request& r) {
 Request request_from(const OptionTexts& texts) {
   Request r;
   r.test = texts.test;
-  if (texts.has("--level")) r.design.level = option_value(texts, "--level");
+  r.design = defaults_of(descriptor(r.test));
+  if (texts.has("--level")) r.design.set("level", option_value(texts, "--level"));
   if (texts.has("--format")) r.format = format_of(texts);
   read_design(texts, r);
   if (texts.has("--plot-against")) {

@@ -62,7 +62,7 @@ struct Request {
 
   // The level and the design: the level defaults to the decimal 0.05 (the
   // dialogue's first default is 0.05F widened).
-  DesignParameters design;
+  ParameterValues design;
 
   // The effect (all but --solve effect): one table per value, except
   // --effects and --cell-means, whose values make one effect.
@@ -100,6 +100,6 @@ inline bool two_groups(const Request& request) {
 
 // Whether the values given in `way` make one effect (--effects, --cell-means)
 // rather than one effect each.
-inline bool one_effect_of_values(EffectWay way) { return way == EffectWay::effects || way == EffectWay::cell_means; }
+inline bool one_effect_of_values(EffectWay way) { return effect_way(way).kind != ParameterKind::number; }
 
 }  // namespace quorvan::cli

@@ -3,48 +3,23 @@
 namespace quorvan::cli {
 namespace {
 
-
-
-// Each parameter as the test understands it: --tested left out is all the predictors.
-nlohmann::ordered_json field_json(const DesignParameters& d, DesignField field) {
-  switch (field) {
-    case DesignField::groups:
-      return d.groups;
-    case DesignField::levels_b:
-      return d.levels_b;
-    case DesignField::interactions:
-      return d.interactions;
-    case DesignField::df1:
-      return d.df1;
-    case DesignField::c1:
-      return d.c1;
-    case DesignField::c0:
-      return d.c0;
-    case DesignField::p1:
-      return d.p1;
-    case DesignField::alternative:
-      return std::string(word_of(ALTERNATIVE_WORDS, d.alternative));
-    case DesignField::effect:
-      return std::string(word_of(TWO_WAY_EFFECT_WORDS, d.effect));
-    case DesignField::predictors:
-      return d.predictors;
-    case DesignField::tested:
-      return d.tested > 0 ? d.tested : d.predictors;
-    case DesignField::df:
-      return d.df;
-    case DesignField::correction:
-      return !d.correction;
-    case DesignField::ratio:
-      break;
+// A parameter's value as its kind writes it: whole numbers as integers.
+nlohmann::ordered_json value_json(const ParameterSpec& spec, const ParameterValue& value) {
+  if (const auto* number = std::get_if<double>(&value)) {
+    if (spec.kind == ParameterKind::whole) return static_cast<std::int64_t>(*number);
+    return *number;
   }
-  return d.ratio;
+  if (const auto* flag = std::get_if<bool>(&value)) return *flag;
+  if (const auto* word = std::get_if<std::string>(&value)) return *word;
+  return std::get<std::vector<double>>(value);
 }
 
-// The test's design parameters, as its descriptor names and orders them.
+// The test's design parameters as the test understands them (--tested left
+// out is all the predictors), as its descriptor names and orders them.
 nlohmann::ordered_json design_json(const Request& r) {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  for (const DesignParameter& parameter : descriptor(r.test).parameters) {
-    json[parameter.name] = field_json(r.design, parameter.field);
+  for (const ParameterSpec& spec : descriptor(r.test).parameters) {
+    if (const ParameterValue* value = understood_value(spec, r.design)) json[spec.name] = value_json(spec, *value);
   }
   return json;
 }
@@ -59,7 +34,9 @@ nlohmann::ordered_json plan_json(const Plan& plan) {
 nlohmann::ordered_json effect_json(const Request& r) {
   nlohmann::ordered_json effect = {{effect_option(r.way), r.values}};
   if (takes_sd(r.way)) effect["sd"] = r.sd;
-  if (r.way == EffectWay::r2_full) effect["r2-reduced"] = r.reduced;
+  if (const ParameterSpec* companion = effect_way(r.way).companion) {
+    effect[option_name(companion->name).substr(2)] = r.reduced;
+  }
   return effect;
 }
 
@@ -67,7 +44,7 @@ nlohmann::ordered_json effect_json(const Request& r) {
 
 nlohmann::ordered_json request_json(const Request& r) {
   nlohmann::ordered_json json = {{"test", test_name(r.test)}};
-  if (!r.solves(Solve::level)) json["level"] = r.design.level;
+  if (!r.solves(Solve::level)) json["level"] = r.design.number("level");
   json["design"] = design_json(r);
   if (!r.solve) {
     json["plan"] = plan_json(r.plan);

@@ -30,7 +30,7 @@ std::string padded(std::string text, std::size_t width) {
 
 void write_as_text(const Request& r, const std::vector<DetectedMeasure>& measures) {
   write_line("Smallest detectable effect: test " + std::string(test_name(r.test)) + ", N = " +
-             std::to_string(r.solve_size) + ", power " + shortest(r.solve_power) + ", level " + shortest(r.design.level));
+             std::to_string(r.solve_size) + ", power " + shortest(r.solve_power) + ", level " + shortest(r.design.number("level")));
   for (const DetectedMeasure& m : measures) {
     const std::string value = m.value ? five_digits(*m.value) : "none";
     write_line("  " + padded(m.name, 9) + padded(value, 13) + m.meaning);
@@ -64,7 +64,7 @@ void write_as_json(const Request& r, const std::vector<DetectedMeasure>& measure
 
 std::optional<std::int32_t> second_size_of(const Request& r, std::int32_t size) {
   if (!two_groups(r)) return std::nullopt;
-  return second_group_size(r.design.ratio, size);
+  return second_group_size(r.design.number("ratio"), size);
 }
 
 // "N = 34", or "N1 = 34, N2 = 68" for two groups.
@@ -84,7 +84,7 @@ void write_solutions_as_text(const Request& r, const std::vector<Solution>& solu
                ", power " + shortest(r.solve_power));
   } else {
     write_line("Smallest sample size: " + test + ", power " + shortest(r.solve_power) + ", level " +
-               shortest(r.design.level));
+               shortest(r.design.number("level")));
   }
   for (const Solution& s : solutions) {
     std::string line = "  " + std::string(effect_option(r.way)) + " = " + effect_value_text(r, s.value) + ": ";
@@ -149,7 +149,7 @@ Solution level_solution(const Request& r, const EffectTable& table) {
   const double value = table.value.value_or(0);
   const auto design_at = [&](double level) {
     Request at = r;
-    at.design.level = level;
+    at.design.set("level", level);
     return design_for(at, value);
   };
   Solution s{table.value, r.solve_size, second_size_of(r, r.solve_size), std::nullopt, std::nullopt};

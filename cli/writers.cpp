@@ -24,7 +24,7 @@ class TextWriter : public TableWriter {
       write_line("For --" + std::string(effect_option(request_.way)) + " " + shortest(*table.value) + ":");
     }
     if (const auto* f_test = std::get_if<FTestDesign>(&table.design)) {
-      write_console(f_test_heading(request_.design.level, f_test->noncentrality_per_unit));
+      write_console(f_test_heading(request_.design.number("level"), f_test->noncentrality_per_unit));
     }
   }
 
@@ -37,6 +37,8 @@ class TextWriter : public TableWriter {
     clear_progress();
     const Records ending = ending_records(outcome.end);
     if (!ending.empty()) write_console(ending);
+    const Records sustained = sustained_records(outcome);
+    if (!sustained.empty()) write_console(sustained);
   }
 
  private:
@@ -69,7 +71,9 @@ class CsvWriter : public TableWriter {
   void table_ends(const TableOutcome& outcome) override {
     write_held();
     clear_progress();
-    for (const std::string& record : ending_records(outcome.end)) {
+    Records records = ending_records(outcome.end);
+    for (const std::string& record : sustained_records(outcome)) records.push_back(record);
+    for (const std::string& record : records) {
       write_line("# " + std::string(effect_option(request_.way)) + " " + value_ + ":" + record);
     }
   }
@@ -114,6 +118,7 @@ class JsonWriter : public TableWriter {
     clear_progress();
     table_["ending"] = table_end_name(outcome.end);
     if (outcome.end == TableEnd::reached) table_["reached_size"] = outcome.reached_size;
+    if (outcome.sustained_size != 0) table_["sustained_size"] = outcome.sustained_size;
     json_["tables"].push_back(table_);
   }
 

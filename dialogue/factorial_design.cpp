@@ -113,13 +113,13 @@ Effect ask_range(RoundSettings& s) {
 void ask_within_cell_sd(RoundSettings& s, Effect effect) {
   ask_positive_real({" Enter estimate of within cell standard deviation ["}, s.sd);
   effect.sd = s.sd;
-  s.noncentrality_per_unit = effect_parameter(round_parameters(s), effect);
+  s.noncentrality_per_unit = round_effect_parameter(s, effect);
 }
 
 // Method 3: λ₁ = k·r with r the average squared effect over the error variance.
 void ask_effect_ratio(RoundSettings& s) {
   ask_positive_real({" Specify average squared effect divided", "    by the error variance ["}, s.effect_ratio);
-  s.noncentrality_per_unit = effect_parameter(round_parameters(s), Effect{EffectWay::delta, s.effect_ratio});
+  s.noncentrality_per_unit = round_effect_parameter(s, Effect{EffectWay::delta, s.effect_ratio});
 }
 
 Records count_prompt(const std::string& text, std::int32_t count) {

@@ -96,7 +96,7 @@ void ask_paired_t(RoundSettings& s, const WorkLimits& limits) {
   s.groups = 2;
   ask_sd_of_difference(s);
   s.noncentrality_per_unit =
-      effect_parameter(round_parameters(s), Effect{EffectWay::difference, s.expected_difference, {}, s.sd});
+      round_effect_parameter(s, Effect{EffectWay::difference, s.expected_difference, {}, s.sd});
   f_test_power_table(s, limits);
 }
 

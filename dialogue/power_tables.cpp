@@ -62,18 +62,26 @@ void write_power_table(RowLayout layout, const std::function<TableOutcome(TableO
 
 const TestDescriptor& round_test(const RoundSettings& s) { return catalogue()[static_cast<std::size_t>(s.mode - 1)]; }
 
-DesignParameters round_parameters(const RoundSettings& s) {
-  DesignParameters p;
-  p.level = s.level;
-  p.groups = s.mode == 2 ? s.factor_a_levels : s.groups;
-  p.levels_b = s.factor_b_levels;
-  p.interactions = s.interactions;
-  p.df1 = s.numerator_df;
-  p.c1 = s.c1;
-  p.c0 = s.c0;
-  p.p1 = s.first_proportion;
-  p.ratio = s.size_ratio;
+// Every value the dialogue's modes ask for, by the catalogue's names; each
+// test's factory reads its own.
+ParameterValues round_parameters(const RoundSettings& s) {
+  ParameterValues p = defaults_of(round_test(s));
+  p.set("level", s.level);
+  p.set("groups", 1.0 * s.groups);
+  p.set("treatments", 1.0 * s.groups);
+  p.set("levels_a", 1.0 * s.factor_a_levels);
+  p.set("levels_b", 1.0 * s.factor_b_levels);
+  p.set("interactions", s.interactions);
+  p.set("df1", s.numerator_df);
+  p.set("c1", s.c1);
+  p.set("c0", s.c0);
+  p.set("p1", s.first_proportion);
+  p.set("ratio", s.size_ratio);
   return p;
+}
+
+double round_effect_parameter(const RoundSettings& s, const Effect& effect) {
+  return effect_parameter(round_test(s).test, round_parameters(s), effect);
 }
 
 Design round_design(const RoundSettings& s, double effect_parameter) {

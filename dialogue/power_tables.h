@@ -30,7 +30,9 @@ void write_power_table(RowLayout layout, const std::function<TableOutcome(TableO
 // The catalogue's test of the round's mode (modes 1 to 7 are the catalogue's
 // tests in order), and the design parameters of the round's answers.
 const TestDescriptor& round_test(const RoundSettings& settings);
-DesignParameters round_parameters(const RoundSettings& settings);
+ParameterValues round_parameters(const RoundSettings& settings);
+// The round's test's effect parameter of `effect` (effect_parameter, power/catalogue.h).
+double round_effect_parameter(const RoundSettings& settings, const Effect& effect);
 
 // The design of the round's test with its effect parameter (λ₁, ρ or P2; see
 // TestDescriptor::make_design).

@@ -1,31 +1,15 @@
-// The power series of the incomplete beta ratio (Algorithm AS 63), for one
-// ratio or for many side by side. Used by incomplete_beta.cpp and
-// noncentral_f.cpp; not part of the program's interface.
+// The power series of the incomplete beta ratio (Algorithm AS 63), one ratio
+// at a time. Used by incomplete_beta.cpp and noncentral_f.cpp; not part of
+// the program's interface.
 //
 // The series of I_x(p, q) is one dependent chain: each term is the last one
 // times two factors, divided by a third,
 //   term = term·temp·rx/(pp + ai),
-// so a single series runs at the latency of two multiplications and a
-// division per term, whatever the processor's width. Independent series (the
-// Poisson terms of a noncentral F, the Newton searches of several inverses)
-// are run side by side in the lanes of several vectors at once (AVX-512 or
-// AVX where the processor has them, chosen at run time; SSE2 otherwise), which
-// hides that latency: up to 32 series in four AVX-512 vectors, whose divider
-// retires twice the quotients of AVX on some processors. Every lane performs
-// the same operations on the same doubles in the same order as the
-// one-at-a-time loop, with no fused multiply-add, so every sum is bit for bit
-// the same; a lane whose series has ended keeps its sum and
-// idles until the other lanes of its vectors end too. Where no series of a
-// group can end within the next eight terms (every lane past its first
-// factors, no running term down to the tolerance), the lanes take those
-// terms without the per-lane choices, about a third less work per term; a
-// block in which some term reaches the tolerance is taken again the full way.
+// taken in the published order with no fused multiply-add, so that every sum
+// is bit for bit that of the plain transcription (tests/support).
 #pragma once
 
 #include <cstdint>
-#include <span>
-
-#include "distributions/vector_units.h"
 
 namespace quorvan {
 
@@ -60,11 +44,6 @@ BetaSeries start_beta_series(double x, double p, double q);
 // The sum of the series: 1 + Σ term, up to the first term with
 // |term| ≤ 1e-8 and |term| ≤ 1e-8·sum (that term included). Never fails.
 double sum_beta_series(const BetaSeries& series);
-
-// sums[i] = sum_beta_series(series[i]) for every i, bit for bit; the series run
-// side by side in vector lanes. The spans have the same size.
-void sum_beta_series(std::span<const BetaSeries> series, std::span<double> sums,
-                     VectorUnits units = VectorUnits::widest);
 
 // I_x(p, q) from the sum of its series:
 //   sum·exp(pp·ln xx + (qq - 1)·ln cx - ln B(p, q))/pp,

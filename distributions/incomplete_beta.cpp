@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <vector>
 
 #include "distributions/beta_series.h"
 #include "distributions/log_gamma.h"
@@ -219,44 +218,10 @@ BetaQuantile inverse_incomplete_beta_root(double p, double q, double alpha) {
 }
 
 void inverse_incomplete_beta(std::span<const double> p, std::span<const double> q, double alpha,
-                             std::span<BetaQuantile> out, VectorUnits units) {
-  std::vector<InverseSearch> searches;
-  std::vector<std::size_t> row_of;  // the row each search belongs to
-  searches.reserve(p.size());  // sized once: no trail of smaller blocks on the heap
-  row_of.reserve(p.size());
+                             std::span<BetaQuantile> out) {
   for (std::size_t i = 0; i < p.size(); ++i) {
     const int failure = inverse_failure(p[i], q[i], alpha);
-    out[i] = {alpha, failure, 0.0, 0.0};
-    if (failure == 0 && alpha != 0.0 && alpha != 1.0) {
-      searches.emplace_back(p[i], q[i], alpha);
-      row_of.push_back(i);
-    }
-  }
-  // Every search still running takes one Newton step per round; their series
-  // run side by side.
-  std::vector<std::size_t> running(searches.size());
-  for (std::size_t j = 0; j < running.size(); ++j) running[j] = j;
-  std::vector<BetaSeries> series;
-  std::vector<double> sums;
-  series.reserve(running.size());
-  sums.reserve(running.size());
-  while (!running.empty()) {
-    series.clear();
-    for (const std::size_t j : running) series.push_back(searches[j].series());
-    sums.resize(series.size());
-    sum_beta_series(series, sums, units);
-    std::size_t still = 0;
-    for (std::size_t k = 0; k < running.size(); ++k) {
-      const std::size_t j = running[k];
-      if (searches[j].step(series[k], sums[k])) {
-        out[row_of[j]].x = searches[j].root();
-        out[row_of[j]].last_step = searches[j].last_step();
-        out[row_of[j]].density = searches[j].last_density();
-      } else {
-        running[still++] = j;
-      }
-    }
-    running.resize(still);
+    out[i] = failure == 0 ? inverse_incomplete_beta_root(p[i], q[i], alpha) : BetaQuantile{alpha, failure, 0.0, 0.0};
   }
 }
 

@@ -4,8 +4,6 @@
 
 #include <span>
 
-#include "distributions/vector_units.h"
-
 namespace quorvan {
 
 // I_x(p, q) = P(X ≤ x) for X ~ Beta(p, q).
@@ -57,17 +55,12 @@ struct BetaQuantile {
 // inverse_incomplete_beta, with the last Newton step. Fails as it does.
 BetaQuantile inverse_incomplete_beta_root(double p, double q, double alpha);
 
-// The inverses of many ratios at one alpha: out[i] is
-// inverse_incomplete_beta(p[i], q[i], alpha) to the last bit, or its return
-// code (50, 51) where that would fail; p, q and out have the same size. For
-// the critical values of many rows of a table (one per denominator degrees
-// of freedom), which are independent: their Newton searches advance together,
-// one step per round, and each round's beta series run side by side in vector
-// lanes (see beta_series.h). One series is a dependent chain whose latency no
-// layout shortens, so a single inverse takes as long as it ever did, while
-// a few dozen together take only a few times as long.
+// The inverses of many ratios at one alpha, for the critical values of the
+// rows of a table (one per denominator degrees of freedom): out[i] is
+// inverse_incomplete_beta_root(p[i], q[i], alpha), or its return code (50,
+// 51) where that would fail; p, q and out have the same size.
 void inverse_incomplete_beta(std::span<const double> p, std::span<const double> q, double alpha,
-                             std::span<BetaQuantile> out, VectorUnits units = VectorUnits::widest);
+                             std::span<BetaQuantile> out);
 
 // The critical |r| of the two-sided level-alpha test of zero correlation with
 // n degrees of freedom (sample size - 2): √(F / (n + F)), where F is the upper

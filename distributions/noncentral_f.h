@@ -3,8 +3,6 @@
 
 #include <span>
 
-#include "distributions/vector_units.h"
-
 namespace quorvan {
 
 // P(F' > f) for F' noncentral F with df1 and df2 degrees of freedom and
@@ -13,9 +11,8 @@ namespace quorvan {
 //   y = df1·f/(df1·f + df2), summed outward from the Poisson mode; a pass ends at
 //   a log-weight below -80 or a term below 1e-10. Not clamped to [0, 1].
 //   The beta ratios of a pass are computed a batch at a time (1, 2, 4, ... up
-//   to 32 terms), their series side by side in vector lanes (see
-//   beta_series.h); the terms are still added one by one in the order above,
-//   so every result is bit for bit that of taking the terms one at a time.
+//   to 32 terms) and added one by one in the order above, so every result is
+//   bit for bit that of taking the terms one at a time.
 // Accuracy: about 1e-7 for df2 up to 100. The beta ratios' series remainder
 //   grows with df2 at the usual f (measured: 6e-6 at df2 = 1e4, 6e-5 at 1e5),
 //   and the Poisson weights carry the rounding of k·ln(lambda/2), some
@@ -34,10 +31,6 @@ namespace quorvan {
 //   for lambda → ∞: 1 when y < 1, 0 when y rounds to 1. It is the exact tail to
 //   within 1e-11 whenever df1·f ≤ lambda/100.
 double noncentral_f_tail(double f, double df1, double df2, double lambda);
-
-// The same, with the beta series run in the vector units given (the tests
-// compare VectorUnits::baseline, SSE2, with the widest).
-double noncentral_f_tail(double f, double df1, double df2, double lambda, VectorUnits units);
 
 // A tail with a bound on the Poisson mass its passes left out.
 struct BoundedTail {
@@ -68,15 +61,9 @@ struct TailProbability {
   double unsummed = 0.0;  // as BoundedTail::unsummed
 };
 
-// Many tails at once: out[i] is noncentral_f_tail_bounded(tails[i]...) to the
-// last bit, or the code (40, 41) it would throw; tails and out have the same size.
-// For the rows of a power table, whose tails are independent: the passes of
-// all the tails advance together, in rounds; each round computes the next
-// batch of terms of every tail still summed, their beta series side by side
-// in vector lanes, and each tail then adds its own terms in its own order.
-// Where the power is near 1 the first term ends each pass, and the whole
-// batch costs little more than one tail.
-void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailProbability> out,
-                        VectorUnits units = VectorUnits::widest);
+// Many tails at once, for the rows of a power table: out[i] is
+// noncentral_f_tail_bounded(tails[i]...), or the code (40, 41) it would
+// throw; tails and out have the same size.
+void noncentral_f_tails(std::span<const NoncentralFTail> tails, std::span<TailProbability> out);
 
 }  // namespace quorvan

@@ -1,5 +1,5 @@
 // The choice of vector instructions for the routines that run many independent
-// recurrences side by side (correlation densities, beta series). Every choice
+// recurrences side by side (the correlation densities). Every choice
 // gives the same doubles: the lanes of a vector round exactly as scalar code.
 #pragma once
 

@@ -43,24 +43,7 @@ SizeSpan target_span(std::int64_t first, const std::vector<TableCurve>& tables) 
 }
 
 // The unit of the sizes: an axis label, and what follows "N = 20" in a legend.
-struct SizeUnit {
-  const char* axis;
-  const char* legend;
-};
-
-SizeUnit size_unit(Test test) {
-  switch (descriptor(test).size_counts) {
-    case SizeCounts::pairs:
-      return {"Pairs", " pairs"};
-    case SizeCounts::first_group:
-      return {"Group 1 size", " in group 1"};
-    case SizeCounts::total:
-      return {"Sample size", " in all"};
-    case SizeCounts::per_cell:
-      break;
-  }
-  return {"Sample size per cell", " per cell"};
-}
+SizeWords size_unit(Test test) { return size_words(descriptor(test).size_counts); }
 
 // The effect measure of `way`: a short name for the title, and the axis
 // label of a plot against it (only the measures --plot-against takes).
@@ -106,7 +89,7 @@ MeasureNames measure_names(EffectWay way) {
 
 // "Paired t-test, level 0.05, effect: Cohen's d"
 std::string plot_title(const CurvesOf& r) {
-  std::string title = std::string(descriptor(r.test).caption(r.design)) + ", level " + shortest(r.design.level) +
+  std::string title = std::string(descriptor(r.test).caption(r.design)) + ", level " + shortest(r.design.number("level")) +
                       ", effect: " + measure_names(r.way).title;
   if (effect_way(r.way).takes_sd) title += ", sd " + shortest(r.sd);
   if (r.way == EffectWay::r2_full) title += ", R2 reduced " + shortest(r.reduced);
@@ -178,7 +161,7 @@ PowerPlot effect_curves(const CurvesOf& of, double low, double high, const std::
     Curve curve;
     curve.label = "N = " + std::to_string(size) + size_unit(of.test).legend;
     for (const double value : values) {
-      if (of.test == Test::proportions && value == of.design.p1) continue;
+      if (!effect_refusals(of.test, of.design, Effect{of.way, value}).empty()) continue;  // p2 = p1
       show(progress, "Plotting: the power at " + std::string(effect_way(of.way).name) + " = " + shortest(value) +
                          ", N = " + std::to_string(size));
       const std::optional<double> power =

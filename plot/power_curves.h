@@ -21,7 +21,7 @@ namespace quorvan {
 // deviation of the ways that take one.
 struct CurvesOf {
   Test test = Test::anova;
-  DesignParameters design;
+  ParameterValues design;
   EffectWay way = EffectWay::delta;
   double sd = 0;
   double reduced = 0;  // r2_full: the reduced model's R²

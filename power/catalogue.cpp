@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "distributions/noncentral_t.h"
 #include "power/detectable_effect.h"
 #include "power/power_function_table.h"
 
@@ -14,34 +15,40 @@ namespace {
 
 // The conversions of the ways of giving an effect to the test's effect parameter.
 
-double from_effects(const DesignParameters& /*p*/, const Effect& e) {
+double from_effects(std::int32_t /*levels*/, const ParameterValues& /*v*/, const Effect& e) {
   return noncentrality_from_sum_of_squares(effects_sum_of_squares(e.effects), e.sd);
 }
 
-double from_range(const DesignParameters& p, const Effect& e) {
-  return noncentrality_from_sum_of_squares(range_sum_of_squares(tested_levels(p), e.value), e.sd);
+double from_range(std::int32_t levels, const ParameterValues& /*v*/, const Effect& e) {
+  return noncentrality_from_sum_of_squares(range_sum_of_squares(levels, e.value), e.sd);
 }
 
-double from_delta(const DesignParameters& p, const Effect& e) {
-  return noncentrality_from_effect_ratio(e.value, tested_levels(p));
+double from_delta(std::int32_t levels, const ParameterValues& /*v*/, const Effect& e) {
+  return noncentrality_from_effect_ratio(e.value, levels);
 }
 
-double from_f(const DesignParameters& p, const Effect& e) {
-  return noncentrality_from_effect_ratio(e.value * e.value, tested_levels(p));
+double from_f(std::int32_t levels, const ParameterValues& /*v*/, const Effect& e) {
+  return noncentrality_from_effect_ratio(e.value * e.value, levels);
 }
 
-double from_difference(const DesignParameters& /*p*/, const Effect& e) { return e.value / e.sd; }
+double from_difference(std::int32_t /*levels*/, const ParameterValues& /*v*/, const Effect& e) {
+  return e.value / e.sd;
+}
 
-double itself(const DesignParameters& /*p*/, const Effect& e) { return e.value; }
+double itself(std::int32_t /*levels*/, const ParameterValues& /*v*/, const Effect& e) { return e.value; }
 
-double from_r2(const DesignParameters& /*p*/, const Effect& e) { return e.value / (1 - e.value); }
+double from_r2(std::int32_t /*levels*/, const ParameterValues& /*v*/, const Effect& e) {
+  return e.value / (1 - e.value);
+}
 
-double from_r2_full(const DesignParameters& /*p*/, const Effect& e) { return (e.value - e.reduced) / (1 - e.value); }
+double from_r2_full(std::int32_t /*levels*/, const ParameterValues& /*v*/, const Effect& e) {
+  return (e.value - e.reduced) / (1 - e.value);
+}
 
 // Σ(αβ)²/(σ²·B) of the A·B cell means, row by row (A's level i, B's level j).
-double from_cell_means(const DesignParameters& p, const Effect& e) {
-  const std::size_t a = p.groups;
-  const std::size_t b = p.levels_b;
+double from_cell_means(std::int32_t /*levels*/, const ParameterValues& v, const Effect& e) {
+  const auto a = static_cast<std::size_t>(v.whole("levels_a"));
+  const auto b = static_cast<std::size_t>(v.whole("levels_b"));
   std::vector<double> row_means(a, 0.0);
   std::vector<double> column_means(b, 0.0);
   double grand_mean = 0;
@@ -63,68 +70,179 @@ double from_cell_means(const DesignParameters& p, const Effect& e) {
   return noncentrality_from_sum_of_squares(sum_of_squares, e.sd) / static_cast<double>(b);
 }
 
+// The parameters, each meaning one thing in every test that takes it.
+
+constexpr std::array<ChoiceWord, 3> ALTERNATIVES = {{{"two-sided", "the effect differs from 0"},
+                                                     {"greater", "the effect is above 0"},
+                                                     {"less", "the effect is below 0"}}};
+constexpr std::array<ChoiceWord, 3> TWO_WAY_EFFECTS = {{{"a", "the main effect of factor A"},
+                                                        {"b", "the main effect of factor B"},
+                                                        {"interaction", "the A x B interaction"}}};
+
+const ParameterSpec LEVEL{.name = "level", .kind = ParameterKind::number, .domain = FRACTION, .symbol = "A",
+                          .label = "Level", .meaning = "level of the test", .default_value = 0.05,
+                          .default_words = "default 0.05"};
+const ParameterSpec GROUPS{.name = "groups", .kind = ParameterKind::whole, .domain = COUNT, .symbol = "K",
+                           .label = "Groups", .meaning = "number of groups", .counts_levels = true};
+const ParameterSpec LEVELS_A{.name = "levels_a", .kind = ParameterKind::whole, .domain = COUNT, .symbol = "A",
+                             .label = "Levels of factor A", .meaning = "levels of factor A", .counts_levels = true};
+const ParameterSpec LEVELS_B{.name = "levels_b", .kind = ParameterKind::whole, .domain = COUNT, .symbol = "B",
+                             .label = "Levels of factor B", .meaning = "levels of factor B", .counts_levels = true};
+const ParameterSpec INTERACTIONS{
+    .name = "interactions", .kind = ParameterKind::flag, .label = "Interactions in the model",
+    .meaning = "interactions appear in the model and the analysis of variance table", .default_value = false,
+    .default_words = "main effects only when left out"};
+const ParameterSpec TWO_WAY_EFFECT{
+    .name = "effect", .kind = ParameterKind::choice, .symbol = "a|b|interaction", .label = "Effect tested",
+    .meaning = "the effect tested: the main effect of factor A or of factor B, or the A x B interaction (with "
+               "{interactions})",
+    .choices = TWO_WAY_EFFECTS, .default_value = std::string("a"), .default_words = "default a"};
+const ParameterSpec TREATMENTS{.name = "treatments", .kind = ParameterKind::whole, .domain = COUNT, .symbol = "K",
+                               .label = "Treatments", .meaning = "number of treatments, each block holding all K", .counts_levels = true};
+const ParameterSpec DF1{.name = "df1", .kind = ParameterKind::number, .domain = POSITIVE_WHOLE, .symbol = "N",
+                        .label = "Numerator df", .meaning = "numerator degrees of freedom"};
+const ParameterSpec C1{.name = "c1", .kind = ParameterKind::number, .domain = POSITIVE_WHOLE, .symbol = "N",
+                       .label = "C1", .meaning = "C1 of the denominator degrees of freedom C1*N - C0"};
+const ParameterSpec C0{.name = "c0", .kind = ParameterKind::number, .domain = ANY_WHOLE, .symbol = "N",
+                       .label = "C0", .meaning = "C0 of the denominator degrees of freedom C1*N - C0"};
+const ParameterSpec P1{.name = "p1", .kind = ParameterKind::number, .domain = FRACTION, .symbol = "P",
+                       .label = "Proportion in group 1", .meaning = "proportion in group 1"};
+const ParameterSpec RATIO{.name = "ratio", .kind = ParameterKind::number, .domain = POSITIVE, .symbol = "R",
+                          .label = "Ratio N2/N1",
+                          .meaning = "ratio of the group sizes, group 2 to group 1 (N2 = R*N1 rounded up)",
+                          .default_value = 1.0, .default_words = "default 1"};
+const ParameterSpec ALTERNATIVE{
+    .name = "alternative", .kind = ParameterKind::choice, .symbol = "H1", .label = "Alternative",
+    .meaning = "the alternative hypothesis: the effect differs from 0, is above it, or is below it (proportions: "
+               "p2 above or below p1)",
+    .choices = ALTERNATIVES, .default_value = std::string("two-sided"), .default_words = "default two-sided"};
+const ParameterSpec NO_CORRECTION{
+    .name = "no_correction", .kind = ParameterKind::flag, .label = "Without continuity correction",
+    .meaning = "the plain normal approximation, without the continuity correction", .default_value = false,
+    .default_words = "corrected when left out"};
+const ParameterSpec PREDICTORS{.name = "predictors", .kind = ParameterKind::whole, .domain = POSITIVE_WHOLE,
+                               .symbol = "P", .label = "Predictors", .meaning = "predictors in the full model"};
+const ParameterSpec TESTED{.name = "tested", .kind = ParameterKind::whole, .domain = POSITIVE_WHOLE, .symbol = "Q",
+                           .label = "Predictors tested",
+                           .meaning = "predictors tested: those the full model adds to the other P - Q",
+                           .default_words = "at most P; all P (the test of R2 = 0) when left out",
+                           .optional = true, .default_from = "predictors"};
+const ParameterSpec CHI_SQUARE_DF{
+    .name = "df", .kind = ParameterKind::number, .domain = POSITIVE_WHOLE, .symbol = "DF",
+    .label = "Degrees of freedom",
+    .meaning = "degrees of freedom: cells - 1 for a test of fit, (rows - 1)*(columns - 1) for a table"};
+
+// The effect ways' companions.
+const ParameterSpec SD{.name = "sd", .kind = ParameterKind::number, .domain = POSITIVE, .symbol = "S",
+                       .label = "Standard deviation", .meaning = "standard deviation"};
+const ParameterSpec R2_REDUCED{
+    .name = "r2_reduced", .kind = ParameterKind::number, .domain = FROM_ZERO, .symbol = "R2",
+    .label = "R2 of the reduced model",
+    .meaning = "R2 of the reduced model, without the Q predictors tested, with {r2_full}"};
+
 // In the order of the enum EffectWay.
-constexpr std::array<EffectWayInfo, 14> EFFECT_WAYS = {{
-    {EffectWay::effects, "effects", true, from_effects},
-    {EffectWay::range, "range", true, from_range},
-    {EffectWay::delta, "delta", false, from_delta},
-    {EffectWay::f, "f", false, from_f},
-    {EffectWay::difference, "difference", true, from_difference},
-    {EffectWay::d, "d", false, itself},
-    {EffectWay::c, "c", false, itself},
-    {EffectWay::rho, "rho", false, itself},
-    {EffectWay::p2, "p2", false, itself},
-    {EffectWay::f2, "f2", false, itself},
-    {EffectWay::r2, "r2", false, from_r2},
-    {EffectWay::r2_full, "r2-full", false, from_r2_full},
-    {EffectWay::w, "w", false, itself},
-    {EffectWay::cell_means, "cell-means", true, from_cell_means},
+const std::array<EffectWayInfo, 14> EFFECT_WAYS = {{
+    {EffectWay::effects, "effects", true, from_effects, ParameterKind::list, ANY_NUMBER, "E1,...,EK", "Effects",
+     "the effect of each group (twoway: of each level of the factor tested), with {sd}",
+     "K numbers separated by commas, not all equal (at most 50)"},
+    {EffectWay::range, "range", true, from_range, ParameterKind::number, POSITIVE, "R", "Range",
+     "range over which the group means are spread evenly, with {sd}"},
+    {EffectWay::delta, "delta", false, from_delta, ParameterKind::number, POSITIVE, "D", "Delta",
+     "average squared effect divided by the error variance"},
+    {EffectWay::f, "f", false, from_f, ParameterKind::number, POSITIVE, "F", "Cohen's f",
+     "Cohen's f, the square root of D"},
+    {EffectWay::difference, "difference", true, from_difference, ParameterKind::number, NONZERO, "D", "Difference",
+     "difference between the means, with {sd}"},
+    {EffectWay::d, "d", false, itself, ParameterKind::number, NONZERO, "D", "Cohen's d",
+     "Cohen's d: the difference over the standard deviation"},
+    {EffectWay::c, "c", false, itself, ParameterKind::number, POSITIVE, "C", "C",
+     "noncentrality per unit sample size: the noncentrality is C*N"},
+    {EffectWay::rho, "rho", false, itself, ParameterKind::number, CORRELATION, "R", "Correlation",
+     "correlation at the alternative"},
+    {EffectWay::p2, "p2", false, itself, ParameterKind::number, FRACTION, "P", "Proportion in group 2",
+     "proportion in group 2, other than P1"},
+    {EffectWay::f2, "f2", false, itself, ParameterKind::number, POSITIVE, "F2", "Cohen's f2",
+     "Cohen's f2 of the predictors tested: R2/(1 - R2) when all are tested"},
+    {EffectWay::r2, "r2", false, from_r2, ParameterKind::number, FRACTION, "R2", "R2",
+     "R2 of the P predictors, the test of R2 = 0 (not with {tested})"},
+    {EffectWay::r2_full, "r2-full", false, from_r2_full, ParameterKind::number, FRACTION, "R2", "R2 of the full model",
+     "R2 of the full model, with {tested} and {r2_reduced}", {}, &R2_REDUCED},
+    {EffectWay::w, "w", false, itself, ParameterKind::number, POSITIVE, "W", "Cohen's w",
+     "Cohen's w: the square root of the sum over the cells of (P1 - P0)^2/P0, P0 the null hypothesis's "
+     "proportion of a cell and P1 the alternative's"},
+    {EffectWay::cell_means, "cell-means", true, from_cell_means, ParameterKind::matrix, ANY_NUMBER, "M11,M12,...",
+     "Cell means",
+     "the A*B cell means row by row (level 1 of A at B's levels 1 to B, then level 2 of A, ...), with {sd}: the "
+     "interaction's effect",
+     "A*B numbers separated by commas, with an interaction"},
 }};
 
 // The factories of the designs.
 
-Design one_way(const DesignParameters& p, double lambda) { return one_way_design(p.level, p.groups, lambda); }
+Design one_way(const ParameterValues& p, double lambda) {
+  return one_way_design(p.number("level"), p.whole("groups"), lambda);
+}
 
-Design two_way(const DesignParameters& p, double lambda) {
-  switch (p.effect) {
+Design two_way(const ParameterValues& p, double lambda) {
+  const std::int32_t a = p.whole("levels_a");
+  const std::int32_t b = p.whole("levels_b");
+  switch (two_way_effect_of(p)) {
     case TwoWayEffect::b:
-      return two_way_design(p.level, p.levels_b, p.groups, p.interactions, lambda);
+      return two_way_design(p.number("level"), b, a, p.flag("interactions"), lambda);
     case TwoWayEffect::interaction:
-      return two_way_interaction_design(p.level, p.groups, p.levels_b, lambda);
+      return two_way_interaction_design(p.number("level"), a, b, lambda);
     case TwoWayEffect::a:
       break;
   }
-  return two_way_design(p.level, p.groups, p.levels_b, p.interactions, lambda);
+  return two_way_design(p.number("level"), a, b, p.flag("interactions"), lambda);
 }
 
-Design blocks(const DesignParameters& p, double lambda) { return blocks_design(p.level, p.groups, lambda); }
+Design blocks(const ParameterValues& p, double lambda) {
+  return blocks_design(p.number("level"), p.whole("treatments"), lambda);
+}
 
 // The two-sided paired test is the F test of d²; a one-sided one the t test.
-Design paired(const DesignParameters& p, double d) {
-  if (p.alternative == Alternative::two_sided) return paired_design(p.level, d * d);
-  return TTestDesign{p.level, TSamples::paired, d, p.alternative};
+Design paired(const ParameterValues& p, double d) {
+  if (alternative_of(p) == Alternative::two_sided) return paired_design(p.number("level"), d * d);
+  return TTestDesign{p.number("level"), TSamples::paired, d, alternative_of(p)};
 }
 
-Design two_sample_t(const DesignParameters& p, double d) {
-  return TTestDesign{p.level, TSamples::two, d, p.alternative, p.ratio};
+Design two_sample_t(const ParameterValues& p, double d) {
+  return TTestDesign{p.number("level"), TSamples::two, d, alternative_of(p), p.number("ratio")};
 }
 
-Design one_sample_t(const DesignParameters& p, double d) { return TTestDesign{p.level, TSamples::one, d, p.alternative}; }
+Design one_sample_t(const ParameterValues& p, double d) { return TTestDesign{p.number("level"), TSamples::one, d, alternative_of(p)}; }
 
 // R² of P predictors, Q of them tested: F(Q, N − P − 1) with noncentrality f²·N.
-Design regression(const DesignParameters& p, double f2) {
-  const double tested = p.tested > 0 ? p.tested : p.predictors;
-  return generic_f_design(p.level, tested, 1, p.predictors + 1.0, f2);
+Design regression(const ParameterValues& p, double f2) {
+  const double predictors = p.whole("predictors");
+  const double tested = p.has("tested") ? p.whole("tested") : predictors;
+  return generic_f_design(p.number("level"), tested, 1, predictors + 1.0, f2);
 }
 
-Design chi_square(const DesignParameters& p, double w) { return ChiSquareDesign{p.level, p.df, w}; }
+// The chi-square test as a generic design: its critical value found once.
+class ChiSquarePower : public PowerAtSize {
+ public:
+  explicit ChiSquarePower(const ChiSquareDesign& design)
+      : design_(design), critical_(chi_square_upper_point(design.level, design.df)) {}
+  double power(std::int32_t n) const override { return chi_square_power_beyond(design_, critical_, n); }
 
-Design generic_f(const DesignParameters& p, double c) { return generic_f_design(p.level, p.df1, p.c1, p.c0, c); }
+ private:
+  ChiSquareDesign design_;
+  double critical_;
+};
 
-Design correlation(const DesignParameters& p, double rho) { return CorrelationDesign{p.level, rho, p.alternative}; }
+Design chi_square(const ParameterValues& p, double w) {
+  return SizedPowerDesign{std::make_shared<ChiSquarePower>(ChiSquareDesign{p.number("level"), p.number("df"), w})};
+}
 
-Design proportions(const DesignParameters& p, double p2) {
-  return make_proportions_design(p.level, p.p1, p2, p.ratio, p.alternative, p.correction);
+Design generic_f(const ParameterValues& p, double c) { return generic_f_design(p.number("level"), p.number("df1"), p.number("c1"), p.number("c0"), c); }
+
+Design correlation(const ParameterValues& p, double rho) { return CorrelationDesign{p.number("level"), rho, alternative_of(p)}; }
+
+Design proportions(const ParameterValues& p, double p2) {
+  return make_proportions_design(p.number("level"), p.number("p1"), p2, p.number("ratio"), alternative_of(p),
+                                 !p.flag("no_correction"));
 }
 
 // The smallest detectable effects.
@@ -141,7 +259,7 @@ std::optional<double> square_root(const std::optional<double>& value) {
 
 // λ₁ of the F test of `make` (the noncentrality it is made with is a
 // placeholder: the search finds the design's own).
-std::optional<double> detectable_lambda(Design (*make)(const DesignParameters&, double), const DesignParameters& p,
+std::optional<double> detectable_lambda(Design (*make)(const ParameterValues&, double), const ParameterValues& p,
                                         std::int32_t size, double power) {
   return detectable_noncentrality(std::get<FTestDesign>(make(p, 1)), size, power);
 }
@@ -154,79 +272,79 @@ std::vector<DetectedMeasure> variance_measures(const std::optional<double>& lamb
           {"f", "Cohen's f", square_root(delta)}};
 }
 
-std::vector<DetectedMeasure> one_way_effect(const DesignParameters& p, std::int32_t size, double power) {
-  return variance_measures(detectable_lambda(one_way, p, size, power), 1.0 * p.groups);
+std::vector<DetectedMeasure> one_way_effect(const ParameterValues& p, std::int32_t size, double power) {
+  return variance_measures(detectable_lambda(one_way, p, size, power), 1.0 * p.whole("groups"));
 }
 
 // λ₁ of a cell is B times that of a level of factor A.
-std::vector<DetectedMeasure> two_way_effect(const DesignParameters& p, std::int32_t size, double power) {
-  return variance_measures(detectable_lambda(two_way, p, size, power), static_cast<double>(p.levels_b) * p.groups);
+std::vector<DetectedMeasure> two_way_effect(const ParameterValues& p, std::int32_t size, double power) {
+  return variance_measures(detectable_lambda(two_way, p, size, power), static_cast<double>(p.whole("levels_b")) * p.whole("levels_a"));
 }
 
-std::vector<DetectedMeasure> blocks_effect(const DesignParameters& p, std::int32_t size, double power) {
-  return variance_measures(detectable_lambda(blocks, p, size, power), 1.0 * p.groups);
+std::vector<DetectedMeasure> blocks_effect(const ParameterValues& p, std::int32_t size, double power) {
+  return variance_measures(detectable_lambda(blocks, p, size, power), 1.0 * p.whole("treatments"));
 }
 
 // d of a t test: |d| searched, signed as the alternative wants (negative for less).
-std::optional<double> detectable_d(Design (*make)(const DesignParameters&, double), const DesignParameters& p,
+std::optional<double> detectable_d(Design (*make)(const ParameterValues&, double), const ParameterValues& p,
                                    std::int32_t size, double power) {
   if (size < LEAST_T_TEST_SIZE) return std::nullopt;
-  const double sign = p.alternative == Alternative::less ? -1 : 1;
+  const double sign = alternative_of(p) == Alternative::less ? -1 : 1;
   const TStatistic unit = t_statistic(std::get<TTestDesign>(make(p, 1)), size);
   const double per_effect = unit.noncentrality * unit.noncentrality;
-  const double guess = normal_detectable_effect(p.level, power, per_effect);
+  const double guess = normal_detectable_effect(p.number("level"), power, per_effect);
   const auto power_at_d = [&](double d) { return t_test_power(std::get<TTestDesign>(make(p, sign * d)), size); };
   const std::optional<double> d = detectable_scale_effect(power_at_d, power, per_effect, guess);
   if (!d) return std::nullopt;
   return sign * *d;
 }
 
-std::vector<DetectedMeasure> paired_effect(const DesignParameters& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> paired_effect(const ParameterValues& p, std::int32_t size, double power) {
   const char* meaning = "mean difference over its standard deviation";
-  if (p.alternative != Alternative::two_sided) return {{"d", meaning, detectable_d(paired, p, size, power)}};
+  if (alternative_of(p) != Alternative::two_sided) return {{"d", meaning, detectable_d(paired, p, size, power)}};
   return {{"d", meaning, square_root(detectable_lambda(paired, p, size, power))}};
 }
 
-std::vector<DetectedMeasure> two_sample_effect(const DesignParameters& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> two_sample_effect(const ParameterValues& p, std::int32_t size, double power) {
   return {{"d", "mean difference over the common standard deviation", detectable_d(two_sample_t, p, size, power)}};
 }
 
-std::vector<DetectedMeasure> one_sample_effect(const DesignParameters& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> one_sample_effect(const ParameterValues& p, std::int32_t size, double power) {
   return {{"d", "mean's distance from the null value over the standard deviation",
            detectable_d(one_sample_t, p, size, power)}};
 }
 
-std::vector<DetectedMeasure> regression_effect(const DesignParameters& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> regression_effect(const ParameterValues& p, std::int32_t size, double power) {
   const std::optional<double> f2 = detectable_lambda(regression, p, size, power);
   std::optional<double> r2;
   if (f2) r2 = *f2 / (1 + *f2);
   return {{"f2", "Cohen's f squared", f2}, {"r2", "R squared (of the predictors tested, when all are)", r2}};
 }
 
-std::vector<DetectedMeasure> chi_square_effect(const DesignParameters& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> chi_square_effect(const ParameterValues& p, std::int32_t size, double power) {
   if (size < 1) return {{"w", "Cohen's w", std::nullopt}};
   const double per_effect = size;
-  const auto power_at_w = [&](double w) { return chi_square_test_power(ChiSquareDesign{p.level, p.df, w}, size); };
-  const double z = normal_detectable_effect(p.level, power, 1);
-  const double guess = std::sqrt((z * z + p.df - 1) / per_effect);
+  const auto power_at_w = [&](double w) { return chi_square_test_power(ChiSquareDesign{p.number("level"), p.number("df"), w}, size); };
+  const double z = normal_detectable_effect(p.number("level"), power, 1);
+  const double guess = std::sqrt((z * z + p.number("df") - 1) / per_effect);
   return {{"w", "Cohen's w", detectable_scale_effect(power_at_w, power, per_effect, guess)}};
 }
 
-std::vector<DetectedMeasure> generic_f_effect(const DesignParameters& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> generic_f_effect(const ParameterValues& p, std::int32_t size, double power) {
   return {{"c", "noncentrality per unit sample size", detectable_lambda(generic_f, p, size, power)}};
 }
 
-std::vector<DetectedMeasure> correlation_effect(const DesignParameters& p, std::int32_t size, double power) {
-  if (p.alternative != Alternative::two_sided) {
+std::vector<DetectedMeasure> correlation_effect(const ParameterValues& p, std::int32_t size, double power) {
+  if (alternative_of(p) != Alternative::two_sided) {
     return {{"rho", "the correlation, signed as the alternative",
-             detectable_correlation(p.level, size, power, {}, p.alternative)}};
+             detectable_correlation(p.number("level"), size, power, {}, alternative_of(p))}};
   }
-  return {{"rho", "the correlation's absolute value", detectable_correlation(p.level, size, power)}};
+  return {{"rho", "the correlation's absolute value", detectable_correlation(p.number("level"), size, power)}};
 }
 
-std::vector<DetectedMeasure> proportions_effect(const DesignParameters& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> proportions_effect(const ParameterValues& p, std::int32_t size, double power) {
   const DetectableProportions p2 =
-      detectable_second_proportion(p.level, p.p1, p.ratio, size, power, {}, {p.alternative, p.correction});
+      detectable_second_proportion(p.number("level"), p.number("p1"), p.number("ratio"), size, power, {}, {alternative_of(p), !p.flag("no_correction")});
   return {{"p2_above", "proportion in group 2, above P1", p2.above},
           {"p2_below", "proportion in group 2, below P1", p2.below}};
 }
@@ -253,90 +371,226 @@ std::string sides_text(Alternative alternative) {
   return "";
 }
 
-std::string one_way_caption(const DesignParameters& p) {
-  return "One-way ANOVA, " + std::to_string(p.groups) + " groups";
+std::string one_way_caption(const ParameterValues& p) {
+  return "One-way ANOVA, " + std::to_string(p.whole("groups")) + " groups";
 }
 
-std::string two_way_caption(const DesignParameters& p) {
-  const char* tested = p.effect == TwoWayEffect::a   ? "Factor A, "
-                       : p.effect == TwoWayEffect::b ? "Factor B, "
-                                                     : "Interaction A \u00D7 B, ";
-  return tested + std::to_string(p.groups) + " \u00D7 " + std::to_string(p.levels_b) + " ANOVA" +
-         (p.interactions ? " with interactions" : "");
+std::string two_way_caption(const ParameterValues& p) {
+  const TwoWayEffect effect = two_way_effect_of(p);
+  const char* tested = effect == TwoWayEffect::a   ? "Factor A, "
+                       : effect == TwoWayEffect::b ? "Factor B, "
+                                                   : "Interaction A \u00D7 B, ";
+  return tested + std::to_string(p.whole("levels_a")) + " \u00D7 " + std::to_string(p.whole("levels_b")) +
+         " ANOVA" + (p.flag("interactions") ? " with interactions" : "");
 }
 
-std::string blocks_caption(const DesignParameters& p) {
-  return "Randomized blocks, " + std::to_string(p.groups) + " treatments";
+std::string blocks_caption(const ParameterValues& p) {
+  return "Randomized blocks, " + std::to_string(p.whole("treatments")) + " treatments";
 }
 
-std::string paired_caption(const DesignParameters& p) { return "Paired t-test" + sides_text(p.alternative); }
+std::string paired_caption(const ParameterValues& p) { return "Paired t-test" + sides_text(alternative_of(p)); }
 
-std::string generic_f_caption(const DesignParameters& p) {
-  return "F test, df1 = " + number_text(p.df1) + ", df2 = " + number_text(p.c1) + "N" +
-         (p.c0 == 0 ? "" : (p.c0 > 0 ? " - " : " + ") + number_text(std::abs(p.c0)));
+std::string generic_f_caption(const ParameterValues& p) {
+  return "F test, df1 = " + number_text(p.number("df1")) + ", df2 = " + number_text(p.number("c1")) + "N" +
+         (p.number("c0") == 0 ? "" : (p.number("c0") > 0 ? " - " : " + ") + number_text(std::abs(p.number("c0"))));
 }
 
-std::string correlation_caption(const DesignParameters& p) {
-  return "Test of zero correlation" + sides_text(p.alternative);
+std::string correlation_caption(const ParameterValues& p) {
+  return "Test of zero correlation" + sides_text(alternative_of(p));
 }
 
-std::string proportions_caption(const DesignParameters& p) {
-  return "Two proportions, p1 = " + number_text(p.p1) + (p.ratio == 1 ? "" : ", ratio " + number_text(p.ratio));
+std::string proportions_caption(const ParameterValues& p) {
+  return "Two proportions, p1 = " + number_text(p.number("p1")) + (p.number("ratio") == 1 ? "" : ", ratio " + number_text(p.number("ratio")));
 }
 
-std::string two_sample_caption(const DesignParameters& p) {
-  return "Two-sample t-test" + (p.ratio == 1 ? "" : ", ratio " + number_text(p.ratio)) + sides_text(p.alternative);
+std::string two_sample_caption(const ParameterValues& p) {
+  return "Two-sample t-test" + (p.number("ratio") == 1 ? "" : ", ratio " + number_text(p.number("ratio"))) + sides_text(alternative_of(p));
 }
 
-std::string one_sample_caption(const DesignParameters& p) { return "One-sample t-test" + sides_text(p.alternative); }
+std::string one_sample_caption(const ParameterValues& p) { return "One-sample t-test" + sides_text(alternative_of(p)); }
 
-std::string regression_caption(const DesignParameters& p) {
-  const std::string tested = p.tested > 0 ? ", " + std::to_string(p.tested) + " tested" : "";
-  return "Multiple regression, " + std::to_string(p.predictors) + " predictors" + tested;
+std::string regression_caption(const ParameterValues& p) {
+  const std::string tested = p.has("tested") ? ", " + std::to_string(p.whole("tested")) + " tested" : "";
+  return "Multiple regression, " + std::to_string(p.whole("predictors")) + " predictors" + tested;
 }
 
-std::string chi_square_caption(const DesignParameters& p) { return "Chi-square test, df = " + number_text(p.df); }
+std::string chi_square_caption(const ParameterValues& p) { return "Chi-square test, df = " + number_text(p.number("df")); }
 
 const std::vector<EffectWay> VARIANCE_WAYS = {EffectWay::effects, EffectWay::range, EffectWay::delta, EffectWay::f};
 const std::vector<EffectWay> TWO_WAY_WAYS = {EffectWay::effects, EffectWay::range, EffectWay::delta, EffectWay::f,
                                              EffectWay::cell_means};
 const std::vector<EffectWay> T_WAYS = {EffectWay::d, EffectWay::difference};
 
+// The levels whose effects EffectWay::effects gives.
+std::int32_t groups_levels(const ParameterValues& p) { return p.whole("groups"); }
+std::int32_t treatments_levels(const ParameterValues& p) { return p.whole("treatments"); }
+std::int32_t two_way_levels(const ParameterValues& p) {
+  return two_way_effect_of(p) == TwoWayEffect::b ? p.whole("levels_b") : p.whole("levels_a");
+}
+
+// The cross-field refusals.
+
+// A design no way of giving the effect suits: the interaction without
+// interactions in the model.
+void two_way_check(const ParameterValues& p, std::vector<Refusal>& refusals) {
+  if (const char* refused = effect_way_refused(Test::twoway, p, EffectWay::f)) {
+    refusals.push_back({"effect", refused, RefusalShows::design});
+  }
+}
+
+void regression_check(const ParameterValues& p, std::vector<Refusal>& refusals) {
+  if (p.has("tested") && p.whole("tested") > p.whole("predictors")) {
+    refusals.push_back({"tested", "expects at most {predictors} " + std::to_string(p.whole("predictors")),
+                        RefusalShows::field_and_value});
+  }
+}
+
+const std::string_view WITHIN_CELL_SD = "within-cell standard deviation, with {effects} or {range}";
+
 // In the order of the enum Test.
 const std::array<TestDescriptor, 11> TESTS = {{
-    {Test::anova, "anova", "one-way analysis of variance: K groups of N", {{"groups", DesignField::groups}},
-     VARIANCE_WAYS, EffectWay::f, 1, SizeCounts::per_cell, one_way, one_way_effect, one_way_caption},
-    {Test::twoway, "twoway", "main effect of factor A in an A x B design with N per cell",
-     {{"levels_a", DesignField::groups}, {"levels_b", DesignField::levels_b},
-      {"interactions", DesignField::interactions}, {"effect", DesignField::effect}},
-     TWO_WAY_WAYS, EffectWay::f, 1, SizeCounts::per_cell, two_way, two_way_effect, two_way_caption},
-    {Test::blocks, "blocks", "randomized blocks: K treatments in N blocks", {{"treatments", DesignField::groups}},
-     VARIANCE_WAYS, EffectWay::f, 1, SizeCounts::per_cell, blocks, blocks_effect, blocks_caption},
-    {Test::paired, "paired", "paired t-test with N pairs", {{"alternative", DesignField::alternative}},
-     {EffectWay::difference, EffectWay::d}, EffectWay::d, 1, SizeCounts::pairs, paired, paired_effect, paired_caption},
-    {Test::ftest, "ftest", "any F test: df1, df2 = C1*N - C0 and noncentrality C*N",
-     {{"df1", DesignField::df1}, {"c1", DesignField::c1}, {"c0", DesignField::c0}}, {EffectWay::c}, EffectWay::c,
-     1, SizeCounts::per_cell, generic_f, generic_f_effect, generic_f_caption},
-    {Test::correlation, "correlation", "test of zero correlation with N pairs",
-     {{"alternative", DesignField::alternative}}, {EffectWay::rho},
-     EffectWay::rho, 3, SizeCounts::pairs, correlation, correlation_effect, correlation_caption},
-    {Test::proportions, "proportions", "two proportions, normal approximation with continuity correction",
-     {{"p1", DesignField::p1}, {"ratio", DesignField::ratio}, {"alternative", DesignField::alternative},
-      {"no_correction", DesignField::correction}},
-     {EffectWay::p2}, EffectWay::p2, 1, SizeCounts::first_group, proportions, proportions_effect,
-     proportions_caption},
-    {Test::ttest, "ttest", "two-sample t-test: groups of N1 and N2 = R*N1",
-     {{"ratio", DesignField::ratio}, {"alternative", DesignField::alternative}}, T_WAYS, EffectWay::d,
-     LEAST_T_TEST_SIZE, SizeCounts::first_group, two_sample_t, two_sample_effect, two_sample_caption},
-    {Test::onesample, "onesample", "one-sample t-test with N observations",
-     {{"alternative", DesignField::alternative}}, T_WAYS, EffectWay::d, LEAST_T_TEST_SIZE, SizeCounts::total,
-     one_sample_t, one_sample_effect, one_sample_caption},
-    {Test::regression, "regression", "multiple regression: R2 of P predictors (or of Q added), N in all",
-     {{"predictors", DesignField::predictors}, {"tested", DesignField::tested}},
-     {EffectWay::f2, EffectWay::r2, EffectWay::r2_full}, EffectWay::f2, 1, SizeCounts::total, regression,
-     regression_effect, regression_caption},
-    {Test::chisq, "chisq", "chi-square test of fit or of a table with N observations", {{"df", DesignField::df}},
-     {EffectWay::w}, EffectWay::w, 1, SizeCounts::total, chi_square, chi_square_effect, chi_square_caption},
+    {.test = Test::anova, .name = "anova", .title = "one-way analysis of variance: K groups of N",
+     .parameters = {GROUPS}, .ways = VARIANCE_WAYS, .single_measure = EffectWay::f, .least_size = 1,
+     .size_counts = SizeCounts::per_cell, .make_design = one_way, .detectable_effect = one_way_effect,
+     .caption = one_way_caption, .method = "exact noncentral F", .levels = groups_levels,
+     .meanings = {{"sd", WITHIN_CELL_SD}},
+     .help_notes = "The effect, one way: --effects with --sd, --range with --sd, --delta or --f.\n"
+            "--solve effect gives lambda1 (noncentrality per unit sample size), D =\n"
+            "lambda1/K and f = sqrt(D). --plot-against effect plots power against f,\n"
+            "--plot-against delta against D.",
+     .help_examples = "quorvan --test anova --groups 3 --delta 0.1 --power 0.8\n"
+            "quorvan --test anova --groups 4 --effects 1,-1,0.5,0 --sd 2 --sizes 5:30:5\n"
+            "quorvan --test anova --groups 3 --solve effect --size 20 --power 0.8\n"
+            "quorvan --test anova --groups 4 --f 0.2,0.25,0.4 --power 0.8 --plot n.svg\n"
+            "quorvan --test anova --groups 4 --plot-against effect --effect-range 0.1:0.6 \\\n"
+            "        --size 20,40 --plot f.svg"},
+    {.test = Test::twoway, .name = "twoway", .title = "main effect of factor A in an A x B design with N per cell",
+     .parameters = {LEVELS_A, LEVELS_B, INTERACTIONS, TWO_WAY_EFFECT}, .ways = TWO_WAY_WAYS,
+     .single_measure = EffectWay::f, .least_size = 1, .size_counts = SizeCounts::per_cell, .make_design = two_way,
+     .detectable_effect = two_way_effect, .caption = two_way_caption, .method = "exact noncentral F",
+     .levels = two_way_levels, .check = two_way_check,
+     .meanings = {{"sd", "within-cell standard deviation, with {effects}, {range} or {cell_means}"}},
+     .help_notes = "--effect a (the default) tests the main effect of factor A, --effect b that\n"
+            "of factor B, --effect interaction the A x B interaction (with --interactions).\n"
+            "The effect of a factor, one way: --effects (one per level) with --sd, --range\n"
+            "with --sd, --delta or --f; lambda1 of a cell is the other factor's levels\n"
+            "times that of a level. The interaction's effect: --cell-means (A*B means,\n"
+            "row by row) with --sd, or --delta or --f of the cells.\n"
+            "--solve effect gives lambda1 of a cell, D = lambda1/(B*A) and f = sqrt(D).\n"
+            "--plot-against effect plots power against f, --plot-against delta against D.",
+     .help_examples = "quorvan --test twoway --levels-a 3 --levels-b 2 --delta 0.1 --power 0.8\n"
+            "quorvan --test twoway --levels-a 3 --levels-b 2 --interactions \\\n"
+            "        --range 1 --sd 2 --sizes 10:40:10\n"
+            "quorvan --test twoway --levels-a 2 --levels-b 3 --interactions \\\n"
+            "        --effect interaction --cell-means 1,2,3,2,2,2 --sd 2 --power 0.8"},
+    {.test = Test::blocks, .name = "blocks", .title = "randomized blocks: K treatments in N blocks",
+     .parameters = {TREATMENTS}, .ways = VARIANCE_WAYS, .single_measure = EffectWay::f, .least_size = 1,
+     .size_counts = SizeCounts::per_cell, .make_design = blocks, .detectable_effect = blocks_effect,
+     .caption = blocks_caption, .method = "exact noncentral F", .levels = treatments_levels,
+     .meanings = {{"sd", WITHIN_CELL_SD}},
+     .help_notes = "The effect, one way: --effects with --sd, --range with --sd, --delta or --f.\n"
+            "--solve effect gives lambda1, D = lambda1/K and f = sqrt(D).\n"
+            "--plot-against effect plots power against f, --plot-against delta against D.",
+     .help_examples = "quorvan --test blocks --treatments 5 --delta 0.2 --sizes 10:25:4\n"
+            "quorvan --test blocks --treatments 4 --f 0.25,0.4 --power 0.9"},
+    {.test = Test::paired, .name = "paired", .title = "paired t-test with N pairs", .parameters = {ALTERNATIVE},
+     .ways = {EffectWay::difference, EffectWay::d}, .single_measure = EffectWay::d, .least_size = 1,
+     .size_counts = SizeCounts::pairs, .make_design = paired, .detectable_effect = paired_effect,
+     .caption = paired_caption, .method = "exact noncentral F (two-sided), noncentral t (one-sided)",
+     .meanings = {{"difference", "expected mean of the differences, with {sd}"},
+                  {"sd", "standard deviation of the differences, with {difference}"},
+                  {"d", "Cohen's d of the differences: their mean over their standard deviation"}},
+     .help_notes = "The effect, one way: --difference with --sd, or --d. --alternative greater\n"
+            "or less tests one side (the t test); two-sided is the default.\n"
+            "--solve effect gives d, the mean difference over its standard deviation.\n"
+            "--plot-against effect plots power against d.",
+     .help_examples = "quorvan --test paired --difference 1 --sd 2 --power 0.8\n"
+            "quorvan --test paired --alternative greater --d 0.4 --solve size --power 0.9\n"
+            "quorvan --test paired --d 0.3,0.5 --sizes 10:50:10 --format csv\n"
+            "quorvan --test paired --plot-against effect --effect-range 0.1:1 \\\n"
+            "        --size 20,40,80 --plot d.svg"},
+    {.test = Test::ftest, .name = "ftest", .title = "any F test: df1, df2 = C1*N - C0 and noncentrality C*N",
+     .parameters = {DF1, C1, C0}, .ways = {EffectWay::c}, .single_measure = EffectWay::c, .least_size = 1,
+     .size_counts = SizeCounts::per_cell, .make_design = generic_f, .detectable_effect = generic_f_effect,
+     .caption = generic_f_caption, .method = "exact noncentral F",
+     .help_notes = "--solve effect gives C. --plot-against effect plots power against C.",
+     .help_examples = "quorvan --test ftest --df1 2 --c1 3 --c0 -2 --c 0.37 --sizes 10:20:5"},
+    {.test = Test::correlation, .name = "correlation", .title = "test of zero correlation with N pairs",
+     .parameters = {ALTERNATIVE}, .ways = {EffectWay::rho}, .single_measure = EffectWay::rho, .least_size = 3,
+     .size_counts = SizeCounts::pairs, .make_design = correlation, .detectable_effect = correlation_effect,
+     .caption = correlation_caption, .method = "exact distribution of r",
+     .help_notes = "Sizes start at 3 pairs. --alternative greater or less tests one side;\n"
+            "two-sided is the default. --solve effect gives |rho| (with one side rho,\n"
+            "negative for less). --plot-against effect plots power against rho, from\n"
+            "LO > 0 to HI < 1.",
+     .help_examples = "quorvan --test correlation --rho 0.3 --power 0.8\n"
+            "quorvan --test correlation --alternative greater --rho 0.3 --solve size \\\n"
+            "        --power 0.8\n"
+            "quorvan --test correlation --solve effect --size 50 --power 0.8"},
+    {.test = Test::proportions, .name = "proportions",
+     .title = "two proportions, normal approximation with continuity correction",
+     .parameters = {P1, RATIO, ALTERNATIVE, NO_CORRECTION}, .ways = {EffectWay::p2}, .single_measure = EffectWay::p2,
+     .least_size = 1, .size_counts = SizeCounts::first_group, .make_design = proportions,
+     .detectable_effect = proportions_effect, .caption = proportions_caption,
+     .method = "normal approximation with continuity correction",
+     .help_notes = "Rows show both group sizes: N1 and N2 = R*N1 rounded up.\n"
+            "--solve effect gives the P2 above P1 and the P2 below P1.\n"
+            "--plot-against effect plots power against P2 (P2 = P1 itself is left out).",
+     .help_examples = "quorvan --test proportions --p1 0.5 --p2 0.7 --power 0.8\n"
+            "quorvan --test proportions --p1 0.5 --ratio 2 --p2 0.6,0.7 --sizes 20:100:20"},
+    {.test = Test::ttest, .name = "ttest", .title = "two-sample t-test: groups of N1 and N2 = R*N1",
+     .parameters = {RATIO, ALTERNATIVE}, .ways = T_WAYS, .single_measure = EffectWay::d,
+     .least_size = LEAST_T_TEST_SIZE, .size_counts = SizeCounts::first_group, .make_design = two_sample_t,
+     .detectable_effect = two_sample_effect, .caption = two_sample_caption, .method = "exact noncentral t",
+     .meanings = {{"difference", "difference between the means of group 2 and group 1, with {sd}"},
+                  {"sd", "standard deviation within each group, with {difference}"},
+                  {"d", "Cohen's d: the difference between the means over the standard deviation within each "
+                        "group"}},
+     .help_notes = "Rows show both group sizes: N1 and N2 = R*N1 rounded up.\n"
+            "The effect, one way: --d, or --difference with --sd. --alternative greater\n"
+            "or less tests one side; two-sided is the default.\n"
+            "--solve effect gives d (negative for less). --plot-against effect plots\n"
+            "power against d.",
+     .help_examples = "quorvan --test ttest --d 0.5 --power 0.8\n"
+            "quorvan --test ttest --alternative greater --d 0.5 --solve size --power 0.95\n"
+            "quorvan --test ttest --ratio 2 --difference 3 --sd 5 --sizes 20:60:10"},
+    {.test = Test::onesample, .name = "onesample", .title = "one-sample t-test with N observations",
+     .parameters = {ALTERNATIVE}, .ways = T_WAYS, .single_measure = EffectWay::d, .least_size = LEAST_T_TEST_SIZE,
+     .size_counts = SizeCounts::total, .make_design = one_sample_t, .detectable_effect = one_sample_effect,
+     .caption = one_sample_caption, .method = "exact noncentral t",
+     .meanings = {{"difference", "difference between the mean and its value under the null hypothesis, with {sd}"},
+                  {"sd", "standard deviation of the observations, with {difference}"},
+                  {"d", "Cohen's d: the difference from the null value over the standard deviation"}},
+     .help_notes = "The effect, one way: --d, or --difference (from the null value) with --sd.\n"
+            "--alternative greater or less tests one side; two-sided is the default.\n"
+            "--solve effect gives d (negative for less). --plot-against effect plots\n"
+            "power against d.",
+     .help_examples = "quorvan --test onesample --d 0.3 --power 0.9\n"
+            "quorvan --test onesample --alternative less --difference -2 --sd 6 \\\n"
+            "        --sizes 20:100:20"},
+    {.test = Test::regression, .name = "regression",
+     .title = "multiple regression: R2 of P predictors (or of Q added), N in all",
+     .parameters = {PREDICTORS, TESTED}, .ways = {EffectWay::f2, EffectWay::r2, EffectWay::r2_full},
+     .single_measure = EffectWay::f2, .least_size = 1, .size_counts = SizeCounts::total, .make_design = regression,
+     .detectable_effect = regression_effect, .caption = regression_caption, .method = "exact noncentral F",
+     .check = regression_check,
+     .help_notes = "The test of R2 = 0 of P predictors: --f2, or --r2. The test of Q predictors\n"
+            "added to P - Q (--tested Q): --f2 of those Q, or --r2-full with --r2-reduced,\n"
+            "f2 = (R2 full - R2 reduced)/(1 - R2 full). N counts all the observations.\n"
+            "--solve effect gives f2 and r2 = f2/(1 + f2). --plot-against effect plots\n"
+            "power against f2.",
+     .help_examples = "quorvan --test regression --predictors 5 --f2 0.15 --solve size --power 0.95\n"
+            "quorvan --test regression --predictors 5 --r2 0.1,0.2 --sizes 40:120:20\n"
+            "quorvan --test regression --predictors 6 --tested 2 --r2-full 0.3 \\\n"
+            "        --r2-reduced 0.2 --power 0.8"},
+    {.test = Test::chisq, .name = "chisq", .title = "chi-square test of fit or of a table with N observations",
+     .parameters = {CHI_SQUARE_DF}, .ways = {EffectWay::w}, .single_measure = EffectWay::w, .least_size = 1,
+     .size_counts = SizeCounts::total, .make_design = chi_square, .detectable_effect = chi_square_effect,
+     .caption = chi_square_caption, .method = "exact noncentral chi-square",
+     .help_notes = "The effect: --w, Cohen's w; N counts all the observations.\n"
+            "--solve effect gives w. --plot-against effect plots power against w.",
+     .help_examples = "quorvan --test chisq --df 5 --w 0.3 --sizes 100:200:50\n"
+            "quorvan --test chisq --df 2 --w 0.2 --solve size --power 0.8"},
 }};
 
 // df2 grows with N in every F design: the first N with df2 ≥ 1, by bisection.
@@ -363,7 +617,7 @@ struct TableOf {
   TableOutcome operator()(const CorrelationDesign& d) const { return correlation_table(d, plan, observer, limits); }
   TableOutcome operator()(const ProportionsDesign& d) const { return proportions_table(d, plan, observer, limits); }
   TableOutcome operator()(const TTestDesign& d) const { return t_test_table(d, plan, observer, limits); }
-  TableOutcome operator()(const ChiSquareDesign& d) const { return chi_square_test_table(d, plan, observer, limits); }
+  TableOutcome operator()(const SizedPowerDesign& d) const { return sized_power_table(d, plan, observer, limits); }
 };
 
 struct PowerOf {
@@ -377,7 +631,7 @@ struct PowerOf {
   }
   std::optional<double> operator()(const ProportionsDesign& d) const { return proportions_power(d, size); }
   std::optional<double> operator()(const TTestDesign& d) const { return t_test_power(d, size); }
-  std::optional<double> operator()(const ChiSquareDesign& d) const { return chi_square_test_power(d, size); }
+  std::optional<double> operator()(const SizedPowerDesign& d) const { return d.model->power(size); }
 };
 
 struct SmallestSizeOf {
@@ -385,17 +639,42 @@ struct SmallestSizeOf {
   std::int32_t operator()(const CorrelationDesign& /*d*/) const { return 3; }
   std::int32_t operator()(const ProportionsDesign& /*d*/) const { return 1; }
   std::int32_t operator()(const TTestDesign& /*d*/) const { return LEAST_T_TEST_SIZE; }
-  std::int32_t operator()(const ChiSquareDesign& /*d*/) const { return 1; }
+  std::int32_t operator()(const SizedPowerDesign& d) const { return d.model->least_size(); }
 };
 
 }  // namespace
 
-std::int32_t tested_levels(const DesignParameters& p) { return p.effect == TwoWayEffect::b ? p.levels_b : p.groups; }
+std::int32_t tested_levels(Test test, const ParameterValues& values) {
+  const TestDescriptor& d = descriptor(test);
+  return d.levels == nullptr ? 0 : d.levels(values);
+}
+
+Alternative alternative_of(const ParameterValues& values) {
+  return chosen(ALTERNATIVE_WORDS, values.choice("alternative")).value_or(Alternative::two_sided);
+}
+
+TwoWayEffect two_way_effect_of(const ParameterValues& values) {
+  return chosen(TWO_WAY_EFFECT_WORDS, values.choice("effect")).value_or(TwoWayEffect::a);
+}
+
+const ParameterSpec& sd_spec() { return SD; }
+const ParameterSpec& r2_reduced_spec() { return R2_REDUCED; }
+const ParameterSpec& level_spec() { return LEVEL; }
+std::vector<const ParameterSpec*> companion_specs() { return {&SD, &R2_REDUCED}; }
+
 
 std::span<const TestDescriptor> catalogue() { return TESTS; }
 
 const char* size_counts_name(SizeCounts counts) {
   switch (counts) {
+    case SizeCounts::per_group:
+      return "per_group";
+    case SizeCounts::subjects:
+      return "subjects";
+    case SizeCounts::clusters:
+      return "clusters";
+    case SizeCounts::events:
+      return "events";
     case SizeCounts::pairs:
       return "pairs";
     case SizeCounts::first_group:
@@ -406,6 +685,28 @@ const char* size_counts_name(SizeCounts counts) {
       break;
   }
   return "per_cell";
+}
+
+SizeWords size_words(SizeCounts counts) {
+  switch (counts) {
+    case SizeCounts::pairs:
+      return {"Pairs", " pairs"};
+    case SizeCounts::first_group:
+      return {"Group 1 size", " in group 1"};
+    case SizeCounts::total:
+      return {"Sample size", " in all"};
+    case SizeCounts::per_group:
+      return {"Sample size per group", " per group"};
+    case SizeCounts::subjects:
+      return {"Subjects", " subjects"};
+    case SizeCounts::clusters:
+      return {"Clusters", " clusters"};
+    case SizeCounts::events:
+      return {"Events", " events"};
+    case SizeCounts::per_cell:
+      break;
+  }
+  return {"Sample size per cell", " per cell"};
 }
 
 const TestDescriptor& descriptor(Test test) { return TESTS.at(static_cast<std::size_t>(test)); }
@@ -419,12 +720,50 @@ const TestDescriptor* descriptor_named(std::string_view name) {
 
 const EffectWayInfo& effect_way(EffectWay way) { return EFFECT_WAYS.at(static_cast<std::size_t>(way)); }
 
-double effect_parameter(const DesignParameters& parameters, const Effect& effect) {
-  return effect_way(effect.way).parameter(parameters, effect);
+const EffectWayInfo* effect_way_named(const TestDescriptor& test, std::string_view name) {
+  for (const EffectWay way : test.ways) {
+    const std::string_view way_name = effect_way(way).name;
+    if (way_name == name || option_name(way_name) == option_name(name)) return &effect_way(way);
+  }
+  return nullptr;
 }
 
-Design make_design(Test test, const DesignParameters& parameters, const Effect& effect) {
-  return descriptor(test).make_design(parameters, effect_parameter(parameters, effect));
+std::string_view meaning_in(const TestDescriptor& test, std::string_view name, std::string_view usual) {
+  for (const MeaningOf& meaning : test.meanings) {
+    if (option_name(meaning.name) == option_name(name)) return meaning.meaning;
+  }
+  return usual;
+}
+
+const ParameterSpec* parameter_named(const TestDescriptor& test, std::string_view name) {
+  if (name == LEVEL.name) return &LEVEL;
+  for (const ParameterSpec& spec : test.parameters) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+ParameterValues defaults_of(const TestDescriptor& test) {
+  ParameterValues values;
+  values.set(LEVEL.name, *LEVEL.default_value);
+  for (const ParameterSpec& spec : test.parameters) {
+    if (spec.default_value) values.set(spec.name, *spec.default_value);
+  }
+  return values;
+}
+
+const ParameterValue* understood_value(const ParameterSpec& spec, const ParameterValues& values) {
+  if (const ParameterValue* value = values.find(spec.name)) return value;
+  if (!spec.default_from.empty()) return values.find(spec.default_from);
+  return nullptr;
+}
+
+double effect_parameter(Test test, const ParameterValues& values, const Effect& effect) {
+  return effect_way(effect.way).parameter(tested_levels(test, values), values, effect);
+}
+
+Design make_design(Test test, const ParameterValues& values, const Effect& effect) {
+  return descriptor(test).make_design(values, effect_parameter(test, values, effect));
 }
 
 TableOutcome run_table(const Design& design, const Plan& plan, TableObserver& observer, const WorkLimits& limits) {
@@ -443,10 +782,10 @@ std::int32_t smallest_size(const Design& design) { return std::visit(SmallestSiz
 
 namespace quorvan {
 
-const char* effect_way_refused(Test test, const DesignParameters& parameters, EffectWay way) {
+const char* effect_way_refused(Test test, const ParameterValues& values, EffectWay way) {
   if (test != Test::twoway) return nullptr;
-  const bool interaction = parameters.effect == TwoWayEffect::interaction;
-  if (interaction && !parameters.interactions) return "the interaction is tested only with interactions in the model";
+  const bool interaction = two_way_effect_of(values) == TwoWayEffect::interaction;
+  if (interaction && !values.flag("interactions")) return "the interaction is tested only with interactions in the model";
   if (way == EffectWay::cell_means && !interaction) return "cell means give the interaction's effect only";
   if (interaction && (way == EffectWay::effects || way == EffectWay::range)) {
     return "the interaction's effect is given as f, delta or cell means";

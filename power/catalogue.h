@@ -1,12 +1,32 @@
 // The catalogue of tests: one descriptor per test, from which every host (the
 // dialogue, the command line, a module or a page) builds its designs. A
-// descriptor names the test, lists its design parameters and the ways its
-// effect may be given, makes its design, and finds its smallest detectable
-// effect. The dispatch on a design (its table, its power at a size, its
-// smallest size) is here as well, so that a host never switches on the test.
+// descriptor names the test, declares its design parameters as data
+// (power/parameters.h) and the ways its effect may be given, makes its
+// design from the values a host read, refuses what it cannot compute (with
+// the field and the message), and finds its smallest detectable effect. The
+// dispatch on a design (its table, its power at a size, its smallest size)
+// is here as well, so that a host never switches on the test.
 //
-// Adding a test: its design and table (power/), a Design alternative below
-// with its three dispatch routines, and one descriptor in catalogue.cpp.
+// Adding a test: a test writes its engine code and one catalogue entry, and
+// touches no host.
+// 1. The design: either a PowerAtSize (power/sized_power.h: power(n), least
+//    size, second group's size, whether the power rises with N) made into a
+//    SizedPowerDesign, which needs nothing more; or, for a test with a table
+//    of its own, a Design alternative with its three dispatch routines below.
+// 2. Its parameters: a ParameterSpec each (power/parameters.h), reusing
+//    those of catalogue.cpp that mean the same thing (level, alternative,
+//    ratio, ...): name, kind, domain, default, symbol, label, meaning.
+// 3. Its effect ways (EffectWay, EFFECT_WAYS: name, kind, domain,
+//    conversion, companions), reusing the existing ones where they fit.
+// 4. One TestDescriptor in TESTS (catalogue.cpp) and its Test enumerator:
+//    name, title, parameters, ways, method, what N counts, make_design,
+//    detectable_effect (one or several measures: each convention side by
+//    side), caption; and optionally `check` (its cross-field refusals, each
+//    with its field and message), `quantities` (named values of an answer:
+//    λ, df, the attained level, ...), `columns` (extra per-row values) and
+//    `tables` (small named tables such as boundaries per look).
+// The command line's options and help, the module's keywords and the page's
+// form, checks and outputs follow from the entry.
 #pragma once
 
 #include <array>
@@ -22,8 +42,10 @@
 #include "power/chi_square_test.h"
 #include "power/correlation_power.h"
 #include "power/f_test.h"
+#include "power/parameters.h"
 #include "power/plan.h"
 #include "power/proportions_power.h"
+#include "power/sized_power.h"
 #include "power/t_test.h"
 
 namespace quorvan {
@@ -73,38 +95,13 @@ std::string_view word_of(const std::array<Choice<Value>, N>& choices, Value valu
 // The most effects EffectWay::effects takes.
 constexpr int MAX_EFFECTS = 50;
 
-// The numbers of a design besides its effect; each test reads the ones its
-// descriptor lists and leaves the others alone.
-struct DesignParameters {
-  double level = 0.05;        // α, 0 < α < 1
-  std::int32_t groups = 0;    // anova: groups; twoway: levels of factor A; blocks: treatments (≥ 2)
-  std::int32_t levels_b = 0;  // twoway: levels of factor B (≥ 2)
-  bool interactions = false;  // twoway: interactions in the model
-  double df1 = 0;             // ftest: numerator df; df2 = c1·N − c0 (whole numbers)
-  double c1 = 0;
-  double c0 = 0;
-  double p1 = 0;              // proportions: the first proportion, 0 < p1 < 1
-  double ratio = 1;           // proportions, ttest: group 2's size over group 1's, > 0
-  Alternative alternative = Alternative::two_sided;  // paired, ttest, onesample
-  TwoWayEffect effect = TwoWayEffect::a;             // twoway: the effect tested
-  std::int32_t predictors = 0;  // regression: predictors P of the full model (≥ 1)
-  std::int32_t tested = 0;      // regression: predictors Q tested (1 ≤ Q ≤ P; 0: all P, the test of R² = 0)
-  double df = 0;                // chisq: degrees of freedom (> 0)
-  bool correction = true;       // proportions: with the continuity correction (the parameter "no_correction" turns it off)
-};
-
-// A design parameter as hosts name it ("levels_a"; the command line's option
-// is "--levels-a") and the field of DesignParameters that holds it.
-enum class DesignField { groups, levels_b, interactions, df1, c1, c0, p1, ratio, alternative, effect, predictors,
-                         tested, df, correction };
-struct DesignParameter {
-  const char* name;
-  DesignField field;
-};
+// The common choices' values, as parameters of kind choice take them.
+Alternative alternative_of(const ParameterValues& values);     // "alternative"
+TwoWayEffect two_way_effect_of(const ParameterValues& values);  // "effect"
 
 // An effect given one way: `value`, or `effects` (one per group or level of
-// A) for EffectWay::effects; `sd` for the ways that take one (effects, range,
-// difference).
+// A, or the cell means) for the ways of kind list and matrix; `sd` for the
+// ways that take one; `reduced` for r2_full.
 struct Effect {
   EffectWay way = EffectWay::delta;
   double value = 0;
@@ -113,14 +110,33 @@ struct Effect {
   double reduced = 0;  // r2_full: the reduced model's R²
 };
 
-// A way of giving the effect: its name (the command line's option without the
-// dashes), whether it goes with a standard deviation, and the conversion to
-// the test's effect parameter (see TestDescriptor::make_design).
+// The parameters that go with some effect ways: the standard deviation and
+// the reduced model's R².
+const ParameterSpec& sd_spec();
+const ParameterSpec& r2_reduced_spec();
+// Every companion of an effect way (sd, r2_reduced).
+std::vector<const ParameterSpec*> companion_specs();
+// The level of every test (α, default 0.05).
+const ParameterSpec& level_spec();
+
+// A way of giving the effect as data: its name (the command line's option
+// without the dashes, "r2-full"), its kind (number, list, matrix), the domain
+// of each value, its symbol, label and usual meaning, its companions (sd,
+// r2_reduced), and the conversion to the test's effect parameter (see
+// effect_parameter). `levels` is the number of levels of the factor tested
+// (TestDescriptor::levels), 0 where the test has none.
 struct EffectWayInfo {
   EffectWay way;
   const char* name;
   bool takes_sd;
-  double (*parameter)(const DesignParameters& parameters, const Effect& effect);
+  double (*parameter)(std::int32_t levels, const ParameterValues& values, const Effect& effect);
+  ParameterKind kind;
+  Domain domain;
+  std::string_view symbol;
+  std::string_view label;
+  std::string_view meaning;
+  std::string_view domain_words = {};  // a list's domain in words, where its rule says more
+  const ParameterSpec* companion = nullptr;  // besides sd: r2_full's r2_reduced
 };
 
 // What a test's sample size N counts.
@@ -129,12 +145,24 @@ enum class SizeCounts {
   pairs,        // pairs of observations
   first_group,  // the first group's size; the second is ratio·N rounded up
   total,        // all the observations (one sample, a regression, a chi-square test)
+  per_group,    // each of equal groups
+  subjects,     // subjects, each measured several times
+  clusters,     // clusters of observations
+  events,       // events (a survival test)
 };
 
-// What N counts, as the hosts' outputs name it ("per_cell", "pairs", "first_group", "total").
+// What N counts, as the hosts' outputs name it ("per_cell", "pairs", "first_group", "total", ...).
 const char* size_counts_name(SizeCounts counts);
 
-using Design = std::variant<FTestDesign, CorrelationDesign, ProportionsDesign, TTestDesign, ChiSquareDesign>;
+// What N counts in words: an axis label ("Pairs"), and what follows "N = 20"
+// in a legend (" pairs").
+struct SizeWords {
+  const char* axis;
+  const char* legend;
+};
+SizeWords size_words(SizeCounts counts);
+
+using Design = std::variant<FTestDesign, CorrelationDesign, ProportionsDesign, TTestDesign, SizedPowerDesign>;
 
 // One measure of a smallest detectable effect: its name (as the csv and json
 // outputs name it), its meaning in words, and its value (empty: no effect
@@ -145,19 +173,60 @@ struct DetectedMeasure {
   std::optional<double> value;
 };
 
+// A named quantity of an answer (λ, df2, an attained level, a critical
+// count): its name as the outputs write it, its meaning, its value.
+struct NamedQuantity {
+  std::string name;
+  std::string meaning;
+  double value;
+};
+
+// A small named table of an answer (the boundaries per look of a sequential
+// design): its name, its meaning, its column names and its rows.
+struct NamedTable {
+  std::string name;
+  std::string meaning;
+  std::vector<std::string> columns;
+  std::vector<std::vector<double>> rows;
+};
+
+// A refusal of a design or an effect: the field (a parameter's or effect
+// way's name, "level", "sizes", "size") and the message. The message names
+// other fields in braces ("expects at most {predictors} 3"): each host
+// spells them its own way (field_names_spelt).
+// How a host shows it: the field ("--effects: the effects are all equal"),
+// the field with the value given ("--tested '5': expects at most
+// --predictors 3"), or the design's fields given ("--levels-a 3 --effect
+// interaction: ...").
+enum class RefusalShows { field, field_and_value, design };
+struct Refusal {
+  std::string field;
+  std::string message;
+  RefusalShows shows = RefusalShows::field;
+  std::string value = {};  // the value refused, where a list holds several; empty: the one given
+};
+
+// The meaning a test gives to one of its effect ways or their companions
+// ("sd": "standard deviation of the differences, with {difference}"), where
+// the usual one says too little.
+struct MeaningOf {
+  std::string_view name;
+  std::string_view meaning;
+};
+
 struct TestDescriptor {
   Test test;
   const char* name;   // "anova", the command line's --test
   const char* title;  // "one-way analysis of variance: K groups of N"
-  std::vector<DesignParameter> parameters;
+  std::vector<ParameterSpec> parameters;
   std::vector<EffectWay> ways;  // the ways its effect may be given, the usual first
   EffectWay single_measure;     // the measure it takes as one number (plots against it)
   std::int32_t least_size;      // below it the test has no power at any design
   SizeCounts size_counts;
-  // The design of `parameters` with the test's effect parameter: for the F
+  // The design of `values` with the test's effect parameter: for the F
   // tests λ₁ (for twoway that of a level of factor A, the design's λ₁ being
   // B times it), ρ for the correlation test, P2 for two proportions.
-  Design (*make_design)(const DesignParameters& parameters, double effect_parameter);
+  Design (*make_design)(const ParameterValues& values, double effect_parameter);
   // The smallest detectable effect at `size` with `power` (0 < power < 1),
   // in the test's measures:
   // - anova, blocks: lambda1, delta = lambda1/K and f = √delta;
@@ -170,11 +239,32 @@ struct TestDescriptor {
   // - correlation: rho, the smallest |ρ|;
   // - proportions: p2_above and p2_below, the nearest P2 above and below P1.
   // Fails with a numerical routine's RoutineFailure (power/detectable_effect.h).
-  std::vector<DetectedMeasure> (*detectable_effect)(const DesignParameters& parameters, std::int32_t size,
+  std::vector<DetectedMeasure> (*detectable_effect)(const ParameterValues& values, std::int32_t size,
                                                      double power);
   // The test and its design in a few words, as a plot's title begins
   // ("One-way ANOVA, 3 groups"); numbers in their shortest round-trip form.
-  std::string (*caption)(const DesignParameters& parameters);
+  std::string (*caption)(const ParameterValues& values);
+  // The method of its power, as an answer names it ("exact noncentral F").
+  const char* method;
+  // The levels of the factor whose effect is tested (one effect each for
+  // EffectWay::effects); null for the tests without such a factor.
+  std::int32_t (*levels)(const ParameterValues& values) = nullptr;
+  // Its cross-field refusals of a design whose fields are each in their
+  // domain, in the order a reader would fix them; null: none.
+  void (*check)(const ParameterValues& values, std::vector<Refusal>& refusals) = nullptr;
+  // Named quantities of an answer at `size`; null: none.
+  std::vector<NamedQuantity> (*quantities)(const ParameterValues& values, const Design& design,
+                                           std::int32_t size) = nullptr;
+  // Extra values of a table's row at `size`, by name; null: none.
+  std::vector<NamedQuantity> (*columns)(const Design& design, std::int32_t size) = nullptr;
+  // Small named tables of an answer at `size`; null: none.
+  std::vector<NamedTable> (*tables)(const ParameterValues& values, const Design& design,
+                                    std::int32_t size) = nullptr;
+  std::vector<MeaningOf> meanings = {};
+  // Its help besides its title and options: how its effect is given and
+  // what --solve effect gives, then example command lines, one per line.
+  std::string help_notes = {};
+  std::string help_examples = {};
 };
 
 // Every test, in the order of the enum Test.
@@ -184,17 +274,55 @@ const TestDescriptor& descriptor(Test test);
 const TestDescriptor* descriptor_named(std::string_view name);
 
 const EffectWayInfo& effect_way(EffectWay way);
+// The way named `name` ("r2-full" or "r2_full") among the test's; null for none.
+const EffectWayInfo* effect_way_named(const TestDescriptor& test, std::string_view name);
 
-// The levels of the factor whose effect is tested, one effect each for
-// EffectWay::effects: B's for twoway's effect b, else the groups (A's
-// levels, treatments).
-std::int32_t tested_levels(const DesignParameters& parameters);
+// The meaning of the effect way or companion `name` in `test` (its own, or
+// the usual `usual`).
+std::string_view meaning_in(const TestDescriptor& test, std::string_view name, std::string_view usual);
 
-// Why `way` cannot give the effect of `test` with `parameters` (the ways the
+// The parameter of the test named `name` (level included); null for none.
+const ParameterSpec* parameter_named(const TestDescriptor& test, std::string_view name);
+
+// What a parameter accepts in words ("a whole number from 2 to 2147483647",
+// "two-sided, greater or less", "no value" for a flag).
+std::string accepted_words(const ParameterSpec& spec);
+
+// An effect way of `test` as a parameter: its name, kind, domain, symbol,
+// label and meaning in that test.
+ParameterSpec way_spec(const TestDescriptor& test, EffectWay way);
+
+// The level and the defaults of the test's parameters (those that have one).
+ParameterValues defaults_of(const TestDescriptor& test);
+
+// The value a parameter left out takes as the test understands it: its
+// default, or the value of the parameter it defaults from; null for none.
+const ParameterValue* understood_value(const ParameterSpec& spec, const ParameterValues& values);
+
+// The levels of the factor whose effect is tested (TestDescriptor::levels),
+// 0 for a test without one.
+std::int32_t tested_levels(Test test, const ParameterValues& values);
+
+// Why `way` cannot give the effect of `test` with `values` (the ways the
 // descriptor lists may not all suit every design: the cell means give the
 // twoway interaction only, the interaction needs interactions in the model),
 // or null when it can.
-const char* effect_way_refused(Test test, const DesignParameters& parameters, EffectWay way);
+const char* effect_way_refused(Test test, const ParameterValues& values, EffectWay way);
+
+// Every refusal of the design `values` of `test`: first each field outside
+// its domain (or missing, or of another kind), then the cross-field checks.
+// Empty: the design can be computed.
+std::vector<Refusal> design_refusals(Test test, const ParameterValues& values);
+
+// Every refusal of `effect` given `values` (a design without refusals):
+// the way's values and companions in their domains, then the rules that
+// join them (the effects all equal, the cell means without interaction,
+// r2_reduced not below r2_full, p2 equal to p1, ...).
+std::vector<Refusal> effect_refusals(Test test, const ParameterValues& values, const Effect& effect);
+
+// A refusal's message with each {name} spelt by `spell` (the command line
+// writes "--name", the module and the page the name itself).
+std::string spelt_message(const std::string& message, const std::function<std::string(std::string_view)>& spell);
 
 // The test's effect parameter of `effect`, by the way's conversion:
 // - effects: λ₁ = SS/sd² with SS the effects' sum of squared deviations;
@@ -209,10 +337,10 @@ const char* effect_way_refused(Test test, const DesignParameters& parameters, Ef
 //   B; A for the interaction, whose f is that of the A·B cells);
 // - c, rho, p2, w: the value itself.
 // (power/f_test.h states each formula and its rounding.)
-double effect_parameter(const DesignParameters& parameters, const Effect& effect);
+double effect_parameter(Test test, const ParameterValues& values, const Effect& effect);
 
-// The design of `test` with `parameters` and `effect`.
-Design make_design(Test test, const DesignParameters& parameters, const Effect& effect);
+// The design of `test` with `values` and `effect`.
+Design make_design(Test test, const ParameterValues& values, const Effect& effect);
 
 // Computes the table of `design` under `plan`, handing its rows to `observer`
 // (f_test_table, correlation_table or proportions_table).

@@ -22,6 +22,10 @@ struct ChiSquareDesign {
 // exact power (distributions/noncentral_t.h).
 double chi_square_test_power(const ChiSquareDesign& design, std::int32_t n);
 
+// The power at `n` beyond the critical value `critical` (x(α), found once
+// for a table).
+double chi_square_power_beyond(const ChiSquareDesign& design, double critical, std::int32_t n);
+
 // The table: as power_function_table (power/power_function_table.h), from N = 1.
 TableOutcome chi_square_test_table(const ChiSquareDesign& design, const Plan& plan, TableObserver& observer,
                                    const WorkLimits& limits = {});

@@ -10,8 +10,9 @@
 //   CorrelationDesign (power/correlation_power.h); two independent
 //   proportions a ProportionsDesign (power/proportions_power.h); the t tests
 //   (two samples, one sample, one-sided paired) a TTestDesign
-//   (power/t_test.h); the chi-square test a ChiSquareDesign
-//   (power/chi_square_test.h). A regression's R² is an FTestDesign.
+//   (power/t_test.h); a test known by its power at each N (the chi-square
+//   test, power/chi_square_test.h) a SizedPowerDesign (power/sized_power.h).
+//   A regression's R² is an FTestDesign.
 // - a plan (power/plan.h): a SizeRange gives one row per size; a PowerTarget
 //   searches for the smallest size whose power reaches the target, handing
 //   out the rows of its search.

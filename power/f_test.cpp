@@ -294,8 +294,7 @@ std::optional<double> f_test_power(const FTestDesign& design, std::int32_t n) {
 namespace {
 
 // The powers at several sizes, each the double classic_f_test_power gives:
-// their critical values are found together (the inverses' series run side by
-// side), then their tails. A failure stays in its row.
+// their critical values first, then their tails. A failure stays in its row.
 void classic_f_test_powers(const FTestDesign& design, std::span<const std::int32_t> sizes, std::span<RowPower> out) {
   const double df1 = design.numerator_df;
   // Each vector is sized once: growing it row by row would leave a trail of

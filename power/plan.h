@@ -73,6 +73,10 @@ inline const char* table_end_name(TableEnd end) {
 struct TableOutcome {
   TableEnd end;
   std::int32_t reached_size = 0;  // with TableEnd::reached
+  // A power that is not monotone in N: the size from which every larger one
+  // (up to the design's search bound) reaches the target; 0 for a monotone
+  // power, or when the largest size scanned falls short.
+  std::int32_t sustained_size = 0;
 };
 
 // What a table tells its caller while it works. A table calls table_starts

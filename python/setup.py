@@ -1,16 +1,16 @@
-"""Builds quorvan._quorvan: the engine's sources (distributions/, executor/,
-power/), the power curves (plot/) and the module's binding (src/), compiled
-from the checkout that holds this folder with the program's flags, so that
-every number is the command line's bit for bit: -ffp-contract=off, no
-fast-math, -O3 as CMake's Release build. Offline; the sources compile on the
-processor's cores."""
+"""Builds quorvan._quorvan with CMake from the checkout that holds this
+folder (or QUORVAN_SOURCE_DIR): the engine, the shared rendering and the plots
+compiled once, with the program's flags (-ffp-contract=off, no fast-math,
+CMake's Release build), and the binding (src/module.cpp) linked against
+them, so that every number is the command line's bit for bit. Offline; the
+sources compile on the processor's cores."""
 
-import glob
 import os
-from concurrent.futures import ThreadPoolExecutor
+import shutil
+import subprocess
+import sys
 from pathlib import Path
 
-import pybind11
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
@@ -18,46 +18,34 @@ HERE = Path(__file__).resolve().parent
 # The checkout's root: this folder's parent, or QUORVAN_SOURCE_DIR.
 ROOT = Path(os.environ.get("QUORVAN_SOURCE_DIR", HERE.parent)).resolve()
 
-FLAGS = ["-std=c++20", "-O3", "-DNDEBUG", "-Wall", "-Wextra", "-Wpedantic", "-ffp-contract=off", "-fno-fast-math",
-         "-fvisibility=hidden", "-pthread"]
 
-
-def engine_sources():
-    found = []
-    for folder in ("distributions", "executor", "power", "plot"):
-        found += sorted(glob.glob(str(ROOT / folder / "*.cpp")))
-    if not found:
-        raise SystemExit(f"quorvan: no engine sources under {ROOT} (set QUORVAN_SOURCE_DIR to the checkout)")
-    return found
-
-
-class EngineBuild(build_ext):
-    """Compiles the engine's sources (outside this folder, so not listed as
-    the extension's own) one per core, and links them into the extension."""
+class CMakeBuild(build_ext):
+    """Configures the checkout for the hosts alone (no command line, no tests)
+    with the module on, builds the module's target and puts the binary where
+    setuptools packs the extension."""
 
     def build_extension(self, ext):
-        def compile_one(source):
-            return self.compiler.compile([source], output_dir=self.build_temp, include_dirs=ext.include_dirs,
-                                         extra_postargs=FLAGS)
-
-        with ThreadPoolExecutor(os.cpu_count() or 1) as pool:
-            objects = [obj for objs in pool.map(compile_one, engine_sources()) for obj in objs]
-        ext.extra_objects = objects
-        # Linked again whenever an engine source or header is newer than the
-        # extension, not only when the binding's own source is.
-        ext.depends = engine_sources() + sorted(glob.glob(str(ROOT / "*" / "*.h")))
-        super().build_extension(ext)
+        if not (ROOT / "CMakeLists.txt").is_file():
+            raise SystemExit(f"quorvan: no CMakeLists.txt in {ROOT} (set QUORVAN_SOURCE_DIR to the checkout)")
+        build = Path(self.build_temp).resolve() / "cmake"
+        configure = ["cmake", "-S", str(ROOT), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release",
+                     "-DQUORVAN_FRONT_ENDS=OFF", "-DQUORVAN_PYTHON=ON", f"-DPython3_EXECUTABLE={sys.executable}"]
+        try:  # pybind11 installed by pip knows where its CMake files are
+            import pybind11
+            configure.append(f"-Dpybind11_DIR={pybind11.get_cmake_dir()}")
+        except (ImportError, AttributeError):
+            pass
+        subprocess.run(configure, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", str(build), "--target", "quorvan_python", f"-j{os.cpu_count() or 1}"],
+                       check=True)
+        built = next((build / "python" / "quorvan").glob("_quorvan*.so"))
+        target = Path(self.get_ext_fullpath(ext.name))
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(built, target)
 
 
 os.chdir(HERE)
 setup(
-    ext_modules=[Extension(
-        "quorvan._quorvan",
-        sources=["src/module.cpp"],
-        include_dirs=[str(ROOT), pybind11.get_include()],
-        language="c++",
-        extra_compile_args=FLAGS,
-        extra_link_args=["-pthread"],
-    )],
-    cmdclass={"build_ext": EngineBuild},
+    ext_modules=[Extension("quorvan._quorvan", sources=[])],
+    cmdclass={"build_ext": CMakeBuild},
 )

@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
 
 namespace quorvan {
 namespace {
@@ -23,6 +27,16 @@ void write_error_output(const std::string& text) {
 }
 
 }  // namespace
+
+std::chrono::milliseconds progress_delay() {
+  const char* text = std::getenv("QUORVAN_PROGRESS_DELAY_MS");
+  if (text == nullptr) return std::chrono::seconds(1);
+  const char* end = text + std::strlen(text);
+  long milliseconds = 0;
+  const std::from_chars_result read = std::from_chars(text, end, milliseconds);
+  if (read.ec != std::errc{} || read.ptr != end || milliseconds < 0) return std::chrono::seconds(1);
+  return std::chrono::milliseconds(milliseconds);
+}
 
 ProgressLine::ProgressLine(std::chrono::milliseconds delay)
     : terminal_(::isatty(STDERR_FILENO) == 1),

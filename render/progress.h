@@ -17,11 +17,17 @@
 
 namespace quorvan {
 
+// How long a computation runs without a result before its progress line
+// appears: one second, or the whole number of milliseconds in the
+// environment variable QUORVAN_PROGRESS_DELAY_MS where it holds one (the
+// tests set it, so that they see the line without a long computation).
+std::chrono::milliseconds progress_delay();
+
 class ProgressLine {
  public:
   // Starts the clock; `delay` is how long a computation runs without a result
   // before the line appears.
-  explicit ProgressLine(std::chrono::milliseconds delay = std::chrono::seconds(1));
+  explicit ProgressLine(std::chrono::milliseconds delay = progress_delay());
   // Clears the line, also when the computation is left by an exception.
   ~ProgressLine();
 

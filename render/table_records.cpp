@@ -1,5 +1,7 @@
 #include "render/table_records.h"
 
+#include <string>
+
 #include "render/fields.h"
 
 namespace quorvan {
@@ -28,6 +30,12 @@ Records out_of_reach_record() {
 
 Records noncentrality_unusable_record() {
   return {" The noncentrality parameter cannot be computed from these values; no table is shown."};
+}
+
+Records sustained_records(const TableOutcome& outcome) {
+  if (outcome.end != TableEnd::reached || outcome.sustained_size == 0) return {};
+  return {" The power is not monotone in N: every size from " + std::to_string(outcome.sustained_size) +
+          " on reaches the target."};
 }
 
 Records ending_records(TableEnd end) {

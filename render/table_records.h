@@ -39,4 +39,9 @@ Records noncentrality_unusable_record();
 // The records of a table's end: those two for their endings, none otherwise.
 Records ending_records(TableEnd end);
 
+// A power that is not monotone in N: the size from which every larger one
+// (up to the design's search bound) reaches the target, after the size
+// reached first; no record for a monotone power.
+Records sustained_records(const TableOutcome& outcome);
+
 }  // namespace quorvan

@@ -1,58 +1,26 @@
 #!/usr/bin/env bash
-# Builds the web page into build/web/: the engine compiled to WebAssembly by
-# Debian's emscripten (no threads, no contraction into fused multiply-adds),
+# Builds the web page into build/web/: the engine, the shared rendering, the
+# plots and the module's own code (web/module) compiled to WebAssembly from
+# the project's CMake targets by Debian's emscripten (emcmake, in build/wasm:
+# the program's flags, no threads, no contraction into fused multiply-adds),
 # embedded in the worker's script, and the page's HTML, CSS and JavaScript.
 # Open build/web/index.html from the disk or put the folder on any static host.
-#
-# Incremental: an object is rebuilt when its source or any header is newer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
-out=$root/build/web
-objects=$out/objects
-mkdir -p "$objects" "$out/include"
+out=build/web
+wasm=build/wasm
+mkdir -p "$out"
 
 # Debian's emscripten runs on Debian's node modules (acorn).
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-# The header-only libraries, without the rest of /usr/include (the host's C library).
-ln -sfn /usr/include/boost "$out/include/boost"
-ln -sfn /usr/include/nlohmann "$out/include/nlohmann"
-
-flags=(-std=c++20 -O2 -fexceptions -ffp-contract=off -fno-fast-math -DQUORVAN_NO_THREADS
-       -Wall -Wextra -Wpedantic -I"$root" -isystem "$out/include"
-       -include "$root/web/module/charconv_compat.h")
-
-# The engine (every source, so that new tests join), the table records and
-# fields of the shared rendering, the SVG plot, and the module's own code.
-sources=(distributions/*.cpp executor/*.cpp power/*.cpp render/fields.cpp render/table_records.cpp
-         plot/power_plot.cpp plot/power_curves.cpp web/module/*.cpp)
-newest_header=$(find distributions executor power render plot web/module -name '*.h' -printf '%T@\n' | sort -n | tail -1)
-stale=()
-for source in "${sources[@]}"; do
-  object=$objects/${source//\//_}.o
-  if [ ! -f "$object" ] || [ "$source" -nt "$object" ] ||
-     [ "$(printf '%.0f' "$newest_header")" -gt "$(stat -c %Y "$object")" ]; then
-    stale+=("$source")
-  fi
-done
-if ((${#stale[@]})); then
-  echo "build-web: compiling ${#stale[@]} file(s)"
-  printf '%s\n' "${stale[@]}" |
-    xargs -P "$(nproc)" -I{} sh -c 'em++ "$@" -c "{}" -o "'"$objects"'/$(echo {} | tr / _).o"' em++ "${flags[@]}"
-fi
-
-objects_list=()
-for source in "${sources[@]}"; do objects_list+=("$objects/${source//\//_}.o"); done
-em++ "${objects_list[@]}" -o "$out/quorvan-module.js" -O2 -fexceptions \
-  -sMODULARIZE=1 -sEXPORT_NAME=createQuorvan -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 \
-  -sENVIRONMENT=web,worker -sEXPORTED_FUNCTIONS=_quorvan_catalogue,_quorvan_answer \
-  -sEXPORTED_RUNTIME_METHODS=ccall
+emcmake cmake -S . -B "$wasm" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$wasm" -j"$(nproc)" --target quorvan_web
 
 # The worker's whole script (the module and web/worker.js) as one string in a
 # classic script, so that the page can start the worker from a Blob even
 # where it is opened from the disk and may load no other file by fetch.
-python3 - "$out/quorvan-module.js" web/worker.js "$out/worker-source.js" <<'PY'
+python3 - "$wasm/web/quorvan-module.js" web/worker.js "$out/worker-source.js" <<'PY'
 import json, sys
 module, worker, target = sys.argv[1:4]
 text = open(module, encoding="utf-8").read() + "\n" + open(worker, encoding="utf-8").read()

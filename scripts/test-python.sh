@@ -1,25 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Python module (python/) into a virtual environment made from
-# Debian's Python (build/python-venv, seeing Debian's pybind11, numpy, pytest
-# and statsmodels), builds the command line it is compared with, and runs
-# the module's tests. Works unattended (CI=true, no standard input).
+# Builds the Python module from the optimised build's CMake target
+# (quorvan_python: the engine of that build, with its flags; the package is
+# laid out in build/release/python/quorvan) and the command line it is compared
+# with, and runs the module's tests with Debian's Python (its numpy, pytest and
+# statsmodels). Works unattended (CI=true, no standard input).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh
-jobs=$(nproc)
 
-# The command line, whose csv output the module's numbers must equal.
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j"$jobs" --target quorvan
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQUORVAN_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
+cmake --build build/release -j"$(nproc)" --target quorvan quorvan_python
 
-venv=build/python-venv
-[ -x "$venv/bin/python" ] || /usr/bin/python3 -m venv --system-site-packages "$venv"
-"$venv/bin/python" -m pip install --quiet --no-build-isolation --no-deps --no-index --force-reinstall ./python
-
-# From build/, so that the installed module is imported, not python/quorvan.
+# From build/, with build/release/python on the path, so that the built
+# module is imported, not python/quorvan (which has no binary).
 # pytest's exit status 5 (no test collected) is a failure too.
 status=0
-(cd build && QUORVAN_PROGRAM="$PWD/release/quorvan" python-venv/bin/python -m pytest -q -p no:cacheprovider \
-  ../python/tests) || status=$?
+(cd build && PYTHONPATH="$PWD/release/python" QUORVAN_PROGRAM="$PWD/release/quorvan" \
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider ../python/tests) || status=$?
 if [ "$status" -eq 5 ]; then echo "test-python: no test was collected"; exit 1; fi
 exit "$status"

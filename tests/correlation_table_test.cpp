@@ -91,12 +91,14 @@ TEST(CorrelationSearch, DoublingThatWouldPassTheLargestSizeEndsWithOneRecord) {
 }
 
 TEST(CorrelationSearch, LongSearchShowsItsProgressOnlyAtATerminal) {
-  // ρ = 0.005 needs about 314 000 pairs: a search of a few seconds, most of
-  // them in the bisection, which shows no rows.
+  // ρ = 0.005 needs about 314 000 pairs: a search whose bisection shows no
+  // rows. The line appears without the usual second's wait, so that the
+  // search shows it however fast it runs.
   const std::string input = "N\n6\n\n\n.005\nn\n";
+  ::setenv("QUORVAN_PROGRESS_DELAY_MS", "0", 1);
   const TerminalRun at_terminal = run_with_terminal_stderr(input);
+  ::unsetenv("QUORVAN_PROGRESS_DELAY_MS");
   ASSERT_EQ(at_terminal.status, 0);
-  if (at_terminal.seconds < 1.5) GTEST_SKIP() << "the search took only " << at_terminal.seconds << " s";
 
   // Each showing rewrites the line in place ("\r" + text); each clearing
   // blanks it out ("\r" + blanks + "\r"), the blanks covering every text
@@ -136,7 +138,8 @@ TEST(CorrelationSearch, LongSearchShowsItsProgressOnlyAtATerminal) {
   const RunResult piped = run_quorvan(input, make_temp_dir());
   EXPECT_EQ(piped.err, "");
   EXPECT_EQ(piped.out, at_terminal.out);
-  EXPECT_NE(piped.out.find("  313868     .80208\n"), std::string::npos);
+  // The Fisher z estimate of the size: ((1.95996 + 0.84162)/atanh(0.005))² + 3 = 313951.8.
+  EXPECT_NE(piped.out.find("  313952     .80000\n"), std::string::npos) << piped.out;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The progress line at a terminal for a single slow row: a paired t-test at
-// level 0.001 with a standard deviation of 0.001 (a noncentrality of 2e6 at
-// one denominator degree of freedom) spends many seconds on its row at N = 2.
+// The progress line at a terminal for a single slow row, shown without the
+// usual second's wait (QUORVAN_PROGRESS_DELAY_MS), so that the interrupt comes
+// as soon as it appears.
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "support/terminal_stderr.h"
@@ -10,10 +11,12 @@
 namespace quorvan::testing {
 namespace {
 
-TEST(ProgressLine, SlowRowShowsItsSizeAfterASecondAndIsClearedOnInterrupt) {
+TEST(ProgressLine, SlowRowShowsItsSizeAndIsClearedOnInterrupt) {
   // The correlation at 200 million pairs: its one row takes seconds.
   const std::string shown = "\rComputing the power at a sample size of 200000000";
+  ::setenv("QUORVAN_PROGRESS_DELAY_MS", "0", 1);
   const TerminalRun run = run_with_terminal_stderr("N\n6\n\n200000000\n200000000\n1\n0.5\nn\n", shown);
+  ::unsetenv("QUORVAN_PROGRESS_DELAY_MS");
   EXPECT_EQ(run.status, 128 + SIGINT);
   ASSERT_EQ(run.terminal.rfind(shown, 0), 0U) << run.terminal;
   // The interrupt blanks the line out before the program ends.

@@ -43,45 +43,53 @@ __all__ = ["tests", "keywords", "power", "sample_size", "table", "detectable_eff
 LARGEST_SAMPLE_SIZE = _quorvan.largest_sample_size()
 
 _CATALOGUE = {entry["name"]: entry for entry in _quorvan.catalogue()}
-# The ways by their keywords ("r2_full"), with the engine's names ("r2-full")
-# that the command line's options and csv header use.
-for _entry in _CATALOGUE.values():
-    _entry["ways"] = [(name.replace("-", "_"), takes_sd) for name, takes_sd in _entry["ways"]]
-    _entry["single_measure"] = _entry["single_measure"].replace("-", "_")
 _MAX_EFFECTS = 50
 
-# What each design parameter (by the catalogue's field) and each effect way
-# takes, in the command line's words: (description, check of a float).
-# The checks take a float or a float array.
-_FRACTION = ("a number strictly between 0 and 1", lambda x: (x > 0) & (x < 1))
-_POSITIVE = ("a number above 0", lambda x: x > 0)
-_NONZERO = ("a number other than 0", lambda x: x != 0)
-_CORRELATION = ("a number strictly between -1 and 1, other than 0", lambda x: (x != 0) & (x > -1) & (x < 1))
-_COUNT = ("a whole number from 2 to 2147483647", (2, LARGEST_SAMPLE_SIZE))
-_POSITIVE_WHOLE = ("a whole number from 1 to 2147483647", (1, LARGEST_SAMPLE_SIZE))
-_WHOLE = ("a whole number from -2147483648 to 2147483647", (-LARGEST_SAMPLE_SIZE - 1, LARGEST_SAMPLE_SIZE))
-_FROM_ZERO = ("a number from 0 up to but not including 1", lambda x: (x >= 0) & (x < 1))
 _FLAG = ("True or False", None)
-# A choice: its words, as the command line's option takes them.
-_ALTERNATIVE = ("two-sided, greater or less", ("two-sided", "greater", "less"))
-_TWO_WAY_EFFECT = ("a, b or interaction", ("a", "b", "interaction"))
-_CHOICES = (_ALTERNATIVE, _TWO_WAY_EFFECT)
-
-_FIELD_ACCEPTS = {"groups": _COUNT, "levels_b": _COUNT, "interactions": _FLAG, "df1": _POSITIVE_WHOLE,
-                  "c1": _POSITIVE_WHOLE, "c0": _WHOLE, "p1": _FRACTION, "ratio": _POSITIVE,
-                  "alternative": _ALTERNATIVE, "effect": _TWO_WAY_EFFECT, "predictors": _POSITIVE_WHOLE,
-                  "tested": _POSITIVE_WHOLE, "df": _POSITIVE_WHOLE, "correction": _FLAG}
-# The fields that may be left out (the engine's default then holds).
-_OPTIONAL_FIELDS = {"interactions", "ratio", "alternative", "effect", "tested", "correction"}
-_WAY_ACCEPTS = {"range": _POSITIVE, "delta": _POSITIVE, "f": _POSITIVE, "difference": _NONZERO, "d": _NONZERO,
-                "c": _POSITIVE, "rho": _CORRELATION, "p2": _FRACTION, "f2": _POSITIVE, "r2": _FRACTION,
-                "r2_full": _FRACTION, "w": _POSITIVE}
-# The ways whose values make one effect: one per level, or the A·B cell means.
-_LIST_WAYS = ("effects", "cell_means")
-_SD_ACCEPTS = _POSITIVE
-_REDUCED_ACCEPTS = _FROM_ZERO
-_LEVEL_ACCEPTS = _FRACTION
 _ANY_NUMBER = ("a finite number", lambda x: x == x)
+
+
+def _accepts_of(spec):
+    """What a parameter takes, from the engine's description: (its words, its
+    check): the words of a choice, (lowest, highest) of a whole number, or a
+    check of a float or a float array."""
+    if spec["kind"] == "flag":
+        return _FLAG
+    if spec["kind"] == "choice":
+        return (spec["accepts"], tuple(word for word, _ in spec["choices"]))
+    if spec["whole"]:
+        return (spec["accepts"], (int(spec["low"]), int(spec["high"])))
+    low, high = spec["low"], spec["high"]
+
+    def check(x):
+        inside = ((x > low) if spec["low_open"] else (x >= low)) & ((x < high) if spec["high_open"] else (x <= high))
+        return inside & (x != 0) if spec["nonzero"] else inside
+    return (spec["accepts"], check)
+
+
+# Each test's parameters and ways as (keyword, description) and (keyword,
+# takes_sd); the ways by their keywords ("r2_full"), the engine's names
+# ("r2-full") being the command line's options and csv header.
+for _entry in _CATALOGUE.values():
+    _entry["level"] = _entry["parameters"][0]
+    _entry["parameters"] = [(spec["name"], spec) for spec in _entry["parameters"][1:]]
+    _entry["way_specs"] = {way["name"].replace("-", "_"): way for way in _entry["ways"]}
+    _entry["ways"] = [(way["name"].replace("-", "_"), way["takes_sd"]) for way in _entry["ways"]]
+    _entry["single_measure"] = _entry["single_measure"].replace("-", "_")
+_ANY_ENTRY = next(iter(_CATALOGUE.values()))
+# The ways whose values make one effect: one per level, or the A·B cell means.
+_LIST_WAYS = tuple(sorted({name for entry in _CATALOGUE.values() for name, spec in entry["way_specs"].items()
+                           if spec["kind"] in ("list", "matrix")}))
+_LEVEL_ACCEPTS = _accepts_of(_ANY_ENTRY["level"])
+_SD_ACCEPTS = _accepts_of(_ANY_ENTRY["companions"]["sd"])
+_REDUCED_ACCEPTS = _accepts_of(_ANY_ENTRY["companions"]["r2_reduced"])
+_POSITIVE_WHOLE = ("a whole number from 1 to 2147483647", (1, LARGEST_SAMPLE_SIZE))
+_FRACTION = ("a number strictly between 0 and 1", lambda x: (x > 0) & (x < 1))
+
+
+def _way_accepts(entry, way):
+    spec = entry["way_specs"].get(way)
+    return _accepts_of(spec) if spec is not None and spec["kind"] == "number" else _ANY_NUMBER
 
 
 def tests():
@@ -110,20 +118,28 @@ def keywords(test):
         ``"design"``: its design parameters (``level`` first); ``"effect"``:
         the ways its effect may be given, the usual first; ``"sd"``: the ways
         that go with ``sd``; ``"r2_reduced"``: the way that goes with
-        ``r2_reduced`` (``r2_full``), if the test has it.
+        ``r2_reduced`` (``r2_full``), if the test has it; ``"described"``:
+        for each keyword its kind, the values it accepts in words, its
+        default, its meaning and its label.
     """
     entry = _test_entry(test)
+    ways = entry["way_specs"]
+    described = {"level": entry["level"], **dict(entry["parameters"]), **ways}
+    for name in _companions(entry):
+        described[name] = entry["companions"][name]
     return {"design": ["level"] + [name for name, _ in entry["parameters"]],
             "effect": [name for name, _ in entry["ways"]],
             "sd": [name for name, takes_sd in entry["ways"] if takes_sd],
-            "r2_reduced": [name for name, _ in entry["ways"] if name == "r2_full"]}
+            "r2_reduced": [name for name, spec in ways.items() if spec["companion"] == "r2_reduced"],
+            "described": {name: {key: spec[key] for key in ("kind", "accepts", "default", "default_words",
+                                                             "meaning", "label")}
+                          for name, spec in described.items()}}
 
 
 def _companions(entry):
     """The keywords that go with some of the test's ways: sd, r2_reduced."""
-    ways = [name for name, _ in entry["ways"]]
-    return ((["sd"] if any(sd for _, sd in entry["ways"]) else [])
-            + (["r2_reduced"] if "r2_full" in ways else []))
+    companions = {spec["companion"] for spec in entry["way_specs"].values() if spec["companion"]}
+    return (["sd"] if any(sd for _, sd in entry["ways"]) else []) + sorted(companions)
 
 
 # ---- Reading the arguments ----
@@ -241,9 +257,8 @@ class _Design:
                 _unknown_keyword(test, key)
         self.level = _checked("level", kwargs.get("level", 0.05), _LEVEL_ACCEPTS)
         self.parameters = {}
-        for name, field in entry["parameters"]:
-            self._read_parameter(name, field, kwargs)
-        self.fields = {field: self.parameters.get(name) for name, field in entry["parameters"]}
+        for name, spec in entry["parameters"]:
+            self._read_parameter(name, spec, kwargs)
         self._check_design()
         given = [name for name, _ in entry["ways"] if name in kwargs]
         self.way = None
@@ -282,10 +297,10 @@ class _Design:
         else:
             self.values = kwargs[self.way]
 
-    def _read_parameter(self, name, field, kwargs):
-        accepts = _FIELD_ACCEPTS.get(field, _ANY_NUMBER)
+    def _read_parameter(self, name, spec, kwargs):
+        accepts = _accepts_of(spec)
         if name not in kwargs:
-            if field not in _OPTIONAL_FIELDS:
+            if not spec["optional"]:
                 raise ValueError(f"{name}: missing; the test {self.test} needs it ({accepts[0]})")
             return
         value = kwargs[name]
@@ -293,12 +308,28 @@ class _Design:
             if not isinstance(value, (bool, _np.bool_)):
                 raise TypeError(f"{name}: expects True or False, not {type(value).__name__}")
             self.parameters[name] = bool(value)
-        elif accepts in _CHOICES:
+        elif spec["kind"] == "choice":
             self.parameters[name] = _choice(name, value, accepts)
         else:
             self.parameters[name] = _checked(name, value, accepts)
-        if field == "tested" and self.parameters[name] > self.parameters["predictors"]:
-            raise ValueError(f"tested '{_text(value)}': expects at most predictors {self.parameters['predictors']}")
+
+    def _refuse(self, refusals, given_text=None):
+        """Raises the engine's first refusal as the command line words it."""
+        if not refusals:
+            return
+        field, message, shows, value = refusals[0]
+        if shows == "design":
+            given = ", ".join(f"{name}={value!r}" for name, value in self.parameters.items())
+            raise ValueError(f"{given or 'test ' + self.test}: {message}")
+        if shows == "field_and_value":
+            if not value:
+                value = given_text if given_text is not None else _text(self._given(field))
+            raise ValueError(f"{field} '{value}': {message}")
+        raise ValueError(f"{field}: {message}")
+
+    def _given(self, field):
+        companions = {"sd": getattr(self, "sd", None), "r2_reduced": getattr(self, "reduced", None), "level": self.level}
+        return companions.get(field, self.parameters.get(field))
 
     def _bare_spec(self):
         """The design with the test's usual way and no effect, to ask the engine about it."""
@@ -306,12 +337,9 @@ class _Design:
                              0.0, [], 0.0)
 
     def _check_design(self):
-        """A design that no way of giving the effect suits (the twoway
-        interaction without interactions in the model) is refused."""
-        why = self._bare_spec().refused(self.entry["single_measure"].replace("_", "-"))
-        if why is not None:
-            given = ", ".join(f"{name}={value!r}" for name, value in self.parameters.items())
-            raise ValueError(f"{given or 'test ' + self.test}: {why}")
+        """The engine's refusals of the design: the twoway interaction without
+        interactions in the model, more predictors tested than in the model."""
+        self._refuse(self._bare_spec().design_refusals())
 
     def _read_reduced_model(self, kwargs):
         """r2_reduced, with r2_full only (and with tested); r2, the R² of all
@@ -330,26 +358,14 @@ class _Design:
 
     def _checked_effects(self, value):
         effects = self._finite_list("effects", value, "one effect per level, as a sequence")
-        count = self.tested_levels
-        if count is not None and count > _MAX_EFFECTS:
-            raise ValueError(f"effects: at most {_MAX_EFFECTS} effects; with {count} give range, delta or f")
-        if count is not None and len(effects) != count:
-            raise ValueError(f"effects '{';'.join(_text(e) for e in effects)}': expects {count} numbers separated "
-                             f"by commas, one per level of the factor tested")
-        if len(set(effects)) <= 1:
-            raise ValueError("effects: the effects are all equal")
+        spec = _quorvan.Spec(self.test, self.level, self.parameters, "effects", self.sd, effects, 0.0)
+        self._refuse(spec.effect_refusals(0.0), ";".join(_text(e) for e in effects))
         return effects
 
     def _checked_cell_means(self, value):
         means = self._finite_list("cell_means", value, "the A*B cell means row by row, as a sequence")
-        cells = self.fields["groups"] * self.fields["levels_b"]
-        if len(means) != cells:
-            raise ValueError(f"cell_means '{';'.join(_text(m) for m in means)}': expects {cells} numbers separated "
-                             f"by commas (levels_a times levels_b), row by row")
-        parameter = _quorvan.Spec(self.test, self.level, self.parameters, "cell-means", self.sd, means,
-                                  0.0).parameter(0.0)
-        if not parameter > 0:
-            raise ValueError("cell_means: the means have no interaction (each row is another shifted by a constant)")
+        spec = _quorvan.Spec(self.test, self.level, self.parameters, "cell-means", self.sd, means, 0.0)
+        self._refuse(spec.effect_refusals(0.0), ";".join(_text(m) for m in means))
         return means
 
     @staticmethod
@@ -363,23 +379,15 @@ class _Design:
             _reject(name, array[~finite][0], _ANY_NUMBER)
         return [float(e) for e in array]
 
-    @property
-    def tested_levels(self):
-        """The levels whose effects the way ``effects`` gives: B's for
-        twoway's effect b, else the groups (A's levels, treatments)."""
-        return self.fields.get("levels_b") if self.fields.get("effect") == "b" else self.fields.get("groups")
-
     def checked_values(self, values=None):
         """The effect values (as given, or `values`) as a checked float array."""
         values = self.values if values is None else values
         if self.way in _LIST_WAYS:
             return _np.zeros(_np.shape(values))
-        x = _checked_array(self.way, values, _WAY_ACCEPTS.get(self.way, _ANY_NUMBER))
-        if self.way == "p2" and (x == self.fields.get("p1")).any():
-            raise ValueError(f"p2 '{_text(self.fields['p1'])}': expects a proportion other than p1")
-        if self.way == "r2_full" and (x <= self.reduced).any():
-            full = x.flat[int(_np.argmax((x <= self.reduced).ravel()))]
-            raise ValueError(f"r2_reduced '{_text(self.reduced)}': expects less than r2_full {_text(full)}")
+        x = _checked_array(self.way, values, _way_accepts(self.entry, self.way))
+        spec = self.spec()
+        for value in dict.fromkeys(x.ravel().tolist()):
+            self._refuse(spec.effect_refusals(value))
         return x
 
     def spec(self, way=None):
@@ -822,7 +830,7 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
     else:
         raise ValueError(f"against '{against}': expects effect (the measure the test takes as one number: f, d, c, "
                          f"rho, p2, f2 or w), or delta for anova, twoway and blocks")
-    accepts = _WAY_ACCEPTS.get(measure, _ANY_NUMBER)
+    accepts = _way_accepts(d.entry, measure)
     if effect_range is None or n is None:
         missing = "effect_range" if effect_range is None else "n"
         raise ValueError(f"{missing}: missing; against needs it")

@@ -36,62 +36,85 @@ using namespace quorvan;
 
 namespace {
 
-// ---- The catalogue, as names ----
+// ---- The catalogue, as data ----
 
-const char* field_name(DesignField field) {
-  switch (field) {
-    case DesignField::groups:
-      return "groups";
-    case DesignField::levels_b:
-      return "levels_b";
-    case DesignField::interactions:
-      return "interactions";
-    case DesignField::df1:
-      return "df1";
-    case DesignField::c1:
-      return "c1";
-    case DesignField::c0:
-      return "c0";
-    case DesignField::p1:
-      return "p1";
-    case DesignField::ratio:
-      return "ratio";
-    case DesignField::alternative:
-      return "alternative";
-    case DesignField::effect:
-      return "effect";
-    case DesignField::predictors:
-      return "predictors";
-    case DesignField::tested:
-      return "tested";
-    case DesignField::df:
-      return "df";
-    case DesignField::correction:
-      break;
-  }
-  return "correction";
+py::object value_object(const ParameterValue& value) {
+  if (const auto* number = std::get_if<double>(&value)) return py::float_(*number);
+  if (const auto* flag = std::get_if<bool>(&value)) return py::bool_(*flag);
+  if (const auto* word = std::get_if<std::string>(&value)) return py::str(*word);
+  return py::cast(std::get<std::vector<double>>(value));
 }
 
+std::string named(std::string_view name) { return std::string(name); }
 
+// A parameter (or an effect way, or a companion) as the package checks and
+// describes it: kind, domain as numbers and in words, default, meaning.
+py::dict parameter_dict(const TestDescriptor& test, const ParameterSpec& spec) {
+  py::dict entry;
+  entry["name"] = std::string(spec.name);
+  entry["kind"] = std::string(parameter_kind_name(spec.kind));
+  entry["low"] = spec.domain.low;
+  entry["low_open"] = spec.domain.low_open;
+  entry["high"] = spec.domain.high;
+  entry["high_open"] = spec.domain.high_open;
+  entry["nonzero"] = spec.domain.nonzero;
+  entry["whole"] = spec.domain.whole || spec.kind == ParameterKind::whole;
+  entry["accepts"] = accepted_words(spec);
+  py::list choices;
+  for (const ChoiceWord& choice : spec.choices) choices.append(py::make_tuple(choice.word, choice.meaning));
+  entry["choices"] = choices;
+  entry["default"] = spec.default_value ? value_object(*spec.default_value) : py::none();
+  entry["optional"] = spec.optional || spec.default_value.has_value();
+  entry["default_words"] = spelt_message(std::string(spec.default_words), named);
+  entry["meaning"] = spelt_message(std::string(meaning_in(test, spec.name, spec.meaning)), named);
+  entry["label"] = std::string(spec.label);
+  return entry;
+}
 
 py::list catalogue_list() {
   py::list tests;
   for (const TestDescriptor& d : catalogue()) {
     py::list parameters;
-    for (const DesignParameter& p : d.parameters) parameters.append(py::make_tuple(p.name, field_name(p.field)));
+    parameters.append(parameter_dict(d, level_spec()));
+    for (const ParameterSpec& p : d.parameters) parameters.append(parameter_dict(d, p));
     py::list ways;
-    for (const EffectWay way : d.ways) ways.append(py::make_tuple(effect_way(way).name, effect_way(way).takes_sd));
+    for (const EffectWay way : d.ways) {
+      const EffectWayInfo& info = effect_way(way);
+      py::dict entry = parameter_dict(d, way_spec(d, way));
+      entry["takes_sd"] = info.takes_sd;
+      entry["companion"] = info.companion != nullptr ? py::object(py::str(std::string(info.companion->name)))
+                                                     : py::none();
+      ways.append(entry);
+    }
+    py::dict companions;
+    companions["sd"] = parameter_dict(d, sd_spec());
+    companions["r2_reduced"] = parameter_dict(d, r2_reduced_spec());
     py::dict entry;
     entry["name"] = d.name;
     entry["title"] = d.title;
+    entry["method"] = d.method;
     entry["parameters"] = parameters;
     entry["ways"] = ways;
+    entry["companions"] = companions;
     entry["single_measure"] = effect_way(d.single_measure).name;
     entry["least_size"] = d.least_size;
     entry["size_counts"] = size_counts_name(d.size_counts);
     tests.append(entry);
   }
   return tests;
+}
+
+// A refusal as (field, message with the fields named as keywords, how it
+// shows: "field", "field_and_value" or "design", the value refused or "").
+py::list refusals_list(const std::vector<Refusal>& refusals) {
+  py::list list;
+  for (const Refusal& r : refusals) {
+    const char* shows = r.shows == RefusalShows::design            ? "design"
+                        : r.shows == RefusalShows::field_and_value ? "field_and_value"
+                                                                   : "field";
+    list.append(py::make_tuple(r.field, spelt_message(r.message, named), shows, r.value));
+  }
+  return list;
 }
 
 // ---- A checked design, as the package hands it over ----
@@ -102,12 +125,11 @@ const TestDescriptor& test_named(const std::string& name) {
   return *d;
 }
 
-// One of the test's ways, by its name ("r2-full").
+// One of the test's ways, by its name ("r2-full" or "r2_full").
 EffectWay way_named(const TestDescriptor& test, const std::string& name) {
-  for (const EffectWay way : test.ways) {
-    if (name == effect_way(way).name) return way;
-  }
-  throw py::value_error("unknown effect way " + name + " of the test " + test.name);
+  const EffectWayInfo* info = effect_way_named(test, name);
+  if (info == nullptr) throw py::value_error("unknown effect way " + name + " of the test " + test.name);
+  return info->way;
 }
 
 // The test, its design parameters (by the descriptor's names), the way the
@@ -115,7 +137,7 @@ EffectWay way_named(const TestDescriptor& test, const std::string& name) {
 // (EffectWay::effects, cell_means), and the reduced model's R² of r2_full.
 struct Spec {
   const TestDescriptor* test;
-  DesignParameters parameters;
+  ParameterValues parameters;
   EffectWay way;
   double sd;
   std::vector<double> effects;
@@ -126,79 +148,40 @@ struct Spec {
   }
   CurvesOf curves_of() const { return CurvesOf{test->test, parameters, way, sd, reduced}; }
   // The test's effect parameter of `value` given this request's way.
-  double parameter(double value) const { return effect_parameter(parameters, Effect{way, value, effects, sd, reduced}); }
+  double parameter(double value) const {
+    return effect_parameter(test->test, parameters, Effect{way, value, effects, sd, reduced});
+  }
   // Why the way named `name` cannot give the effect of this design, or None.
   py::object refused(const std::string& name) const {
     const char* why = effect_way_refused(test->test, parameters, way_named(*test, name));
     if (why == nullptr) return py::none();
     return py::str(why);
   }
+  // The engine's refusals of the design, and of the effect at `value`.
+  py::list design_refusals_of() const { return refusals_list(design_refusals(test->test, parameters)); }
+  py::list effect_refusals_of(double value) const {
+    return refusals_list(effect_refusals(test->test, parameters, Effect{way, value, effects, sd, reduced}));
+  }
 };
 
 
 
-// The value of a choice spelt `word` (the module's Python side checks the words first).
-template <typename Value, std::size_t N>
-Value choice_named(const std::array<Choice<Value>, N>& choices, const std::string& word, const char* what) {
-  const std::optional<Value> value = chosen(choices, word);
-  if (!value) throw py::value_error(std::string("unknown ") + what + " " + word);
-  return *value;
-}
-
-void set_field(DesignParameters& p, DesignField field, const py::handle& value) {
-  switch (field) {
-    case DesignField::groups:
-      p.groups = value.cast<std::int32_t>();
-      return;
-    case DesignField::levels_b:
-      p.levels_b = value.cast<std::int32_t>();
-      return;
-    case DesignField::interactions:
-      p.interactions = value.cast<bool>();
-      return;
-    case DesignField::df1:
-      p.df1 = value.cast<double>();
-      return;
-    case DesignField::c1:
-      p.c1 = value.cast<double>();
-      return;
-    case DesignField::c0:
-      p.c0 = value.cast<double>();
-      return;
-    case DesignField::p1:
-      p.p1 = value.cast<double>();
-      return;
-    case DesignField::ratio:
-      p.ratio = value.cast<double>();
-      return;
-    case DesignField::alternative:
-      p.alternative = choice_named(ALTERNATIVE_WORDS, value.cast<std::string>(), "alternative");
-      return;
-    case DesignField::effect:
-      p.effect = choice_named(TWO_WAY_EFFECT_WORDS, value.cast<std::string>(), "effect");
-      return;
-    case DesignField::predictors:
-      p.predictors = value.cast<std::int32_t>();
-      return;
-    case DesignField::tested:
-      p.tested = value.cast<std::int32_t>();
-      return;
-    case DesignField::df:
-      p.df = value.cast<double>();
-      return;
-    case DesignField::correction:  // given as "no_correction"
-      p.correction = !value.cast<bool>();
-      return;
-  }
+// A keyword's value as its parameter's kind stores it (the package checked
+// its type and domain first).
+ParameterValue parameter_value(const ParameterSpec& spec, const py::handle& value) {
+  if (spec.kind == ParameterKind::flag) return value.cast<bool>();
+  if (spec.kind == ParameterKind::choice) return value.cast<std::string>();
+  return value.cast<double>();
 }
 
 Spec spec_of(const std::string& test, double level, const py::dict& parameters, const std::string& way, double sd,
              const std::vector<double>& effects, double reduced) {
   const TestDescriptor& descriptor = test_named(test);
-  Spec spec{&descriptor, DesignParameters{}, way_named(descriptor, way), sd, effects, reduced};
-  spec.parameters.level = level;
-  for (const DesignParameter& p : spec.test->parameters) {
-    if (parameters.contains(p.name)) set_field(spec.parameters, p.field, parameters[p.name]);
+  Spec spec{&descriptor, defaults_of(descriptor), way_named(descriptor, way), sd, effects, reduced};
+  spec.parameters.set("level", level);
+  for (const ParameterSpec& p : spec.test->parameters) {
+    const std::string name(p.name);
+    if (parameters.contains(name)) spec.parameters.set(name, parameter_value(p, parameters[name.c_str()]));
   }
   return spec;
 }
@@ -467,7 +450,7 @@ std::string shortest(double value) {
 // The effect value as a legend names it: the value, or the effects (cell
 // means) joined by ';'.
 std::string value_text(const Spec& spec, double value) {
-  if (spec.way != EffectWay::effects && spec.way != EffectWay::cell_means) return shortest(value);
+  if (effect_way(spec.way).kind == ParameterKind::number) return shortest(value);
   std::string text;
   for (const double effect : spec.effects) text += (text.empty() ? "" : ";") + shortest(effect);
   return text;
@@ -529,7 +512,9 @@ PYBIND11_MODULE(_quorvan, m) {
   py::class_<Spec>(m, "Spec")
       .def(py::init(&spec_of))
       .def("parameter", &Spec::parameter)
-      .def("refused", &Spec::refused);
+      .def("refused", &Spec::refused)
+      .def("design_refusals", &Spec::design_refusals_of)
+      .def("effect_refusals", &Spec::effect_refusals_of);
   m.def("catalogue", &catalogue_list);
   m.def("powers", &powers);
   m.def("table", &table);

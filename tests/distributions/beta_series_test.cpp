@@ -1,6 +1,5 @@
-// The incomplete beta series run one at a time and side by side in vector
-// lanes, against the plain transcription of Algorithm AS 63
-// (support/noncentral_plain.h), bit for bit.
+// The incomplete beta series against the plain transcription of Algorithm
+// AS 63 (support/noncentral_plain.h), bit for bit.
 #include "distributions/beta_series.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include "distributions/incomplete_beta.h"
-#include "distributions/log_gamma.h"
 #include "support/noncentral_plain.h"
 
 namespace quorvan {
@@ -36,45 +34,11 @@ std::vector<Ratio> ratios_of_every_kind() {
   };
 }
 
-double ratio_from_sum(const Ratio& r, const BetaSeries& series, double sum) {
-  return finish_beta_series(series, sum, std::log(series.xx), std::log(series.cx),
-                            log_beta(r.p, r.q, log_gamma(r.q)));
-}
-
 TEST(BetaSeries, OneAtATimeMatchesThePlainRatio) {
   for (const Ratio& r : ratios_of_every_kind()) {
     const double fast = incomplete_beta(r.x, r.p, r.q);
     const double plain = plain::incomplete_beta(r.x, r.p, r.q);
     EXPECT_TRUE(same_bits(fast, plain)) << r.x << " " << r.p << " " << r.q << ": " << fast << " vs " << plain;
-  }
-}
-
-// Every batch size up to two full groups of the widest vectors and beyond, so
-// that every remainder (lanes without a series, groups of one to four vectors)
-// is run, with series of different lengths and kinds in one vector: lanes stop
-// at different terms and idle while the others run on.
-TEST(BetaSeries, LanesMatchThePlainRatioForEveryBatchSize) {
-  const std::vector<Ratio> kinds = ratios_of_every_kind();
-  for (const VectorUnits units : {VectorUnits::baseline, VectorUnits::avx, VectorUnits::widest}) {
-    for (std::size_t count = 1; count <= 67; ++count) {
-      std::vector<Ratio> ratios;
-      std::vector<BetaSeries> series;
-      for (std::size_t i = 0; i < count; ++i) {
-        // Neighbours differ: rotate through the kinds with a stride.
-        const Ratio& r = kinds[(7 * i + count) % kinds.size()];
-        ratios.push_back(r);
-        series.push_back(start_beta_series(r.x, r.p, r.q));
-      }
-      std::vector<double> sums(count);
-      sum_beta_series(series, sums, units);
-      for (std::size_t i = 0; i < count; ++i) {
-        const Ratio& r = ratios[i];
-        EXPECT_TRUE(same_bits(sums[i], sum_beta_series(series[i])))
-            << "count " << count << ", lane " << i << ": " << r.x << " " << r.p << " " << r.q;
-        EXPECT_TRUE(same_bits(ratio_from_sum(r, series[i], sums[i]), plain::incomplete_beta(r.x, r.p, r.q)))
-            << "count " << count << ", lane " << i << ": " << r.x << " " << r.p << " " << r.q;
-      }
-    }
   }
 }
 
@@ -116,19 +80,17 @@ TEST(InverseIncompleteBeta, BatchMatchesThePlainSearchesBitForBit) {
   }
   p.insert(p.begin() + 5, 0.0);  // code 50 in the midst of the batch
   q.insert(q.begin() + 5, 1.5);
-  for (const VectorUnits units : {VectorUnits::baseline, VectorUnits::avx, VectorUnits::widest}) {
-    for (const double alpha : {0.0, 0.001, 0.05, 0.9, 1.0}) {
-      std::vector<BetaQuantile> out(p.size());
-      inverse_incomplete_beta(p, q, alpha, out, units);
-      for (std::size_t i = 0; i < p.size(); ++i) {
-        if (p[i] == 0.0) {
-          EXPECT_EQ(out[i].failure, 50);
-          continue;
-        }
-        EXPECT_EQ(out[i].failure, 0);
-        EXPECT_TRUE(same_bits(out[i].x, plain::inverse_incomplete_beta(p[i], q[i], alpha)))
-            << p[i] << " " << q[i] << " " << alpha;
+  for (const double alpha : {0.0, 0.001, 0.05, 0.9, 1.0}) {
+    std::vector<BetaQuantile> out(p.size());
+    inverse_incomplete_beta(p, q, alpha, out);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      if (p[i] == 0.0) {
+        EXPECT_EQ(out[i].failure, 50);
+        continue;
       }
+      EXPECT_EQ(out[i].failure, 0);
+      EXPECT_TRUE(same_bits(out[i].x, plain::inverse_incomplete_beta(p[i], q[i], alpha)))
+          << p[i] << " " << q[i] << " " << alpha;
     }
   }
   std::vector<BetaQuantile> out(2);

@@ -100,8 +100,8 @@ double critical_f(double df1, double df2) {
   return ((1.0 - y) / y) * (df2 / df1);
 }
 
-// The batched sum against the plain one-term-at-a-time sum, bit for bit, with
-// SSE2, AVX and the widest vectors: at the 5 % point (passes that end within
+// The batched sum against the plain one-term-at-a-time sum, bit for bit: at
+// the 5 % point (passes that end within
 // their first batch once the power nears 1), near the mean (long passes on
 // both sides of the mode), at f = 0 and f = ∞ (every pass ends at its first
 // term), for a Poisson mean below 1 (the downward pass is k = 0 alone) and
@@ -112,15 +112,13 @@ TEST(NoncentralFTail, MatchesThePlainSumBitForBit) {
   };
   const Shape shapes[] = {{1.0, 1.0}, {1.0, 20.0}, {3.0, 12.0}, {3.0, 60.0}, {10.0, 4000.0}, {2.5, 30000.0}};
   const double lambdas[] = {1e-12, 0.5, 3.0, 7.0, 10.0, 33.0, 100.0, 1000.0, 10000.0};
-  for (const VectorUnits units : {VectorUnits::baseline, VectorUnits::avx, VectorUnits::widest}) {
-    for (const Shape& s : shapes) {
-      for (const double lambda : lambdas) {
-        for (const double f : {critical_f(s.df1, s.df2), (s.df1 + lambda) / s.df1, 0.0, INF}) {
-          const double fast = noncentral_f_tail(f, s.df1, s.df2, lambda, units);
-          const double plain = plain::noncentral_f_tail(f, s.df1, s.df2, lambda);
-          EXPECT_TRUE(same_bits(fast, plain)) << "f = " << f << ", df1 = " << s.df1 << ", df2 = " << s.df2
-                                              << ", lambda = " << lambda << ": " << fast << " vs " << plain;
-        }
+  for (const Shape& s : shapes) {
+    for (const double lambda : lambdas) {
+      for (const double f : {critical_f(s.df1, s.df2), (s.df1 + lambda) / s.df1, 0.0, INF}) {
+        const double fast = noncentral_f_tail(f, s.df1, s.df2, lambda);
+        const double plain = plain::noncentral_f_tail(f, s.df1, s.df2, lambda);
+        EXPECT_TRUE(same_bits(fast, plain)) << "f = " << f << ", df1 = " << s.df1 << ", df2 = " << s.df2
+                                            << ", lambda = " << lambda << ": " << fast << " vs " << plain;
       }
     }
   }
@@ -146,26 +144,24 @@ TEST(NoncentralFTails, BatchMatchesThePlainSumsBitForBit) {
   }
   tails.insert(tails.begin() + 3, {2.0, 3.0, 0.0, 5.0});  // code 40: no denominator degrees
   tails.push_back({-1.0, 1.0, 20.0, 5.0});                // code 41: y below 0
-  for (const VectorUnits units : {VectorUnits::baseline, VectorUnits::widest}) {
-    std::vector<TailProbability> out(tails.size());
-    noncentral_f_tails(tails, out, units);
-    for (std::size_t i = 0; i < tails.size(); ++i) {
-      const NoncentralFTail& t = tails[i];
-      std::string where = "f = " + std::to_string(t.f) + ", df1 = " + std::to_string(t.df1) +
-                          ", df2 = " + std::to_string(t.df2) + ", lambda = " + std::to_string(t.lambda);
-      try {
-        const double plain = plain::noncentral_f_tail(t.f, t.df1, t.df2, t.lambda);
-        EXPECT_EQ(out[i].failure, 0) << where;
-        EXPECT_TRUE(same_bits(out[i].value, plain)) << where << ": " << out[i].value << " vs " << plain;
-      } catch (const RoutineFailure& failure) {
-        EXPECT_EQ(out[i].failure, failure.code()) << where;
-      }
+  std::vector<TailProbability> out(tails.size());
+  noncentral_f_tails(tails, out);
+  for (std::size_t i = 0; i < tails.size(); ++i) {
+    const NoncentralFTail& t = tails[i];
+    std::string where = "f = " + std::to_string(t.f) + ", df1 = " + std::to_string(t.df1) +
+                        ", df2 = " + std::to_string(t.df2) + ", lambda = " + std::to_string(t.lambda);
+    try {
+      const double plain = plain::noncentral_f_tail(t.f, t.df1, t.df2, t.lambda);
+      EXPECT_EQ(out[i].failure, 0) << where;
+      EXPECT_TRUE(same_bits(out[i].value, plain)) << where << ": " << out[i].value << " vs " << plain;
+    } catch (const RoutineFailure& failure) {
+      EXPECT_EQ(out[i].failure, failure.code()) << where;
     }
   }
 }
 
 // A row of the generic F test with a million numerator degrees of freedom:
-// some 1200 terms of some 560 series terms each, run up to 32 at a time.
+// some 1200 terms of some 560 series terms each.
 TEST(NoncentralFTail, MatchesThePlainSumForAMillionNumeratorDegrees) {
   const double df1 = 1e6;
   const double df2 = 23510.0;

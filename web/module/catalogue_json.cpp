@@ -1,4 +1,8 @@
 #include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <variant>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -9,134 +13,88 @@
 namespace quorvan::web {
 namespace {
 
-// The value spelt `word`; the page offers only the catalogue's words.
-template <typename Value, std::size_t N>
-Value chosen_word(const std::array<Choice<Value>, N>& choices, const std::string& word) {
-  const std::optional<Value> value = chosen(choices, word);
-  if (!value) throw std::invalid_argument("no choice " + word);
-  return *value;
+bool same_domain(const Domain& a, const Domain& b) {
+  return a.low == b.low && a.low_open == b.low_open && a.high == b.high && a.high_open == b.high_open &&
+         a.nonzero == b.nonzero && a.whole == b.whole;
 }
 
-template <typename Value, std::size_t N>
-Json words_of(const std::array<Choice<Value>, N>& choices) {
-  Json words = Json::array();
-  for (const Choice<Value>& choice : choices) words.push_back(choice.word);
-  return words;
-}
-
-// The kind of value a design parameter takes, which the page checks as the
-// user types (the same domains as the command line's options).
-const char* field_kind(DesignField field) {
-  switch (field) {
-    case DesignField::groups:
-    case DesignField::levels_b:
-      return "count";
-    case DesignField::interactions:
-    case DesignField::correction:
-      return "flag";
-    case DesignField::alternative:
-    case DesignField::effect:
-      return "choice";
-    case DesignField::df1:
-    case DesignField::c1:
-    case DesignField::predictors:
-    case DesignField::tested:
-    case DesignField::df:
-      return "positive_whole";
-    case DesignField::c0:
-      return "whole";
-    case DesignField::p1:
-      return "fraction";
-    case DesignField::ratio:
-      break;
+// The page's name of the check a value takes, by its kind and domain: the
+// page reads and checks each value as the user types it.
+const char* page_kind(ParameterKind kind, const Domain& domain) {
+  if (kind == ParameterKind::flag) return "flag";
+  if (kind == ParameterKind::choice) return "choice";
+  if (kind == ParameterKind::list || kind == ParameterKind::matrix) return "numbers";
+  if (domain.whole) return domain.low == 2 ? "count" : domain.low == 1 ? "positive_whole" : "whole";
+  const std::array<std::pair<Domain, const char*>, 5> named = {{{FRACTION, "fraction"},
+                                                                {FROM_ZERO, "from_zero"},
+                                                                {POSITIVE, "positive"},
+                                                                {NONZERO, "nonzero"},
+                                                                {CORRELATION, "correlation"}}};
+  for (const auto& [known, name] : named) {
+    if (same_domain(known, domain)) return name;
   }
-  return "positive";
+  return "numbers";
 }
 
-// The kind of value a way of giving the effect takes (each of its values,
-// for the ways that take a list).
-const char* way_kind(EffectWay way) {
-  switch (way) {
-    case EffectWay::effects:
-    case EffectWay::cell_means:
-      return "numbers";
-    case EffectWay::difference:
-    case EffectWay::d:
-      return "nonzero";
-    case EffectWay::rho:
-      return "correlation";
-    case EffectWay::p2:
-    case EffectWay::r2:
-    case EffectWay::r2_full:
-      return "fraction";
-    case EffectWay::range:
-    case EffectWay::delta:
-    case EffectWay::f:
-    case EffectWay::c:
-    case EffectWay::f2:
-    case EffectWay::w:
-      break;
+Json value_json(const ParameterValue& value) {
+  if (const auto* number = std::get_if<double>(&value)) return *number;
+  if (const auto* flag = std::get_if<bool>(&value)) return *flag;
+  if (const auto* word = std::get_if<std::string>(&value)) return *word;
+  return std::get<std::vector<double>>(value);
+}
+
+// The domain as numbers, for a host that checks it on its own side.
+Json domain_json(const Domain& d) {
+  const auto bound = [](double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); };
+  return {{"low", bound(d.low)},   {"low_open", d.low_open}, {"high", bound(d.high)},
+          {"high_open", d.high_open}, {"nonzero", d.nonzero}, {"whole", d.whole}};
+}
+
+// A parameter as the page builds its field: its name, kind, domain (as
+// numbers and in words), default, label, meaning and choices; the first and
+// second factors whose levels make the design's cells (counts_groups,
+// counts_levels_b) size the page's starting effects.
+Json parameter_json(const TestDescriptor& test, const ParameterSpec& spec, int& factor) {
+  const bool counts = spec.counts_levels;
+  if (counts) ++factor;
+  Json choices = nullptr;
+  if (spec.kind == ParameterKind::choice) {
+    choices = Json::array();
+    for (const ChoiceWord& choice : spec.choices) choices.push_back(choice.word);
   }
-  return "positive";
+  const auto spelt = [](std::string_view name) { return std::string(name); };
+  return {{"name", spec.name},
+          {"kind", page_kind(spec.kind, spec.domain)},
+          {"default", spec.default_value ? value_json(*spec.default_value) : Json(nullptr)},
+          {"optional", spec.optional},
+          {"choices", choices},
+          {"counts_groups", counts && factor == 1},
+          {"counts_levels_b", counts && factor == 2},
+          {"label", spec.label},
+          {"meaning", spelt_message(std::string(meaning_in(test, spec.name, spec.meaning)), spelt)},
+          {"accepts", accepted_words(spec)},
+          {"domain", domain_json(spec.domain)}};
 }
-
-// The value a design parameter takes when the user gives none (that of
-// DesignParameters), for those that have one; null for those the user must
-// give and for tested, which may be left empty (all the predictors).
-Json field_default(DesignField field) {
-  const DesignParameters unset;
-  switch (field) {
-    case DesignField::interactions:
-      return unset.interactions;
-    case DesignField::correction:  // the flag no_correction
-      return !unset.correction;
-    case DesignField::ratio:
-      return unset.ratio;
-    case DesignField::alternative:
-      return alternative_word(unset.alternative);
-    case DesignField::effect:
-      return two_way_effect_word(unset.effect);
-    case DesignField::groups:
-    case DesignField::levels_b:
-    case DesignField::df1:
-    case DesignField::c1:
-    case DesignField::c0:
-    case DesignField::p1:
-    case DesignField::predictors:
-    case DesignField::tested:
-    case DesignField::df:
-      break;
-  }
-  return nullptr;
-}
-
-// The words a choice takes (null for the other kinds).
-Json field_choices(DesignField field) {
-  if (field == DesignField::alternative) return words_of(ALTERNATIVE_WORDS);
-  if (field == DesignField::effect) return words_of(TWO_WAY_EFFECT_WORDS);
-  return nullptr;
-}
-
-
 
 Json test_json(const TestDescriptor& test) {
   Json parameters = Json::array();
-  for (const DesignParameter& parameter : test.parameters) {
-    parameters.push_back({{"name", parameter.name}, {"kind", field_kind(parameter.field)},
-                          {"default", field_default(parameter.field)},
-                          {"optional", parameter.field == DesignField::tested},
-                          {"choices", field_choices(parameter.field)},
-                          {"counts_groups", parameter.field == DesignField::groups},
-                          {"counts_levels_b", parameter.field == DesignField::levels_b}});
-  }
+  int factor = 0;
+  for (const ParameterSpec& spec : test.parameters) parameters.push_back(parameter_json(test, spec, factor));
   Json ways = Json::array();
   for (const EffectWay way : test.ways) {
     const EffectWayInfo& info = effect_way(way);
-    ways.push_back({{"name", way_field(way)}, {"kind", way_kind(way)}, {"takes_sd", info.takes_sd},
-                    {"takes_reduced", way == EffectWay::r2_full}});
+    const ParameterSpec spec = way_spec(test, way);
+    ways.push_back({{"name", way_field(way)},
+                    {"kind", page_kind(info.kind, info.domain)},
+                    {"takes_sd", info.takes_sd},
+                    {"takes_reduced", info.companion != nullptr},
+                    {"label", spec.label},
+                    {"meaning", spelt_message(std::string(spec.meaning), [](std::string_view n) { return std::string(n); })},
+                    {"accepts", accepted_words(spec)}});
   }
   return {{"name", test.name},
           {"title", test.title},
+          {"method", test.method},
           {"least_size", test.least_size},
           {"size_counts", size_counts_name(test.size_counts)},
           {"single_measure", effect_way(test.single_measure).name},
@@ -149,7 +107,7 @@ Json test_json(const TestDescriptor& test) {
 Json catalogue_json() {
   Json tests = Json::array();
   for (const TestDescriptor& test : catalogue()) tests.push_back(test_json(test));
-  return {{"tests", tests}, {"max_effects", MAX_EFFECTS}, {"default_level", DesignParameters{}.level}};
+  return {{"tests", tests}, {"max_effects", MAX_EFFECTS}, {"default_level", std::get<double>(*level_spec().default_value)}};
 }
 
 std::string way_field(EffectWay way) {
@@ -164,13 +122,5 @@ EffectWay way_of_field(const TestDescriptor& test, const std::string& name) {
   }
   throw std::invalid_argument("no effect way " + name + " for the test " + test.name);
 }
-
-Alternative alternative_named(const std::string& word) { return chosen_word(ALTERNATIVE_WORDS, word); }
-
-TwoWayEffect two_way_effect_named(const std::string& word) { return chosen_word(TWO_WAY_EFFECT_WORDS, word); }
-
-std::string_view alternative_word(Alternative alternative) { return word_of(ALTERNATIVE_WORDS, alternative); }
-
-std::string_view two_way_effect_word(TwoWayEffect effect) { return word_of(TWO_WAY_EFFECT_WORDS, effect); }
 
 }  // namespace quorvan::web

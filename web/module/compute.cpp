@@ -61,56 +61,19 @@ std::string records_text(const Records& records) {
   return text;
 }
 
-void set_field(DesignParameters& design, DesignField field, const Json& value) {
-  switch (field) {
-    case DesignField::groups:
-      design.groups = value.get<std::int32_t>();
-      return;
-    case DesignField::levels_b:
-      design.levels_b = value.get<std::int32_t>();
-      return;
-    case DesignField::interactions:
-      design.interactions = value.get<bool>();
-      return;
-    case DesignField::df1:
-      design.df1 = value.get<double>();
-      return;
-    case DesignField::c1:
-      design.c1 = value.get<double>();
-      return;
-    case DesignField::c0:
-      design.c0 = value.get<double>();
-      return;
-    case DesignField::p1:
-      design.p1 = value.get<double>();
-      return;
-    case DesignField::ratio:
-      design.ratio = value.get<double>();
-      return;
-    case DesignField::alternative:
-      design.alternative = alternative_named(value.get<std::string>());
-      return;
-    case DesignField::effect:
-      design.effect = two_way_effect_named(value.get<std::string>());
-      return;
-    case DesignField::predictors:
-      design.predictors = value.get<std::int32_t>();
-      return;
-    case DesignField::tested:
-      design.tested = value.get<std::int32_t>();
-      return;
-    case DesignField::df:
-      design.df = value.get<double>();
-      return;
-    case DesignField::correction:  // the flag no_correction
-      design.correction = !value.get<bool>();
-      return;
+// A design parameter as the page sends it: a number, a flag or a choice's word.
+ParameterValue parameter_value(const ParameterSpec& spec, const Json& value) {
+  if (value.is_boolean()) return value.get<bool>();
+  if (value.is_string()) return value.get<std::string>();
+  if (spec.kind == ParameterKind::flag || spec.kind == ParameterKind::choice) {
+    throw std::invalid_argument("no value of " + std::string(spec.name) + ": " + value.dump());
   }
+  return value.get<double>();
 }
 
 struct Request {
   const TestDescriptor* test = nullptr;
-  DesignParameters design;
+  ParameterValues design;
   std::string question;
   Plan plan = PowerTarget{0.8};
   std::int32_t size = 0;
@@ -124,17 +87,19 @@ struct Request {
   bool two_groups() const { return test->size_counts == SizeCounts::first_group; }
   const char* way_name() const { return effect_way(way).name; }
   // The values make one effect (effects, cell_means), or one table each.
-  bool one_effect() const { return way == EffectWay::effects || way == EffectWay::cell_means; }
+  bool one_effect() const { return effect_way(way).kind != ParameterKind::number; }
 };
 
 Request request_of(const Json& json) {
   Request r;
   r.test = descriptor_named(json.at("test").get<std::string>());
   if (r.test == nullptr) throw std::invalid_argument("no test " + json.at("test").dump());
-  r.design.level = json.at("level").get<double>();
+  r.design = defaults_of(*r.test);
+  r.design.set("level", json.at("level").get<double>());
   const Json& design = json.at("design");
-  for (const DesignParameter& parameter : r.test->parameters) {
-    if (design.contains(parameter.name)) set_field(r.design, parameter.field, design.at(parameter.name));
+  for (const ParameterSpec& spec : r.test->parameters) {
+    const std::string name(spec.name);
+    if (design.contains(name)) r.design.set(name, parameter_value(spec, design.at(name)));
   }
   r.question = json.at("question").get<std::string>();
   if (r.question == "effect") {
@@ -153,66 +118,17 @@ Request request_of(const Json& json) {
   r.way = way_of_field(*r.test, json.at("way").get<std::string>());
   r.values = json.at("values").get<std::vector<double>>();
   if (effect_way(r.way).takes_sd) r.sd = json.at("sd").get<double>();
-  if (r.way == EffectWay::r2_full) r.reduced = json.at("reduced").get<double>();
+  if (effect_way(r.way).companion != nullptr) r.reduced = json.at("reduced").get<double>();
   r.plot = json.value("plot", false);
   return r;
 }
 
-// The name of the field that holds the levels whose effects --effects gives
-// (groups, levels_a, levels_b, treatments).
-std::string tested_levels_field(const Request& r) {
-  const DesignField field =
-      r.test->test == Test::twoway && r.design.effect == TwoWayEffect::b ? DesignField::levels_b : DesignField::groups;
-  for (const DesignParameter& parameter : r.test->parameters) {
-    if (parameter.field == field) return parameter.name;
-  }
-  return "groups";
-}
-
-// The refusals of the design's parameters together: Q above P, a design no
-// way suits (the twoway interaction without interactions in the model).
-void design_refusals(const Request& r, Json& errors) {
-  if (r.design.tested > r.design.predictors && r.design.predictors > 0) {
-    errors["tested"] = "expects at most predictors " + std::to_string(r.design.predictors);
-  }
-  if (const char* refused = effect_way_refused(r.test->test, r.design, r.test->single_measure)) {
-    errors["effect"] = refused;
-  }
-}
-
-// The refusals of the regression's reduced model: r2_reduced below each
-// r2_full and with tested; r2 (the R² of all the predictors) without tested.
-void reduced_model_refusals(const Request& r, Json& errors) {
-  if (r.way == EffectWay::r2 && r.design.tested > 0) {
-    errors["r2"] = "not with tested; the R2 of Q predictors added is f2, or r2_full with r2_reduced";
-  }
-  if (r.way != EffectWay::r2_full) return;
-  if (r.design.tested == 0) errors["tested"] = "missing; r2_full needs it";
-  for (const double full : r.values) {
-    if (r.reduced >= full) errors["r2_reduced"] = "expects less than r2_full " + shortest(full);
-  }
-}
-
-void effects_refusals(const Request& r, Json& errors) {
-  const std::int32_t count = tested_levels(r.design);
-  if (count > MAX_EFFECTS) {
-    errors["effects"] = "at most " + std::to_string(MAX_EFFECTS) + " effects; with " + std::to_string(count) +
-                        " give the effect another way";
-  } else if (r.values.size() != static_cast<std::size_t>(count)) {
-    errors["effects"] = "expects " + std::to_string(count) + " numbers separated by commas, one per level of " +
-                        tested_levels_field(r);
-  } else if (effects_sum_of_squares(r.values) <= 0) {
-    errors["effects"] = "the effects are all equal";
-  }
-}
-
-void cell_means_refusals(const Request& r, Json& errors) {
-  const auto cells = static_cast<std::int64_t>(r.design.groups) * r.design.levels_b;
-  if (static_cast<std::int64_t>(r.values.size()) != cells) {
-    errors["cell_means"] = "expects " + std::to_string(cells) +
-                           " numbers separated by commas (levels_a times levels_b), row by row";
-  } else if (!(effect_parameter(r.design, Effect{r.way, 0, r.values, r.sd}) > 0)) {
-    errors["cell_means"] = "the means have no interaction (each row is another shifted by a constant)";
+// The engine's refusals as the page shows them: beside the field, the other
+// fields named as the page names them.
+void add_refusals(const std::vector<Refusal>& refusals, Json& errors) {
+  for (const Refusal& refusal : refusals) {
+    if (errors.contains(refusal.field)) continue;
+    errors[refusal.field] = spelt_message(refusal.message, [](std::string_view name) { return std::string(name); });
   }
 }
 
@@ -220,7 +136,7 @@ void cell_means_refusals(const Request& r, Json& errors) {
 // message goes beside.
 Json refusals(const Request& r) {
   Json errors = Json::object();
-  design_refusals(r, errors);
+  add_refusals(design_refusals(r.test->test, r.design), errors);
   if (!errors.empty()) return errors;
   const std::string least = std::to_string(r.test->least_size);
   if (const auto* range = std::get_if<SizeRange>(&r.plan); range && r.question == "sizes") {
@@ -231,17 +147,12 @@ Json refusals(const Request& r) {
     if (r.size < r.test->least_size) errors["size"] = "the test needs sizes of at least " + least;
     return errors;
   }
-  if (const char* refused = effect_way_refused(r.test->test, r.design, r.way)) {
-    errors[way_field(r.way)] = refused;
+  if (r.one_effect()) {
+    add_refusals(effect_refusals(r.test->test, r.design, Effect{r.way, 0, r.values, r.sd, r.reduced}), errors);
     return errors;
   }
-  reduced_model_refusals(r, errors);
-  if (r.way == EffectWay::effects) effects_refusals(r, errors);
-  if (r.way == EffectWay::cell_means) cell_means_refusals(r, errors);
-  if (r.way == EffectWay::p2) {
-    for (const double p2 : r.values) {
-      if (p2 == r.design.p1) errors["p2"] = "expects a proportion other than p1";
-    }
+  for (const double value : r.values) {
+    add_refusals(effect_refusals(r.test->test, r.design, Effect{r.way, value, {}, r.sd, r.reduced}), errors);
   }
   return errors;
 }
@@ -303,11 +214,12 @@ std::string tables_text(const Request& r, const std::vector<Table>& tables) {
       text += "For --" + std::string(r.way_name()) + " " + table.value + ":\n";
     }
     if (const auto* f_test = std::get_if<FTestDesign>(&table.design)) {
-      text += records_text(f_test_heading(r.design.level, f_test->noncentrality_per_unit));
+      text += records_text(f_test_heading(r.design.number("level"), f_test->noncentrality_per_unit));
     }
     if (table.started) text += records_text(r.two_groups() ? group_heading() : column_heading());
     for (const PowerRow& row : table.rows) text += row_text(r, row) + "\n";
     text += records_text(ending_records(table.outcome.end));
+    text += records_text(sustained_records(table.outcome));
   }
   return text;
 }
@@ -341,6 +253,7 @@ Json table_json(const Request& r, const Table& table) {
   }
   Json json = {{"value", table.value}, {"rows", rows}, {"ending", table_end_name(table.outcome.end)}};
   if (table.outcome.end == TableEnd::reached) json["reached_size"] = table.outcome.reached_size;
+  if (table.outcome.sustained_size != 0) json["sustained_size"] = table.outcome.sustained_size;
   return json;
 }
 
@@ -376,7 +289,7 @@ Json effect_answer(const Request& r) {
   const std::vector<DetectedMeasure> measures = r.test->detectable_effect(r.design, r.size, r.power);
   std::string text = "Smallest detectable effect: test " + std::string(r.test->name) + ", N = " +
                      std::to_string(r.size) + ", power " + shortest(r.power) + ", level " +
-                     shortest(r.design.level) + "\n";
+                     shortest(r.design.number("level")) + "\n";
   std::string header = "n,power";
   std::string line = std::to_string(r.size) + "," + shortest(r.power);
   Json json_measures = Json::array();

@@ -26,13 +26,6 @@ std::string way_field(EffectWay way);
 // The way of `test` named as the page's field; throws std::invalid_argument for none.
 EffectWay way_of_field(const TestDescriptor& test, const std::string& name);
 
-// A choice's value of its word ("greater", "interaction"), as the command
-// line's option takes it, and back; throws std::invalid_argument for another word.
-Alternative alternative_named(const std::string& word);
-TwoWayEffect two_way_effect_named(const std::string& word);
-std::string_view alternative_word(Alternative alternative);
-std::string_view two_way_effect_word(TwoWayEffect effect);
-
 // The answer to a request the page sends (see compute.cpp for its fields):
 // {"errors": {field: message}} when a combination of values is refused, else
 // the tables (their rows in text and full precision, how each ended, the

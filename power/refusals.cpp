@@ -1,0 +1,197 @@
+// The refusals of a design and of its effect: one routine every host shows
+// in its own way, so that the command line, the module and the page refuse
+// the same things with the same words.
+#include <array>
+#include <charconv>
+#include <string>
+
+#include "power/catalogue.h"
+#include "power/f_test.h"
+
+namespace quorvan {
+namespace {
+
+// The shortest text that reads back as exactly `value`.
+std::string shortest_text(double value) {
+  std::array<char, 32> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return {buffer.data(), result.ptr};
+}
+
+// "two-sided, greater or less"
+std::string choice_words(std::span<const ChoiceWord> choices) {
+  std::string words;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    words += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + std::string(choices[i].word);
+  }
+  return words;
+}
+
+// Why `value` is not one `spec` takes, or empty.
+std::string outside_domain(const ParameterSpec& spec, const ParameterValue& value) {
+  const std::string expects = "expects " + accepted_words(spec);
+  switch (spec.kind) {
+    case ParameterKind::whole:
+    case ParameterKind::number: {
+      const auto* number = std::get_if<double>(&value);
+      return number != nullptr && spec.domain.contains(*number) ? "" : expects;
+    }
+    case ParameterKind::choice: {
+      const auto* word = std::get_if<std::string>(&value);
+      if (word == nullptr) return expects;
+      for (const ChoiceWord& choice : spec.choices) {
+        if (choice.word == *word) return "";
+      }
+      return expects;
+    }
+    case ParameterKind::flag:
+      return std::holds_alternative<bool>(value) ? "" : expects;
+    case ParameterKind::list:
+    case ParameterKind::matrix:
+      break;
+  }
+  const auto* list = std::get_if<std::vector<double>>(&value);
+  if (list == nullptr) return expects;
+  for (const double x : *list) {
+    if (!spec.domain.contains(x)) return expects;
+  }
+  return "";
+}
+
+void refuse_field(const ParameterSpec& spec, const ParameterValues& values, const TestDescriptor& test,
+                  std::vector<Refusal>& refusals) {
+  const ParameterValue* value = values.find(spec.name);
+  if (value == nullptr) {
+    if (!spec.default_value && !spec.optional) {
+      refusals.push_back({std::string(spec.name), "missing; the test " + std::string(test.name) + " needs it (" +
+                                                      accepted_words(spec) + ")"});
+    }
+    return;
+  }
+  const std::string why = outside_domain(spec, *value);
+  if (!why.empty()) refusals.push_back({std::string(spec.name), why, RefusalShows::field_and_value});
+}
+
+// The named-field form of a way or companion.
+std::string field_of(EffectWay way) {
+  std::string name = effect_way(way).name;
+  for (char& c : name) c = c == '-' ? '_' : c;
+  return name;
+}
+
+void effects_refusals(Test test, const ParameterValues& values, const Effect& e, std::vector<Refusal>& refusals) {
+  const std::int32_t count = tested_levels(test, values);
+  if (count > MAX_EFFECTS) {
+    refusals.push_back({"effects", "at most " + std::to_string(MAX_EFFECTS) + " effects; with " +
+                                       std::to_string(count) + " give {range}, {delta} or {f}"});
+  } else if (e.effects.size() != static_cast<std::size_t>(count)) {
+    refusals.push_back({"effects", "expects " + std::to_string(count) +
+                                       " numbers separated by commas, one per level of the factor tested",
+                        RefusalShows::field_and_value});
+  } else if (effects_sum_of_squares(e.effects) <= 0) {
+    refusals.push_back({"effects", "the effects are all equal"});
+  }
+}
+
+void cell_means_refusals(Test test, const ParameterValues& values, const Effect& e, std::vector<Refusal>& refusals) {
+  const std::int64_t cells = static_cast<std::int64_t>(values.whole("levels_a")) * values.whole("levels_b");
+  if (static_cast<std::int64_t>(e.effects.size()) != cells) {
+    refusals.push_back({"cell_means", "expects " + std::to_string(cells) +
+                                          " numbers separated by commas ({levels_a} times {levels_b}), row by row",
+                        RefusalShows::field_and_value});
+  } else if (!(effect_parameter(test, values, e) > 0)) {
+    refusals.push_back({"cell_means", "the means have no interaction (each row is another shifted by a constant)"});
+  }
+}
+
+// r2 is the R² of all the predictors: no tested; r2_full needs tested, and
+// its reduced model's R² below it.
+void reduced_model_refusals(const ParameterValues& values, const Effect& e, std::vector<Refusal>& refusals) {
+  if (e.way == EffectWay::r2 && values.has("tested")) {
+    refusals.push_back(
+        {"r2", "not with {tested}; the R2 of Q predictors added is {f2}, or {r2_full} with {r2_reduced}"});
+  }
+  if (e.way != EffectWay::r2_full) return;
+  if (!values.has("tested")) {
+    refusals.push_back({"tested", "missing; {r2_full} needs it (" + POSITIVE_WHOLE.words() + ")"});
+    return;
+  }
+  if (!r2_reduced_spec().domain.contains(e.reduced)) {
+    refusals.push_back({"r2_reduced", "expects " + accepted_words(r2_reduced_spec()), RefusalShows::field_and_value});
+  } else if (e.reduced >= e.value) {
+    refusals.push_back({"r2_reduced", "expects less than {r2_full} " + shortest_text(e.value),
+                        RefusalShows::field_and_value});
+  }
+}
+
+}  // namespace
+
+std::string accepted_words(const ParameterSpec& spec) {
+  if (!spec.domain_words.empty()) return std::string(spec.domain_words);
+  switch (spec.kind) {
+    case ParameterKind::choice:
+      return choice_words(spec.choices);
+    case ParameterKind::flag:
+      return "no value";
+    case ParameterKind::whole:
+    case ParameterKind::number:
+    case ParameterKind::list:
+    case ParameterKind::matrix:
+      break;
+  }
+  return spec.domain.words();
+}
+
+ParameterSpec way_spec(const TestDescriptor& test, EffectWay way) {
+  const EffectWayInfo& info = effect_way(way);
+  return {.name = info.name, .kind = info.kind, .domain = info.domain, .symbol = info.symbol, .label = info.label,
+          .meaning = meaning_in(test, info.name, info.meaning), .domain_words = info.domain_words};
+}
+
+std::vector<Refusal> design_refusals(Test test, const ParameterValues& values) {
+  const TestDescriptor& d = descriptor(test);
+  std::vector<Refusal> refusals;
+  refuse_field(level_spec(), values, d, refusals);
+  for (const ParameterSpec& spec : d.parameters) refuse_field(spec, values, d, refusals);
+  if (refusals.empty() && d.check != nullptr) d.check(values, refusals);
+  return refusals;
+}
+
+std::vector<Refusal> effect_refusals(Test test, const ParameterValues& values, const Effect& effect) {
+  std::vector<Refusal> refusals;
+  const EffectWayInfo& info = effect_way(effect.way);
+  if (const char* refused = effect_way_refused(test, values, effect.way)) {
+    refusals.push_back({field_of(effect.way), refused});
+    return refusals;
+  }
+  const bool one_value = info.kind == ParameterKind::number;
+  if (one_value ? !info.domain.contains(effect.value) : false) {
+    refusals.push_back({field_of(effect.way), "expects " + info.domain.words(), RefusalShows::field_and_value});
+  }
+  if (info.takes_sd && !sd_spec().domain.contains(effect.sd)) {
+    refusals.push_back({"sd", "expects " + accepted_words(sd_spec()), RefusalShows::field_and_value});
+  }
+  if (!refusals.empty()) return refusals;
+  reduced_model_refusals(values, effect, refusals);
+  if (effect.way == EffectWay::effects) effects_refusals(test, values, effect, refusals);
+  if (effect.way == EffectWay::cell_means) cell_means_refusals(test, values, effect, refusals);
+  if (effect.way == EffectWay::p2 && effect.value == values.number("p1")) {
+    refusals.push_back({"p2", "expects a proportion other than {p1}", RefusalShows::field_and_value,
+                        shortest_text(effect.value)});
+  }
+  return refusals;
+}
+
+std::string spelt_message(const std::string& message, const std::function<std::string(std::string_view)>& spell) {
+  std::string spelt;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t open = message.find('{', at);
+    const std::size_t close = open == std::string::npos ? open : message.find('}', open);
+    if (close == std::string::npos) return spelt + message.substr(at);
+    spelt += message.substr(at, open - at) + spell(std::string_view(message).substr(open + 1, close - open - 1));
+    at = close + 1;
+  }
+}
+
+}  // namespace quorvan
