@@ -80,6 +80,8 @@ MeasureNames measure_names(EffectWay way) {
       return {"Cohen's w", "Cohen's w"};
     case EffectWay::cell_means:
       return {"cell means", ""};
+    case EffectWay::rmsea1:
+      return {"RMSEA", "RMSEA at the alternative"};
     case EffectWay::p2:
       break;
   }

@@ -8,6 +8,7 @@
 
 #include "distributions/noncentral_t.h"
 #include "power/detectable_effect.h"
+#include "power/catalogue_regressions.h"
 #include "power/power_function_table.h"
 
 namespace quorvan {
@@ -140,8 +141,8 @@ const ParameterSpec R2_REDUCED{
     .label = "R2 of the reduced model",
     .meaning = "R2 of the reduced model, without the Q predictors tested, with {r2_full}"};
 
-// In the order of the enum EffectWay.
-const std::array<EffectWayInfo, 14> EFFECT_WAYS = {{
+// In the order of the enum EffectWay, then each family's (effect_ways).
+const std::array<EffectWayInfo, 14> CORE_EFFECT_WAYS = {{
     {EffectWay::effects, "effects", true, from_effects, ParameterKind::list, ANY_NUMBER, "E1,...,EK", "Effects",
      "the effect of each group (twoway: of each level of the factor tested), with {sd}",
      "K numbers separated by commas, not all equal (at most 50)"},
@@ -238,7 +239,11 @@ Design chi_square(const ParameterValues& p, double w) {
 
 Design generic_f(const ParameterValues& p, double c) { return generic_f_design(p.number("level"), p.number("df1"), p.number("c1"), p.number("c0"), c); }
 
-Design correlation(const ParameterValues& p, double rho) { return CorrelationDesign{p.number("level"), rho, alternative_of(p)}; }
+// Against ρ0 ≠ 0 the exact test of power/correlation_null.h.
+Design correlation(const ParameterValues& p, double rho) {
+  if (p.number("rho0") != 0) return correlation_against_design(p, rho);
+  return CorrelationDesign{p.number("level"), rho, alternative_of(p)};
+}
 
 Design proportions(const ParameterValues& p, double p2) {
   return make_proportions_design(p.number("level"), p.number("p1"), p2, p.number("ratio"), alternative_of(p),
@@ -335,6 +340,7 @@ std::vector<DetectedMeasure> generic_f_effect(const ParameterValues& p, std::int
 }
 
 std::vector<DetectedMeasure> correlation_effect(const ParameterValues& p, std::int32_t size, double power) {
+  if (p.number("rho0") != 0) return correlation_against_effect(p, size, power);
   if (alternative_of(p) != Alternative::two_sided) {
     return {{"rho", "the correlation, signed as the alternative",
              detectable_correlation(p.number("level"), size, power, {}, alternative_of(p))}};
@@ -396,6 +402,7 @@ std::string generic_f_caption(const ParameterValues& p) {
 }
 
 std::string correlation_caption(const ParameterValues& p) {
+  if (p.number("rho0") != 0) return "Test of correlation " + number_text(p.number("rho0")) + sides_text(alternative_of(p));
   return "Test of zero correlation" + sides_text(alternative_of(p));
 }
 
@@ -447,8 +454,8 @@ void regression_check(const ParameterValues& p, std::vector<Refusal>& refusals) 
 
 const std::string_view WITHIN_CELL_SD = "within-cell standard deviation, with {effects} or {range}";
 
-// In the order of the enum Test.
-const std::array<TestDescriptor, 11> TESTS = {{
+// In the order of the enum Test, then each family's (tests).
+const std::array<TestDescriptor, 11> CORE_TESTS = {{
     {.test = Test::anova, .name = "anova", .title = "one-way analysis of variance: K groups of N",
      .parameters = {GROUPS}, .ways = VARIANCE_WAYS, .single_measure = EffectWay::f, .least_size = 1,
      .size_counts = SizeCounts::per_cell, .make_design = one_way, .detectable_effect = one_way_effect,
@@ -515,15 +522,18 @@ const std::array<TestDescriptor, 11> TESTS = {{
      .caption = generic_f_caption, .method = "exact noncentral F",
      .help_notes = "--solve effect gives C. --plot-against effect plots power against C.",
      .help_examples = "quorvan --test ftest --df1 2 --c1 3 --c0 -2 --c 0.37 --sizes 10:20:5"},
-    {.test = Test::correlation, .name = "correlation", .title = "test of zero correlation with N pairs",
-     .parameters = {ALTERNATIVE}, .ways = {EffectWay::rho}, .single_measure = EffectWay::rho, .least_size = 3,
+    {.test = Test::correlation, .name = "correlation", .title = "test of zero correlation (or of rho = R0) with N pairs",
+     .parameters = {ALTERNATIVE, rho0_spec()}, .ways = {EffectWay::rho}, .single_measure = EffectWay::rho, .least_size = 3,
      .size_counts = SizeCounts::pairs, .make_design = correlation, .detectable_effect = correlation_effect,
      .caption = correlation_caption, .method = "exact distribution of r",
      .help_notes = "Sizes start at 3 pairs. --alternative greater or less tests one side;\n"
             "two-sided is the default. --solve effect gives |rho| (with one side rho,\n"
             "negative for less). --plot-against effect plots power against rho, from\n"
-            "LO > 0 to HI < 1.",
+            "LO > 0 to HI < 1. --rho0 R0 tests rho = R0 instead, by the exact\n"
+            "distribution of r (two critical values); --solve effect then gives the\n"
+            "nearest rho above and below R0.",
      .help_examples = "quorvan --test correlation --rho 0.3 --power 0.8\n"
+            "quorvan --test correlation --rho0 0.6 --rho 0.65 --solve size --power 0.95\n"
             "quorvan --test correlation --alternative greater --rho 0.3 --solve size \\\n"
             "        --power 0.8\n"
             "quorvan --test correlation --solve effect --size 50 --power 0.8"},
@@ -660,10 +670,34 @@ TwoWayEffect two_way_effect_of(const ParameterValues& values) {
 const ParameterSpec& sd_spec() { return SD; }
 const ParameterSpec& r2_reduced_spec() { return R2_REDUCED; }
 const ParameterSpec& level_spec() { return LEVEL; }
+const ParameterSpec& alternative_spec() { return ALTERNATIVE; }
+const ParameterSpec& ratio_spec() { return RATIO; }
 std::vector<const ParameterSpec*> companion_specs() { return {&SD, &R2_REDUCED}; }
 
 
-std::span<const TestDescriptor> catalogue() { return TESTS; }
+namespace {
+
+// The core entries followed by a family's, in the order of their enums.
+template <typename Entry, std::size_t N>
+std::vector<Entry> joined(const std::array<Entry, N>& core, std::vector<Entry> family) {
+  std::vector<Entry> all(core.begin(), core.end());
+  all.insert(all.end(), family.begin(), family.end());
+  return all;
+}
+
+const std::vector<TestDescriptor>& tests() {
+  static const std::vector<TestDescriptor> all = joined(CORE_TESTS, regression_family_tests());
+  return all;
+}
+
+const std::vector<EffectWayInfo>& effect_ways() {
+  static const std::vector<EffectWayInfo> all = joined(CORE_EFFECT_WAYS, regression_family_effect_ways());
+  return all;
+}
+
+}  // namespace
+
+std::span<const TestDescriptor> catalogue() { return tests(); }
 
 const char* size_counts_name(SizeCounts counts) {
   switch (counts) {
@@ -709,16 +743,16 @@ SizeWords size_words(SizeCounts counts) {
   return {"Sample size per cell", " per cell"};
 }
 
-const TestDescriptor& descriptor(Test test) { return TESTS.at(static_cast<std::size_t>(test)); }
+const TestDescriptor& descriptor(Test test) { return tests().at(static_cast<std::size_t>(test)); }
 
 const TestDescriptor* descriptor_named(std::string_view name) {
-  for (const TestDescriptor& d : TESTS) {
+  for (const TestDescriptor& d : tests()) {
     if (name == d.name) return &d;
   }
   return nullptr;
 }
 
-const EffectWayInfo& effect_way(EffectWay way) { return EFFECT_WAYS.at(static_cast<std::size_t>(way)); }
+const EffectWayInfo& effect_way(EffectWay way) { return effect_ways().at(static_cast<std::size_t>(way)); }
 
 const EffectWayInfo* effect_way_named(const TestDescriptor& test, std::string_view name) {
   for (const EffectWay way : test.ways) {

@@ -52,12 +52,18 @@ namespace quorvan {
 
 // The tests, in the catalogue's order: those of the dialogue's modes 1 to 7,
 // then the tests only the other hosts offer.
-enum class Test { anova, twoway, blocks, paired, ftest, correlation, proportions, ttest, onesample, regression, chisq };
+enum class Test {
+  anova, twoway, blocks, paired, ftest, correlation, proportions, ttest, onesample, regression, chisq,
+  cluster, rmsea,  // power/catalogue_regressions.cpp
+};
 
 // The ways of giving a test's effect, each named as the command line's option.
 // r2_full goes with Effect::reduced (the R² of the reduced model); cell_means
 // with Effect::effects (the A·B cell means, row by row) and Effect::sd.
-enum class EffectWay { effects, range, delta, f, difference, d, c, rho, p2, f2, r2, r2_full, w, cell_means };
+enum class EffectWay {
+  effects, range, delta, f, difference, d, c, rho, p2, f2, r2, r2_full, w, cell_means,
+  rmsea1,  // power/catalogue_regressions.cpp
+};
 
 // Which effect of a two-way design is tested.
 enum class TwoWayEffect { a, b, interaction };
@@ -118,6 +124,9 @@ const ParameterSpec& r2_reduced_spec();
 std::vector<const ParameterSpec*> companion_specs();
 // The level of every test (α, default 0.05).
 const ParameterSpec& level_spec();
+// The alternative (two-sided, greater, less) and the ratio N2/N1 of the tests that take them.
+const ParameterSpec& alternative_spec();
+const ParameterSpec& ratio_spec();
 
 // A way of giving the effect as data: its name (the command line's option
 // without the dashes, "r2-full"), its kind (number, list, matrix), the domain

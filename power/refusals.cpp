@@ -179,6 +179,9 @@ std::vector<Refusal> effect_refusals(Test test, const ParameterValues& values, c
     refusals.push_back({"p2", "expects a proportion other than {p1}", RefusalShows::field_and_value,
                         shortest_text(effect.value)});
   }
+  if (effect.way == EffectWay::rmsea1 && effect.value == values.number("rmsea0")) {
+    refusals.push_back({"rmsea1", "expects an RMSEA other than {rmsea0}", RefusalShows::field_and_value});
+  }
   return refusals;
 }
 
