@@ -672,6 +672,7 @@ const ParameterSpec& r2_reduced_spec() { return R2_REDUCED; }
 const ParameterSpec& level_spec() { return LEVEL; }
 const ParameterSpec& alternative_spec() { return ALTERNATIVE; }
 const ParameterSpec& ratio_spec() { return RATIO; }
+const ParameterSpec& chi_square_df_spec() { return CHI_SQUARE_DF; }
 std::vector<const ParameterSpec*> companion_specs() { return {&SD, &R2_REDUCED}; }
 
 

@@ -127,6 +127,8 @@ const ParameterSpec& level_spec();
 // The alternative (two-sided, greater, less) and the ratio N2/N1 of the tests that take them.
 const ParameterSpec& alternative_spec();
 const ParameterSpec& ratio_spec();
+// The degrees of freedom of a chi-square statistic (chisq, rmsea).
+const ParameterSpec& chi_square_df_spec();
 
 // A way of giving the effect as data: its name (the command line's option
 // without the dashes, "r2-full"), its kind (number, list, matrix), the domain

@@ -32,9 +32,6 @@ const ParameterSpec CLUSTER_CV{.name = "cluster_cv", .kind = ParameterKind::numb
                                .symbol = "CV", .label = "CV of cluster sizes",
                                .meaning = "coefficient of variation of the cluster sizes (0: all of size M)",
                                .default_value = 0.0, .default_words = "default 0"};
-const ParameterSpec MODEL_DF{.name = "df", .kind = ParameterKind::number, .domain = POSITIVE, .symbol = "DF",
-                             .label = "Model degrees of freedom",
-                             .meaning = "degrees of freedom of the model's likelihood-ratio statistic"};
 const ParameterSpec RMSEA0{.name = "rmsea0", .kind = ParameterKind::number, .domain = {0, false, INF, true},
                            .symbol = "E0", .label = "Null RMSEA",
                            .meaning = "RMSEA under the null hypothesis: 0 for exact fit, 0.05 for close fit",
@@ -166,10 +163,11 @@ std::vector<TestDescriptor> regression_family_tests() {
               "quorvan --test cluster --cluster-size 20 --icc 0.05 --d 0.4 --power 0.8"},
       {.test = Test::rmsea, .name = "rmsea",
        .title = "fit of a structural equation model by its RMSEA, N observations",
-       .parameters = {MODEL_DF, RMSEA0}, .ways = {EffectWay::rmsea1}, .single_measure = EffectWay::rmsea1,
+       .parameters = {chi_square_df_spec(), RMSEA0}, .ways = {EffectWay::rmsea1}, .single_measure = EffectWay::rmsea1,
        .least_size = LEAST_RMSEA_SIZE, .size_counts = SizeCounts::total, .make_design = rmsea_design,
        .detectable_effect = rmsea_effect, .caption = rmsea_caption, .method = RMSEA_METHOD,
        .quantities = rmsea_quantities,
+       .meanings = {{"df", "degrees of freedom of the model's likelihood-ratio statistic"}},
        .help_notes = "Exact fit: --rmsea0 0; close fit: --rmsea1 above --rmsea0; not-close fit:\n"
               "--rmsea1 below it. The statistic is noncentral chi-square with df degrees of\n"
               "freedom and lambda = (N - 1)*df*RMSEA^2. --solve effect gives the RMSEA above\n"
