@@ -82,6 +82,10 @@ MeasureNames measure_names(EffectWay way) {
       return {"cell means", ""};
     case EffectWay::rmsea1:
       return {"RMSEA", "RMSEA at the alternative"};
+    case EffectWay::odds_ratio:
+      return {"odds ratio", "Odds ratio"};
+    case EffectWay::event_rate:
+      return {"p1", "Event rate at X = 1, p1"};
     case EffectWay::p2:
       break;
   }

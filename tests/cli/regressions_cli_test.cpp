@@ -40,6 +40,24 @@ TEST(RegressionsCommandLine, PublishedExamples) {
   EXPECT_EQ(size["design"]["rho0"].get<double>(), 0.6);
 }
 
+// p0 = 0.5 at the mean, odds ratio 1.5 per SD, two-sided 0.05, power 0.95:
+// 317 by Hsieh's formula, 337 by Demidenko's with the variance correction,
+// 355 without it.
+TEST(RegressionsCommandLine, LogisticSizesOfTheThreeMethods) {
+  const std::vector<std::pair<std::string, int>> methods = {
+      {"hsieh", 317}, {"demidenko-corrected", 337}, {"demidenko", 355}};
+  for (const auto& [method, size] : methods) {
+    const nlohmann::json answer = json_of({"--test", "logistic", "--p0", "0.5", "--odds-ratio", "1.5", "--method",
+                                           method, "--solve", "size", "--power", "0.95"});
+    EXPECT_EQ(answer["solutions"][0]["n"].get<int>(), size) << method;
+  }
+  // A binary predictor's effect as p1 is its odds ratio against p0: 0.45 against
+  // 0.3 is (0.45/0.55)/(0.3/0.7).
+  const Arguments binary = {"--test", "logistic", "--p0", "0.3", "--x-proportion", "0.4"};
+  EXPECT_NEAR(power_of(with(binary, {"--p1", "0.45"}), "150"),
+              power_of(with(binary, {"--odds-ratio", "1.9090909090909092"}), "150"), 1e-14);
+}
+
 // --solve effect gives the RMSEA on each side of rmsea0, and each reaches
 // the power at that size when fed back as --rmsea1.
 TEST(RegressionsCommandLine, DetectableRmseaOnEachSide) {
@@ -62,6 +80,8 @@ TEST(RegressionsCommandLine, BadInputIsRefused) {
       {{"--test", "cluster", "--cluster-size", "1", "--icc", "0.1", "--d", "0.6", "--power", "0.8"}, "--cluster-size"},
       {{"--test", "rmsea", "--df", "40", "--rmsea1", "0.05", "--power", "0.8"}, "--rmsea1"},
       {{"--test", "correlation", "--rho0", "1", "--rho", "0.5", "--power", "0.8"}, "--rho0"},
+      {{"--test", "logistic", "--p0", "0.5", "--x-proportion", "1", "--odds-ratio", "2", "--power", "0.8"},
+       "--x-proportion"},
   };
   for (const auto& [arguments, field] : cases) {
     const RunResult run = run_options(arguments);
