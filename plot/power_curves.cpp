@@ -84,8 +84,10 @@ MeasureNames measure_names(EffectWay way) {
       return {"RMSEA", "RMSEA at the alternative"};
     case EffectWay::odds_ratio:
       return {"odds ratio", "Odds ratio"};
-    case EffectWay::event_rate:
-      return {"p1", "Event rate at X = 1, p1"};
+    case EffectWay::rate_ratio:
+      return {"rate ratio", "Rate ratio"};
+    case EffectWay::rho2:
+      return {"rho2", "Correlation in sample 2, rho2"};
     case EffectWay::p2:
       break;
   }

@@ -9,7 +9,10 @@
 
 #include "power/cluster_trial.h"
 #include "power/correlation_null.h"
+#include "power/correlations.h"
 #include "power/logistic.h"
+#include "power/poisson_regression.h"
+#include "power/rates.h"
 #include "power/rmsea.h"
 
 namespace quorvan {
@@ -58,6 +61,39 @@ const ParameterSpec R2_OTHER{.name = "r2_other", .kind = ParameterKind::number, 
                              .label = "R2 of X on the other covariates",
                              .meaning = "R2 of the predictor on the other covariates: the size is divided by 1 - R2",
                              .default_value = 0.0, .default_words = "default 0"};
+constexpr std::array<ChoiceWord, 3> POISSON_METHODS = {
+    {{"signorini", "Signorini (1991)"},
+     {"demidenko", "Demidenko (2007), without the variance correction"},
+     {"demidenko-corrected", "Demidenko (2007), with the variance correction"}}};
+constexpr std::array<ChoiceWord, 3> NULL_VARIANCES = {
+    {{"1", "the variance at the rates as estimated"},
+     {"2", "the variance at the control rate in both groups"},
+     {"3", "the variance at the pooled rate, the maximum likelihood estimate under the null"}}};
+const ParameterSpec BASE_RATE{.name = "base_rate", .kind = ParameterKind::number, .domain = POSITIVE, .symbol = "MU0",
+                              .label = "Base rate",
+                              .meaning = "event rate per unit exposure at the reference (the predictor's mean, X = 0, "
+                                         "or group 1)"};
+const ParameterSpec EXPOSURE{.name = "exposure", .kind = ParameterKind::number, .domain = POSITIVE, .symbol = "T",
+                             .label = "Exposure", .meaning = "mean exposure (follow-up time) per subject",
+                             .default_value = 1.0, .default_words = "default 1"};
+const ParameterSpec DISPERSION{.name = "dispersion", .kind = ParameterKind::number, .domain = {0, false, INF, true},
+                               .symbol = "K", .label = "Dispersion",
+                               .meaning = "negative-binomial dispersion k: variance mu + k*mu^2 (0: Poisson)",
+                               .default_value = 0.0, .default_words = "default 0 (Poisson)"};
+const ParameterSpec NULL_VARIANCE{.name = "null_variance", .kind = ParameterKind::choice, .symbol = "1|2|3",
+                                  .label = "Null variance",
+                                  .meaning = "Zhu and Lakkis's variance under the null hypothesis",
+                                  .choices = NULL_VARIANCES, .default_value = std::string("3"),
+                                  .default_words = "default 3"};
+const ParameterSpec RHO1{.name = "rho1", .kind = ParameterKind::number, .domain = {-1, true, 1, true},
+                         .symbol = "R1", .label = "Correlation in sample 1",
+                         .meaning = "correlation in the first sample"};
+
+const ParameterSpec POISSON_METHOD{.name = "method", .kind = ParameterKind::choice,
+                                   .symbol = "signorini|demidenko|demidenko-corrected", .label = "Method",
+                                   .meaning = "the large-sample method of the power",
+                                   .choices = POISSON_METHODS, .default_value = std::string("signorini"),
+                                   .default_words = "default signorini"};
 const ParameterSpec LOGISTIC_METHOD{.name = "method", .kind = ParameterKind::choice,
                                     .symbol = "hsieh|demidenko|demidenko-corrected", .label = "Method",
                                     .meaning = "the large-sample method of the power",
@@ -112,6 +148,70 @@ Design logistic_design(const ParameterValues& p, double odds_ratio) {
   return SizedPowerDesign{std::make_shared<LogisticPower>(logistic_of(p, odds_ratio, logistic_method_of(p)))};
 }
 
+PoissonMethod poisson_method_of(const ParameterValues& p) {
+  const std::string& word = p.choice("method");
+  if (word == "demidenko") return PoissonMethod::demidenko;
+  if (word == "demidenko-corrected") return PoissonMethod::demidenko_corrected;
+  return PoissonMethod::signorini;
+}
+
+PoissonRegressionDesign poisson_of(const ParameterValues& p, double rate_ratio) {
+  Predictor predictor;
+  if (p.has("x_proportion")) predictor = {PredictorKind::binary, p.number("x_proportion")};
+  return {p.number("level"), p.number("base_rate"), rate_ratio,  p.number("exposure"), predictor,
+          p.number("r2_other"), poisson_method_of(p), alternative_of(p)};
+}
+
+Design poisson_design(const ParameterValues& p, double rate_ratio) {
+  const PoissonRegressionDesign design = poisson_of(p, rate_ratio);
+  return SizedPowerDesign{std::make_shared<PowerFunction>(
+      [design](std::int32_t n) { return poisson_regression_power(design, n); }, 1)};
+}
+
+RatesDesign rates_of(const ParameterValues& p, double rate_ratio) {
+  const auto way = static_cast<NullVariance>(p.choice("null_variance")[0] - '0');
+  return {p.number("level"), p.number("base_rate"), rate_ratio, p.number("exposure"), p.number("dispersion"),
+          p.number("ratio"), way, alternative_of(p)};
+}
+
+// Group 1 of N1, group 2 of ratio·N1 rounded up as the rows show it (the
+// formula itself takes the ratio as given).
+class RatesPower : public PowerAtSize {
+ public:
+  explicit RatesPower(const RatesDesign& design) : design_(design) {}
+  double power(std::int32_t n) const override { return rates_power(design_, n); }
+  std::optional<std::int32_t> second_size(std::int32_t n) const override { return second_group_size(design_.ratio, n); }
+
+ private:
+  RatesDesign design_;
+};
+
+Design rates_design(const ParameterValues& p, double rate_ratio) {
+  return SizedPowerDesign{std::make_shared<RatesPower>(rates_of(p, rate_ratio))};
+}
+
+IndependentCorrelationsDesign correlations_of(const ParameterValues& p, double rho2) {
+  return {p.number("level"), p.number("rho1"), rho2, p.number("ratio"), alternative_of(p)};
+}
+
+// Two samples of N1 and N2 = ratio·N1 rounded up, as the t test's rows show them.
+class CorrelationsPower : public PowerAtSize {
+ public:
+  explicit CorrelationsPower(const IndependentCorrelationsDesign& design) : design_(design) {}
+  double power(std::int32_t n) const override { return independent_correlations_power(design_, n); }
+  std::int32_t least_size() const override { return LEAST_CORRELATIONS_SIZE; }
+  std::optional<std::int32_t> second_size(std::int32_t n) const override {
+    return second_group_size(design_.ratio, n);
+  }
+
+ private:
+  IndependentCorrelationsDesign design_;
+};
+
+Design correlations_design(const ParameterValues& p, double rho2) {
+  return SizedPowerDesign{std::make_shared<CorrelationsPower>(correlations_of(p, rho2))};
+}
+
 // The smallest detectable effects.
 
 std::vector<DetectedMeasure> cluster_effect(const ParameterValues& p, std::int32_t size, double power) {
@@ -142,6 +242,41 @@ std::vector<DetectedMeasure> logistic_effect(const ParameterValues& p, std::int3
   if (alternative != Alternative::less) above = detectable_odds_ratio(logistic_of(p, 2.0, method), size, power);
   if (alternative != Alternative::greater) below = detectable_odds_ratio(logistic_of(p, 0.5, method), size, power);
   return {{"odds_ratio_above", "odds ratio above 1", above}, {"odds_ratio_below", "odds ratio below 1", below}};
+}
+
+std::vector<DetectedMeasure> ratio_measures(const std::optional<double>& above, const std::optional<double>& below) {
+  return {{"rate_ratio_above", "rate ratio above 1", above}, {"rate_ratio_below", "rate ratio below 1", below}};
+}
+
+std::vector<DetectedMeasure> poisson_effect(const ParameterValues& p, std::int32_t size, double power) {
+  const Alternative alternative = alternative_of(p);
+  std::optional<double> above, below;
+  if (alternative != Alternative::less) above = detectable_rate_ratio(poisson_of(p, 2.0), size, power);
+  if (alternative != Alternative::greater) below = detectable_rate_ratio(poisson_of(p, 0.5), size, power);
+  return ratio_measures(above, below);
+}
+
+std::vector<DetectedMeasure> rates_effect(const ParameterValues& p, std::int32_t size, double power) {
+  const Alternative alternative = alternative_of(p);
+  std::optional<double> above, below;
+  if (alternative != Alternative::less) above = detectable_rates_ratio(rates_of(p, 2.0), size, power);
+  if (alternative != Alternative::greater) below = detectable_rates_ratio(rates_of(p, 0.5), size, power);
+  return ratio_measures(above, below);
+}
+
+// ρ2 above and below ρ1 (greater: ρ1 > ρ2, so ρ2 below only).
+std::vector<DetectedMeasure> correlations_effect(const ParameterValues& p, std::int32_t size, double power) {
+  const Alternative alternative = alternative_of(p);
+  const double rho1 = p.number("rho1");
+  std::optional<double> above, below;
+  if (size >= LEAST_CORRELATIONS_SIZE) {
+    if (alternative != Alternative::greater)
+      above = detectable_second_correlation(correlations_of(p, rho1 + (1 - rho1) / 2), size, power);
+    if (alternative != Alternative::less)
+      below = detectable_second_correlation(correlations_of(p, rho1 - (1 + rho1) / 2), size, power);
+  }
+  return {{"rho2_above", "correlation in sample 2 above rho1", above},
+          {"rho2_below", "correlation in sample 2 below rho1", below}};
 }
 
 // The quantities of an answer.
@@ -199,6 +334,21 @@ std::string logistic_caption(const ParameterValues& p) {
          number_text(p.number("p0")) + ", " + logistic_method_name(logistic_method_of(p));
 }
 
+std::string poisson_caption(const ParameterValues& p) {
+  return std::string("Poisson regression, ") + (p.has("x_proportion") ? "binary" : "normal") + " predictor, " +
+         poisson_method_name(poisson_method_of(p));
+}
+
+std::string rates_caption(const ParameterValues& p) {
+  return "Two rates, base rate " + number_text(p.number("base_rate")) +
+         (p.number("dispersion") > 0 ? ", dispersion " + number_text(p.number("dispersion")) : "") + ", " +
+         rates_method_name(rates_of(p, 2.0));
+}
+
+std::string correlations_caption(const ParameterValues& p) {
+  return "Two independent correlations, rho1 = " + number_text(p.number("rho1"));
+}
+
 std::string rmsea_caption(const ParameterValues& p) {
   return "RMSEA fit test, df = " + number_text(p.number("df")) + ", rmsea0 = " + number_text(p.number("rmsea0"));
 }
@@ -233,10 +383,11 @@ std::vector<EffectWayInfo> regression_family_effect_ways() {
            "RMSEA at the alternative: above rmsea0 tests close (or exact) fit, below it not-close fit"},
           {EffectWay::odds_ratio, "odds-ratio", false, itself, ParameterKind::number, POSITIVE, "OR", "Odds ratio",
            "odds ratio per standard deviation of a normal predictor, or of X = 1 against X = 0"},
-          {EffectWay::event_rate, "p1", false,
-           [](std::int32_t, const ParameterValues& v, const Effect& e) { return odds_ratio_of(v.number("p0"), e.value); },
-           ParameterKind::number, FRACTION, "P1", "Event rate at X = 1",
-           "event rate at X = 1 of a binary predictor (the odds ratio against p0)"}};
+          {EffectWay::rate_ratio, "rate-ratio", false, itself, ParameterKind::number, POSITIVE, "RR", "Rate ratio",
+           "rate ratio per standard deviation of a normal predictor, of X = 1 against X = 0, or of group 2 "
+           "against group 1"},
+          {EffectWay::rho2, "rho2", false, itself, ParameterKind::number, Domain{-1, true, 1, true}, "R2",
+           "Correlation in sample 2", "correlation in the second sample"}};
 }
 
 std::vector<TestDescriptor> regression_family_tests() {
@@ -270,20 +421,59 @@ std::vector<TestDescriptor> regression_family_tests() {
       {.test = Test::logistic, .name = "logistic",
        .title = "one coefficient of a logistic regression by the Wald test, N in all",
        .parameters = {P0, X_PROPORTION, R2_OTHER, LOGISTIC_METHOD, alternative_spec()},
-       .ways = {EffectWay::odds_ratio, EffectWay::event_rate}, .single_measure = EffectWay::odds_ratio,
+       .ways = {EffectWay::odds_ratio}, .single_measure = EffectWay::odds_ratio,
        .least_size = 1, .size_counts = SizeCounts::total, .make_design = logistic_design,
        .detectable_effect = logistic_effect, .caption = logistic_caption,
        .method = "large-sample Wald test: Hsieh, Bloch and Larsen; Demidenko with and without the variance "
                  "correction (--method)",
        .quantities = logistic_quantities_at,
        .help_notes = "The predictor is standard normal (--odds-ratio per SD, --p0 the event rate at\n"
-              "its mean) or binary with --x-proportion (--p0 at X = 0, --odds-ratio or --p1\n"
-              "at X = 1). --r2-other divides the size by 1 - R2. --method chooses the\n"
+              "its mean) or binary with --x-proportion (--p0 at X = 0, --odds-ratio of\n"
+              "X = 1 against X = 0). --r2-other divides the size by 1 - R2. --method chooses the\n"
               "formula: hsieh (the default), demidenko, demidenko-corrected; the answer's\n"
               "quantities give the power by all three. --solve effect gives the odds ratio\n"
               "above and below 1.",
        .help_examples = "quorvan --test logistic --p0 0.5 --odds-ratio 1.5 --solve size --power 0.95\n"
-              "quorvan --test logistic --p0 0.3 --x-proportion 0.4 --p1 0.45 --power 0.8"},
+              "quorvan --test logistic --p0 0.3 --x-proportion 0.4 --odds-ratio 1.9 --power 0.8"},
+      {.test = Test::poisson, .name = "poisson",
+       .title = "one coefficient of a Poisson regression by the Wald test, N in all",
+       .parameters = {BASE_RATE, EXPOSURE, X_PROPORTION, R2_OTHER, POISSON_METHOD, alternative_spec()},
+       .ways = {EffectWay::rate_ratio}, .single_measure = EffectWay::rate_ratio, .least_size = 1,
+       .size_counts = SizeCounts::total, .make_design = poisson_design, .detectable_effect = poisson_effect,
+       .caption = poisson_caption,
+       .method = "large-sample Wald test: Signorini; Demidenko with and without the variance correction (--method)",
+       .help_notes = "The predictor is standard normal (--rate-ratio per SD, --base-rate at its\n"
+              "mean) or binary with --x-proportion (--base-rate at X = 0). Each subject has\n"
+              "the mean --exposure. --r2-other divides the size by 1 - R2. --method:\n"
+              "signorini (the default), demidenko, demidenko-corrected. --solve effect gives\n"
+              "the rate ratio above and below 1.",
+       .help_examples = "quorvan --test poisson --base-rate 0.8 --rate-ratio 1.3 --exposure 2 --power 0.9\n"
+              "quorvan --test poisson --base-rate 0.5 --x-proportion 0.3 --rate-ratio 0.7 \\\n"
+              "        --method demidenko --sizes 100:400:100"},
+      {.test = Test::rates, .name = "rates",
+       .title = "two Poisson or negative-binomial rates: groups of N1 and N2 = R*N1",
+       .parameters = {BASE_RATE, EXPOSURE, DISPERSION, ratio_spec(), NULL_VARIANCE, alternative_spec()},
+       .ways = {EffectWay::rate_ratio}, .single_measure = EffectWay::rate_ratio, .least_size = 1,
+       .size_counts = SizeCounts::first_group, .make_design = rates_design, .detectable_effect = rates_effect,
+       .caption = rates_caption, .method = "Zhu and Lakkis, the log rate ratio (--null-variance 1, 2 or 3)",
+       .help_notes = "Group 1 has --base-rate per unit exposure, group 2 --rate-ratio times it;\n"
+              "each subject is followed for --exposure; --dispersion k gives counts of\n"
+              "variance mu + k*mu^2. The power uses Zhu and Lakkis's formula with the null\n"
+              "variance of their method 1, 2 or 3 (the default). N counts group 1.",
+       .help_examples = "quorvan --test rates --base-rate 0.8 --rate-ratio 0.75 --exposure 1.2 \\\n"
+              "        --dispersion 0.4 --ratio 2 --power 0.9"},
+      {.test = Test::correlations, .name = "correlations",
+       .title = "two independent correlations by Fisher's z: samples of N1 and N2 = R*N1",
+       .parameters = {RHO1, ratio_spec(), alternative_spec()}, .ways = {EffectWay::rho2},
+       .single_measure = EffectWay::rho2, .least_size = LEAST_CORRELATIONS_SIZE,
+       .size_counts = SizeCounts::first_group, .make_design = correlations_design,
+       .detectable_effect = correlations_effect, .caption = correlations_caption,
+       .method = INDEPENDENT_CORRELATIONS_METHOD,
+       .help_notes = "Fisher's z of each sample's r is taken as normal with variance 1/(N - 3).\n"
+              "--alternative greater: rho1 above rho2. --solve effect gives rho2 above and\n"
+              "below rho1.",
+       .help_examples = "quorvan --test correlations --rho1 0.75 --rho2 0.88 --ratio 5.098 --sizes 51:51\n"
+              "quorvan --test correlations --rho1 0.3 --rho2 0.5 --power 0.8"},
   };
 }
 

@@ -27,6 +27,11 @@ double power_of(const Arguments& arguments, const std::string& size) {
 }
 
 TEST(RegressionsCommandLine, PublishedExamples) {
+  // Two independent correlations, 0.75 with 51 pairs and 0.88 with 260: 0.726352.
+  const nlohmann::json two = json_of({"--test", "correlations", "--rho1", "0.75", "--rho2", "0.88", "--ratio",
+                                      "5.098", "--sizes", "51:51"});
+  EXPECT_EQ(two["tables"][0]["rows"][0]["n2"].get<int>(), 260);
+  EXPECT_NEAR(two["tables"][0]["rows"][0]["power"].get<double>(), 0.726352, 5e-7);
   // 10 clusters of 20, ICC 0.1, d = 0.6: 0.5901684.
   EXPECT_NEAR(power_of({"--test", "cluster", "--cluster-size", "20", "--icc", "0.1", "--d", "0.6"}, "10"), 0.5901684,
               5e-8);
@@ -51,11 +56,6 @@ TEST(RegressionsCommandLine, LogisticSizesOfTheThreeMethods) {
                                            method, "--solve", "size", "--power", "0.95"});
     EXPECT_EQ(answer["solutions"][0]["n"].get<int>(), size) << method;
   }
-  // A binary predictor's effect as p1 is its odds ratio against p0: 0.45 against
-  // 0.3 is (0.45/0.55)/(0.3/0.7).
-  const Arguments binary = {"--test", "logistic", "--p0", "0.3", "--x-proportion", "0.4"};
-  EXPECT_NEAR(power_of(with(binary, {"--p1", "0.45"}), "150"),
-              power_of(with(binary, {"--odds-ratio", "1.9090909090909092"}), "150"), 1e-14);
 }
 
 // --solve effect gives the RMSEA on each side of rmsea0, and each reaches
@@ -82,6 +82,9 @@ TEST(RegressionsCommandLine, BadInputIsRefused) {
       {{"--test", "correlation", "--rho0", "1", "--rho", "0.5", "--power", "0.8"}, "--rho0"},
       {{"--test", "logistic", "--p0", "0.5", "--x-proportion", "1", "--odds-ratio", "2", "--power", "0.8"},
        "--x-proportion"},
+      {{"--test", "logistic", "--p0", "0.5", "--odds-ratio", "1", "--power", "0.8"}, "--odds-ratio"},
+      {{"--test", "poisson", "--base-rate", "0.5", "--rate-ratio", "1", "--power", "0.8"}, "--rate-ratio"},
+      {{"--test", "rates", "--base-rate", "0.5", "--rate-ratio", "1", "--power", "0.8"}, "--rate-ratio"},
   };
   for (const auto& [arguments, field] : cases) {
     const RunResult run = run_options(arguments);
