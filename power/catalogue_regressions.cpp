@@ -449,7 +449,7 @@ std::vector<TestDescriptor> regression_family_tests() {
               "the rate ratio above and below 1.",
        .help_examples = "quorvan --test poisson --base-rate 0.8 --rate-ratio 1.3 --exposure 2 --power 0.9\n"
               "quorvan --test poisson --base-rate 0.5 --x-proportion 0.3 --rate-ratio 0.7 \\\n"
-              "        --method demidenko --sizes 100:400:100"},
+              "        --sizes 100:400:100"},
       {.test = Test::rates, .name = "rates",
        .title = "two Poisson or negative-binomial rates: groups of N1 and N2 = R*N1",
        .parameters = {BASE_RATE, EXPOSURE, DISPERSION, ratio_spec(), NULL_VARIANCE, alternative_spec()},
