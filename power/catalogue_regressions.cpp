@@ -406,7 +406,7 @@ std::vector<TestDescriptor> regression_family_tests() {
        .help_examples = "quorvan --test cluster --cluster-size 20 --icc 0.1 --d 0.6 --sizes 10:10\n"
               "quorvan --test cluster --cluster-size 20 --icc 0.05 --d 0.4 --power 0.8"},
       {.test = Test::rmsea, .name = "rmsea",
-       .title = "fit of a structural equation model by its RMSEA, N observations",
+       .title = "fit of a structural equation model by its RMSEA, N in all",
        .parameters = {chi_square_df_spec(), RMSEA0}, .ways = {EffectWay::rmsea1}, .single_measure = EffectWay::rmsea1,
        .least_size = LEAST_RMSEA_SIZE, .size_counts = SizeCounts::total, .make_design = rmsea_design,
        .detectable_effect = rmsea_effect, .caption = rmsea_caption, .method = RMSEA_METHOD,
@@ -419,7 +419,7 @@ std::vector<TestDescriptor> regression_family_tests() {
        .help_examples = "quorvan --test rmsea --df 40 --rmsea0 0.05 --rmsea1 0.08 --sizes 200:200\n"
               "quorvan --test rmsea --df 40 --rmsea0 0.05 --rmsea1 0.01 --power 0.8"},
       {.test = Test::logistic, .name = "logistic",
-       .title = "one coefficient of a logistic regression by the Wald test, N in all",
+       .title = "a logistic regression coefficient by the Wald test, N in all",
        .parameters = {P0, X_PROPORTION, R2_OTHER, LOGISTIC_METHOD, alternative_spec()},
        .ways = {EffectWay::odds_ratio}, .single_measure = EffectWay::odds_ratio,
        .least_size = 1, .size_counts = SizeCounts::total, .make_design = logistic_design,
@@ -436,7 +436,7 @@ std::vector<TestDescriptor> regression_family_tests() {
        .help_examples = "quorvan --test logistic --p0 0.5 --odds-ratio 1.5 --solve size --power 0.95\n"
               "quorvan --test logistic --p0 0.3 --x-proportion 0.4 --odds-ratio 1.9 --power 0.8"},
       {.test = Test::poisson, .name = "poisson",
-       .title = "one coefficient of a Poisson regression by the Wald test, N in all",
+       .title = "a Poisson regression coefficient by the Wald test, N in all",
        .parameters = {BASE_RATE, EXPOSURE, X_PROPORTION, R2_OTHER, POISSON_METHOD, alternative_spec()},
        .ways = {EffectWay::rate_ratio}, .single_measure = EffectWay::rate_ratio, .least_size = 1,
        .size_counts = SizeCounts::total, .make_design = poisson_design, .detectable_effect = poisson_effect,
@@ -451,7 +451,7 @@ std::vector<TestDescriptor> regression_family_tests() {
               "quorvan --test poisson --base-rate 0.5 --x-proportion 0.3 --rate-ratio 0.7 \\\n"
               "        --sizes 100:400:100"},
       {.test = Test::rates, .name = "rates",
-       .title = "two Poisson or negative-binomial rates: groups of N1 and N2 = R*N1",
+       .title = "two Poisson or negative-binomial rates: N1 and N2 = R*N1",
        .parameters = {BASE_RATE, EXPOSURE, DISPERSION, ratio_spec(), NULL_VARIANCE, alternative_spec()},
        .ways = {EffectWay::rate_ratio}, .single_measure = EffectWay::rate_ratio, .least_size = 1,
        .size_counts = SizeCounts::first_group, .make_design = rates_design, .detectable_effect = rates_effect,
@@ -463,7 +463,7 @@ std::vector<TestDescriptor> regression_family_tests() {
        .help_examples = "quorvan --test rates --base-rate 0.8 --rate-ratio 0.75 --exposure 1.2 \\\n"
               "        --dispersion 0.4 --ratio 2 --power 0.9"},
       {.test = Test::correlations, .name = "correlations",
-       .title = "two independent correlations by Fisher's z: samples of N1 and N2 = R*N1",
+       .title = "two independent correlations (Fisher's z): N1 and N2 = R*N1",
        .parameters = {RHO1, ratio_spec(), alternative_spec()}, .ways = {EffectWay::rho2},
        .single_measure = EffectWay::rho2, .least_size = LEAST_CORRELATIONS_SIZE,
        .size_counts = SizeCounts::first_group, .make_design = correlations_design,
