@@ -85,7 +85,12 @@ double round_effect_parameter(const RoundSettings& s, const Effect& effect) {
 }
 
 Design round_design(const RoundSettings& s, double effect_parameter) {
-  return round_test(s).make_design(round_parameters(s), effect_parameter);
+  Design design = round_test(s).make_design(round_parameters(s), effect_parameter);
+  // The dialogue's proportions table keeps its classic formula.
+  if (auto* proportions = std::get_if<ProportionsDesign>(&design)) {
+    proportions->method = ProportionsMethod::dialogue_classic;
+  }
+  return design;
 }
 
 void write_round_table(const RoundSettings& s, const Design& design, const WorkLimits& limits) {

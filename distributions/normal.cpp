@@ -2,7 +2,6 @@
 
 #include <boost/math/special_functions/erf.hpp>
 #include <cmath>
-#include <numbers>
 
 #include "distributions/boost_policy.h"
 #include "distributions/routine_failure.h"
@@ -83,15 +82,14 @@ double normal_quantile(double p) {
   return p < 0.5 ? -magnitude : magnitude;
 }
 
-}  // namespace quorvan
+double normal_upper_point(double level) {
+  if (!(level > 0.0 && level < 1.0)) throw RoutineFailure(51);
+  return std::sqrt(2.0) * boost::math::erfc_inv(2.0 * level, DoublePolicy());
+}
 
-namespace quorvan {
-
-double standard_normal_cdf(double x) { return 0.5 * boost::math::erfc(-x / std::numbers::sqrt2, DoublePolicy()); }
-
-double standard_normal_upper_point(double p) {
-  if (!(p > 0.0 && p < 1.0)) throw RoutineFailure(51);
-  return std::numbers::sqrt2 * boost::math::erfc_inv(2.0 * p, DoublePolicy());
+double normal_probability_below(double x) {
+  if (std::isnan(x)) return x;
+  return 0.5 * boost::math::erfc(-x / std::sqrt(2.0), DoublePolicy());
 }
 
 }  // namespace quorvan

@@ -26,14 +26,18 @@ bool normal_quantile_in_range(double p);
 // form of the callers not yet moved to the two above.
 double normal_quantile(double p, std::int32_t& fault);
 
-// Φ(x) = P(Z < x), and the upper point z with P(Z > z) = p, to full double
-// precision: Boost.Math's erfc and its inverse (Φ(x) = erfc(−x/√2)/2,
-// z = √2·erfc⁻¹(2p)), for the methods whose published formulas are written
-// in Φ and its points, so that their answers are the formulas' to the last
-// digits. Domain: any x; 0 < p < 1. Accuracy: a few units of rounding
-// (Boost.Math's tables). Fails: RoutineFailure with code 51 for p outside
-// (0, 1) or NaN.
-double standard_normal_cdf(double x);
-double standard_normal_upper_point(double p);
+// The precise pair, for the powers that must hold at every level down to
+// 1e-300 (power/proportions_power.h):
+// normal_upper_point(level) is the z with P(Z > z) = level, taken from the
+//   tail itself (never from 1 − level, which rounds to 1 below 1.1e-16).
+//   Method: z = √2·erfc⁻¹(2·level), Boost.Math's inverse complementary error
+//   function. Domain: 0 < level < 1. Accuracy: within a few units in the last
+//   place (Boost.Math's published error of erfc_inv). Fails: RoutineFailure
+//   with code 51 for a level outside (0, 1) or NaN.
+// normal_probability_below(x) is P(Z < x) = erfc(−x/√2)/2 (Boost.Math), to a
+//   few units in the last place relative, also deep in the lower tail; every
+//   real x, NaN gives NaN.
+double normal_upper_point(double level);
+double normal_probability_below(double x);
 
 }  // namespace quorvan

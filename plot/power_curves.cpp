@@ -79,7 +79,12 @@ MeasureNames measure_names(EffectWay way) {
     case EffectWay::w:
       return {"Cohen's w", "Cohen's w"};
     case EffectWay::cell_means:
+    case EffectWay::measure_means:
       return {"cell means", ""};
+    case EffectWay::eta2:
+      return {"eta squared", ""};
+    case EffectWay::partial_eta2:
+      return {"partial eta squared", ""};
     case EffectWay::rmsea1:
       return {"RMSEA", "RMSEA at the alternative"};
     case EffectWay::odds_ratio:

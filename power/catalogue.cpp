@@ -5,9 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "distributions/noncentral_t.h"
 #include "power/detectable_effect.h"
+#include "power/catalogue_repeated.h"
 #include "power/catalogue_regressions.h"
 #include "power/power_function_table.h"
 
@@ -121,6 +123,15 @@ const ParameterSpec NO_CORRECTION{
     .name = "no_correction", .kind = ParameterKind::flag, .label = "Without continuity correction",
     .meaning = "the plain normal approximation, without the continuity correction", .default_value = false,
     .default_words = "corrected when left out"};
+constexpr std::array<ChoiceWord, 3> PROPORTIONS_METHODS = {
+    {{"corrected", "normal approximation with the continuity correction"},
+     {"uncorrected", "normal approximation without it (the plain z test)"},
+     {"arcsine", "normal approximation of 2 arcsin sqrt(p) (Cohen's h)"}}};
+const ParameterSpec PROPORTIONS_METHOD{
+    .name = "method", .kind = ParameterKind::choice, .symbol = "M", .label = "Method",
+    .meaning = "the method of the power: the normal approximation with the continuity correction, without it "
+               "(as {no_correction}), or the arcsine transformation (Cohen's h)",
+    .choices = PROPORTIONS_METHODS, .default_value = std::string("corrected"), .default_words = "default corrected"};
 const ParameterSpec PREDICTORS{.name = "predictors", .kind = ParameterKind::whole, .domain = POSITIVE_WHOLE,
                                .symbol = "P", .label = "Predictors", .meaning = "predictors in the full model"};
 const ParameterSpec TESTED{.name = "tested", .kind = ParameterKind::whole, .domain = POSITIVE_WHOLE, .symbol = "Q",
@@ -141,8 +152,8 @@ const ParameterSpec R2_REDUCED{
     .label = "R2 of the reduced model",
     .meaning = "R2 of the reduced model, without the Q predictors tested, with {r2_full}"};
 
-// In the order of the enum EffectWay, then each family's (effect_ways).
-const std::array<EffectWayInfo, 14> CORE_EFFECT_WAYS = {{
+// In the order of the enum EffectWay.
+const std::array<EffectWayInfo, 14> EFFECT_WAYS = {{
     {EffectWay::effects, "effects", true, from_effects, ParameterKind::list, ANY_NUMBER, "E1,...,EK", "Effects",
      "the effect of each group (twoway: of each level of the factor tested), with {sd}",
      "K numbers separated by commas, not all equal (at most 50)"},
@@ -245,9 +256,17 @@ Design correlation(const ParameterValues& p, double rho) {
   return CorrelationDesign{p.number("level"), rho, alternative_of(p)};
 }
 
+// The method chosen; no_correction turns the default into the uncorrected one.
+ProportionsMethod proportions_method_of(const ParameterValues& p) {
+  const std::string& word = p.choice("method");
+  if (word == "arcsine") return ProportionsMethod::arcsine;
+  if (word == "uncorrected" || p.flag("no_correction")) return ProportionsMethod::uncorrected;
+  return ProportionsMethod::corrected;
+}
+
 Design proportions(const ParameterValues& p, double p2) {
   return make_proportions_design(p.number("level"), p.number("p1"), p2, p.number("ratio"), alternative_of(p),
-                                 !p.flag("no_correction"));
+                                 proportions_method_of(p));
 }
 
 // The smallest detectable effects.
@@ -350,7 +369,8 @@ std::vector<DetectedMeasure> correlation_effect(const ParameterValues& p, std::i
 
 std::vector<DetectedMeasure> proportions_effect(const ParameterValues& p, std::int32_t size, double power) {
   const DetectableProportions p2 =
-      detectable_second_proportion(p.number("level"), p.number("p1"), p.number("ratio"), size, power, {}, {alternative_of(p), !p.flag("no_correction")});
+      detectable_second_proportion(p.number("level"), p.number("p1"), p.number("ratio"), size, power, {},
+                                   {alternative_of(p), proportions_method_of(p)});
   return {{"p2_above", "proportion in group 2, above P1", p2.above},
           {"p2_below", "proportion in group 2, below P1", p2.below}};
 }
@@ -452,10 +472,35 @@ void regression_check(const ParameterValues& p, std::vector<Refusal>& refusals) 
   }
 }
 
+void proportions_check(const ParameterValues& p, std::vector<Refusal>& refusals) {
+  if (p.flag("no_correction") && p.choice("method") == "arcsine") {
+    refusals.push_back({"no_correction", "goes with the normal approximation, not {method} arcsine",
+                        RefusalShows::design});
+  }
+}
+
+// The power of each method at the size, side by side, so that a reader of
+// another convention's number sees where it differs.
+std::vector<NamedQuantity> proportions_quantities(const ParameterValues& /*p*/, const Design& design,
+                                                  std::int32_t size) {
+  const auto* chosen = std::get_if<ProportionsDesign>(&design);
+  if (!chosen) return {};
+  std::vector<NamedQuantity> powers;
+  for (const auto& [name, method] : {std::pair{"power_corrected", ProportionsMethod::corrected},
+                                     std::pair{"power_uncorrected", ProportionsMethod::uncorrected},
+                                     std::pair{"power_arcsine", ProportionsMethod::arcsine}}) {
+    ProportionsDesign other = *chosen;
+    other.method = method;
+    powers.push_back({name, std::string("power by the ") + proportions_method_name(method),
+                      proportions_power(other, size)});
+  }
+  return powers;
+}
+
 const std::string_view WITHIN_CELL_SD = "within-cell standard deviation, with {effects} or {range}";
 
-// In the order of the enum Test, then each family's (tests).
-const std::array<TestDescriptor, 11> CORE_TESTS = {{
+// In the order of the enum Test.
+const std::array<TestDescriptor, 11> TESTS = {{
     {.test = Test::anova, .name = "anova", .title = "one-way analysis of variance: K groups of N",
      .parameters = {GROUPS}, .ways = VARIANCE_WAYS, .single_measure = EffectWay::f, .least_size = 1,
      .size_counts = SizeCounts::per_cell, .make_design = one_way, .detectable_effect = one_way_effect,
@@ -538,12 +583,14 @@ const std::array<TestDescriptor, 11> CORE_TESTS = {{
             "        --power 0.8\n"
             "quorvan --test correlation --solve effect --size 50 --power 0.8"},
     {.test = Test::proportions, .name = "proportions",
-     .title = "two proportions, normal approximation with continuity correction",
-     .parameters = {P1, RATIO, ALTERNATIVE, NO_CORRECTION}, .ways = {EffectWay::p2}, .single_measure = EffectWay::p2,
-     .least_size = 1, .size_counts = SizeCounts::first_group, .make_design = proportions,
-     .detectable_effect = proportions_effect, .caption = proportions_caption,
-     .method = "normal approximation with continuity correction",
+     .title = "two proportions: normal approximation or arcsine",
+     .parameters = {P1, RATIO, ALTERNATIVE, NO_CORRECTION, PROPORTIONS_METHOD}, .ways = {EffectWay::p2},
+     .single_measure = EffectWay::p2, .least_size = 1, .size_counts = SizeCounts::first_group,
+     .make_design = proportions, .detectable_effect = proportions_effect, .caption = proportions_caption,
+     .method = "normal approximation with continuity correction, without it, or arcsine (Cohen's h), by --method",
+     .check = proportions_check, .quantities = proportions_quantities,
      .help_notes = "Rows show both group sizes: N1 and N2 = R*N1 rounded up.\n"
+            "--method corrected (the default), uncorrected (as --no-correction) or arcsine.\n"
             "--solve effect gives the P2 above P1 and the P2 below P1.\n"
             "--plot-against effect plots power against P2 (P2 = P1 itself is left out).",
      .help_examples = "quorvan --test proportions --p1 0.5 --p2 0.7 --power 0.8\n"
@@ -676,29 +723,29 @@ const ParameterSpec& chi_square_df_spec() { return CHI_SQUARE_DF; }
 std::vector<const ParameterSpec*> companion_specs() { return {&SD, &R2_REDUCED}; }
 
 
-namespace {
-
-// The core entries followed by a family's, in the order of their enums.
-template <typename Entry, std::size_t N>
-std::vector<Entry> joined(const std::array<Entry, N>& core, std::vector<Entry> family) {
-  std::vector<Entry> all(core.begin(), core.end());
-  all.insert(all.end(), family.begin(), family.end());
-  return all;
+// Every test: the table above, then each family's entries, in the order of the enum Test.
+const std::vector<TestDescriptor>& all_tests() {
+  static const std::vector<TestDescriptor> tests = [] {
+    std::vector<TestDescriptor> all(TESTS.begin(), TESTS.end());
+    for (TestDescriptor& d : repeated_measures_tests()) all.push_back(std::move(d));
+    for (TestDescriptor& d : regression_family_tests()) all.push_back(std::move(d));
+    return all;
+  }();
+  return tests;
 }
 
-const std::vector<TestDescriptor>& tests() {
-  static const std::vector<TestDescriptor> all = joined(CORE_TESTS, regression_family_tests());
-  return all;
+// Every effect way, in the order of the enum EffectWay.
+const std::vector<EffectWayInfo>& all_ways() {
+  static const std::vector<EffectWayInfo> ways = [] {
+    std::vector<EffectWayInfo> all(EFFECT_WAYS.begin(), EFFECT_WAYS.end());
+    for (const EffectWayInfo& w : repeated_measures_ways()) all.push_back(w);
+    for (const EffectWayInfo& w : regression_family_effect_ways()) all.push_back(w);
+    return all;
+  }();
+  return ways;
 }
 
-const std::vector<EffectWayInfo>& effect_ways() {
-  static const std::vector<EffectWayInfo> all = joined(CORE_EFFECT_WAYS, regression_family_effect_ways());
-  return all;
-}
-
-}  // namespace
-
-std::span<const TestDescriptor> catalogue() { return tests(); }
+std::span<const TestDescriptor> catalogue() { return all_tests(); }
 
 const char* size_counts_name(SizeCounts counts) {
   switch (counts) {
@@ -744,16 +791,16 @@ SizeWords size_words(SizeCounts counts) {
   return {"Sample size per cell", " per cell"};
 }
 
-const TestDescriptor& descriptor(Test test) { return tests().at(static_cast<std::size_t>(test)); }
+const TestDescriptor& descriptor(Test test) { return all_tests().at(static_cast<std::size_t>(test)); }
 
 const TestDescriptor* descriptor_named(std::string_view name) {
-  for (const TestDescriptor& d : tests()) {
+  for (const TestDescriptor& d : all_tests()) {
     if (name == d.name) return &d;
   }
   return nullptr;
 }
 
-const EffectWayInfo& effect_way(EffectWay way) { return effect_ways().at(static_cast<std::size_t>(way)); }
+const EffectWayInfo& effect_way(EffectWay way) { return all_ways().at(static_cast<std::size_t>(way)); }
 
 const EffectWayInfo* effect_way_named(const TestDescriptor& test, std::string_view name) {
   for (const EffectWay way : test.ways) {

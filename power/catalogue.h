@@ -54,6 +54,7 @@ namespace quorvan {
 // then the tests only the other hosts offer.
 enum class Test {
   anova, twoway, blocks, paired, ftest, correlation, proportions, ttest, onesample, regression, chisq,
+  rmanova, ancova,
   cluster, rmsea, logistic, poisson, rates, correlations,  // power/catalogue_regressions.cpp
 };
 
@@ -62,6 +63,7 @@ enum class Test {
 // with Effect::effects (the A·B cell means, row by row) and Effect::sd.
 enum class EffectWay {
   effects, range, delta, f, difference, d, c, rho, p2, f2, r2, r2_full, w, cell_means,
+  eta2, partial_eta2, measure_means,
   rmsea1, odds_ratio, rate_ratio, rho2,  // power/catalogue_regressions.cpp
 };
 

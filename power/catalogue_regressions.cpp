@@ -89,14 +89,20 @@ const ParameterSpec RHO1{.name = "rho1", .kind = ParameterKind::number, .domain 
                          .symbol = "R1", .label = "Correlation in sample 1",
                          .meaning = "correlation in the first sample"};
 
+// Tests that share a parameter's name share its description
+// (tests/power/catalogue_test.cpp): "method" is described as the proportions
+// test describes it, and each test here states its own meaning (meanings).
+constexpr std::string_view SHARED_METHOD_MEANING =
+    "the method of the power: the normal approximation with the continuity correction, without it "
+    "(as {no_correction}), or the arcsine transformation (Cohen's h)";
 const ParameterSpec POISSON_METHOD{.name = "method", .kind = ParameterKind::choice,
                                    .symbol = "signorini|demidenko|demidenko-corrected", .label = "Method",
-                                   .meaning = "the large-sample method of the power",
+                                   .meaning = SHARED_METHOD_MEANING,
                                    .choices = POISSON_METHODS, .default_value = std::string("signorini"),
                                    .default_words = "default signorini"};
 const ParameterSpec LOGISTIC_METHOD{.name = "method", .kind = ParameterKind::choice,
                                     .symbol = "hsieh|demidenko|demidenko-corrected", .label = "Method",
-                                    .meaning = "the large-sample method of the power",
+                                    .meaning = SHARED_METHOD_MEANING,
                                     .choices = LOGISTIC_METHODS, .default_value = std::string("hsieh"),
                                     .default_words = "default hsieh"};
 
@@ -427,6 +433,7 @@ std::vector<TestDescriptor> regression_family_tests() {
        .method = "large-sample Wald test: Hsieh, Bloch and Larsen; Demidenko with and without the variance "
                  "correction (--method)",
        .quantities = logistic_quantities_at,
+       .meanings = {{"method", "the large-sample formula of the power"}},
        .help_notes = "The predictor is standard normal (--odds-ratio per SD, --p0 the event rate at\n"
               "its mean) or binary with --x-proportion (--p0 at X = 0, --odds-ratio of\n"
               "X = 1 against X = 0). --r2-other divides the size by 1 - R2. --method chooses the\n"
@@ -442,6 +449,7 @@ std::vector<TestDescriptor> regression_family_tests() {
        .size_counts = SizeCounts::total, .make_design = poisson_design, .detectable_effect = poisson_effect,
        .caption = poisson_caption,
        .method = "large-sample Wald test: Signorini; Demidenko with and without the variance correction (--method)",
+       .meanings = {{"method", "the large-sample formula of the power"}},
        .help_notes = "The predictor is standard normal (--rate-ratio per SD, --base-rate at its\n"
               "mean) or binary with --x-proportion (--base-rate at X = 0). Each subject has\n"
               "the mean --exposure. --r2-other divides the size by 1 - R2. --method:\n"

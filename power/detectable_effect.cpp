@@ -245,7 +245,7 @@ std::optional<double> detectable_proportion_on_side(double level, double p1, dou
   const auto second_at = [&](double t) { return above ? p1 + scale.effect(t) : scale.remainder(t); };
   const auto margin = [&](double second) {
     const ProportionsDesign design =
-        make_proportions_design(level, p1, second, ratio, test.alternative, test.corrected);
+        make_proportions_design(level, p1, second, ratio, test.alternative, test.method);
     return proportions_power(design, first_size) - power;
   };
   return smallest_reaching_effect(second_at, margin, Axis{lowest, highest, lowest}, stop);

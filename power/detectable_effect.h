@@ -47,6 +47,7 @@
 #include <optional>
 
 #include "power/f_test.h"
+#include "power/proportions_power.h"
 
 namespace quorvan {
 
@@ -130,11 +131,11 @@ struct DetectableProportions {
 };
 
 // Each side is searched outward from d0 = (r + 1)/(2·r·N1), the distance
-// |p2 − p1| at which N1 is half the continuity correction c, where the
-// effective size is 0. Nearer to p1 the correction's effective size
-// (2·N1 − c)²/(4·N1) grows again as the distance shrinks, so the formula's
-// power rises towards p1 without describing the test; that stretch is not
-// searched. Outward from d0 the power need not
+// |p2 − p1| at which N1 is half the continuity correction c: there the
+// correction cancels the difference, and nearer to p1 the corrected power
+// stays below its value at d0 (about α/2), so that stretch is not searched
+// (for the uncorrected and arcsine methods it holds powers between α/2 and
+// the one at d0, which the search leaves out too). Outward from d0 the power need not
 // rise all the way (near 0 or 1 it can fall again), so the search starts at
 // d0 and doubles the odds of the distance, and the answer is the first
 // crossing of the power over that grid.
@@ -145,11 +146,11 @@ struct DetectableProportions {
 // α/2 when the two groups' variances are alike). A power that is not a
 // number (designs beyond about 1e154, see proportions_power) does not reach.
 // Fails: never (the normal routines have no failure).
-// The alternative and the correction of the proportions test searched
+// The alternative and the method of the proportions test searched
 // (a one-sided test reaches the power on the side of its alternative only).
 struct ProportionsTest {
   Alternative alternative = Alternative::two_sided;
-  bool corrected = true;
+  ProportionsMethod method = ProportionsMethod::corrected;
 };
 DetectableProportions detectable_second_proportion(double level, double p1, double ratio, std::int32_t first_size,
                                                    double power, const StopRequested& stop = {},

@@ -13,7 +13,7 @@ namespace quorvan {
 // Φ((shift − z(α/2))/spread) + Φ((−shift − z(α/2))/spread), greater
 // Φ((shift − z(α))/spread), less Φ((−shift − z(α))/spread), z(p) the upper
 // p point. Domain: 0 < level < 1, spread > 0. Accuracy: that of
-// standard_normal_cdf, a few units of rounding.
+// normal_probability_below, a few units of rounding.
 // Fails: RoutineFailure with code 51 for a level outside (0, 1).
 double normal_test_power(double level, Alternative alternative, double shift, double spread = 1.0);
 

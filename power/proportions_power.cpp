@@ -1,5 +1,6 @@
 #include "power/proportions_power.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "distributions/normal.h"
@@ -16,26 +17,97 @@ std::optional<std::int32_t> rounded_up_size(double size) {
   return static_cast<std::int32_t>(shifted);
 }
 
-// z(1 − α/2), the critical deviate of the two-sided test (z(1 − α) of a
-// one-sided one); 0 for a level below about 2e-16, where 1 − α/2 rounds to
-// 1, outside the quantile's range.
-double critical_deviate(const ProportionsDesign& design) {
+// The one-sided level, or α/2 for the two-sided test.
+double tail_level(const ProportionsDesign& design) {
+  return design.alternative == Alternative::two_sided ? design.level / 2 : design.level;
+}
+
+// Δ, the difference on the side of the alternative (negative when p2 lies
+// on the other side), or |p2 − p1| for the two-sided test.
+double signed_difference(const ProportionsDesign& design, double first, double second) {
+  switch (design.alternative) {
+    case Alternative::greater:
+      return second - first;
+    case Alternative::less:
+      return first - second;
+    case Alternative::two_sided:
+      break;
+  }
+  return std::fabs(second - first);
+}
+
+// √((r + 1)·p̄·(1 − p̄)) and √(r·p1·(1 − p1) + p2·(1 − p2)): the standard
+// deviations of √(r·N1)·(p̂2 − p̂1) under the null and the alternative.
+double null_deviation(const ProportionsDesign& design) {
+  return std::sqrt((design.ratio + 1) * design.pooled * (1 - design.pooled));
+}
+
+double alternative_deviation(const ProportionsDesign& design) {
+  return std::sqrt(design.ratio * design.first * (1 - design.first) + design.second * (1 - design.second));
+}
+
+double normal_approximation_power(const ProportionsDesign& design, std::int32_t first_size) {
+  const double scale = std::sqrt(design.ratio * first_size);  // √(r·N1)
+  const double correction = design.method == ProportionsMethod::corrected ? (design.ratio + 1) / (2 * scale) : 0;
+  const double x = (signed_difference(design, design.first, design.second) * scale - correction -
+                    normal_upper_point(tail_level(design)) * null_deviation(design)) /
+                   alternative_deviation(design);
+  return normal_probability_below(x);
+}
+
+double arcsine_power(const ProportionsDesign& design, std::int32_t first_size) {
+  const double h = signed_difference(design, 2 * std::asin(std::sqrt(design.first)),
+                                     2 * std::asin(std::sqrt(design.second)));
+  const double x = h * std::sqrt(first_size * (design.ratio / (design.ratio + 1))) -
+                   normal_upper_point(tail_level(design));
+  return normal_probability_below(x);
+}
+
+// The console dialogue's classic formula, with AS 66 and AS 70; the
+// quantile of 1 − α/2 is 0 below a level of about 2e-16.
+double classic_critical_deviate(const ProportionsDesign& design) {
   if (design.alternative != Alternative::two_sided) return normal_quantile(1 - design.level);
   return normal_quantile(1 - design.level / 2);
 }
 
-// d, or for a one-sided test the difference on the side of its alternative
-// (negative when p2 lies on the other side).
-double tested_difference(const ProportionsDesign& design) {
-  switch (design.alternative) {
-    case Alternative::greater:
-      return design.second - design.first;
-    case Alternative::less:
-      return design.first - design.second;
-    case Alternative::two_sided:
-      break;
-  }
-  return design.difference;
+double classic_power(const ProportionsDesign& design, std::int32_t first_size) {
+  const double r = design.ratio;
+  const double c = design.correction;
+  const double n1 = first_size;
+  double effective = n1 - c + c * c / (4 * n1);
+  if (effective < 0) effective = 0;  // rounding near N1 = c/2, where it is exactly 0
+  const double x = (classic_critical_deviate(design) * null_deviation(design) -
+                    signed_difference(design, design.first, design.second) * std::sqrt(r * effective)) /
+                   alternative_deviation(design);
+  return normal_tail(x, true);
+}
+
+std::optional<std::int32_t> classic_first_size(const ProportionsDesign& design, double target) {
+  const double r = design.ratio;
+  const double c = design.correction;
+  const double z_beta = normal_quantile(1 - target);  // 0 where 1 − target leaves the quantile's range
+  const double difference = signed_difference(design, design.first, design.second);
+  if (!(difference > 0)) return std::nullopt;
+  const double x = (classic_critical_deviate(design) * null_deviation(design) - z_beta * alternative_deviation(design)) /
+                   (std::sqrt(r) * difference);
+  const double uncorrected = x * x;
+  if (uncorrected == 0) return rounded_up_size(c / 2);  // the correction's limit; 2c/0 is undefined
+  const double root = 1 + std::sqrt(1 + 2 * c / uncorrected);
+  return rounded_up_size((uncorrected / 4) * (root * root));
+}
+
+// The size up to which the power rises: the largest sample size, or for a
+// one-sided test against the other side the peak (c/2 corrected, where
+// −|Δ|·√(r·N1) − k is largest; 1 otherwise), whichever of the two whole
+// sizes around it has the higher power.
+std::int32_t rising_until(const ProportionsDesign& design) {
+  if (signed_difference(design, design.first, design.second) > 0) return LARGEST_SAMPLE_SIZE;
+  if (design.method != ProportionsMethod::corrected) return 1;
+  const double peak = design.correction / 2;
+  if (!(peak < LARGEST_SAMPLE_SIZE)) return LARGEST_SAMPLE_SIZE;
+  const auto below = static_cast<std::int32_t>(std::max(1.0, std::floor(peak)));
+  const std::int32_t above = below + 1;
+  return proportions_power(design, above) > proportions_power(design, below) ? above : below;
 }
 
 }  // namespace
@@ -49,46 +121,57 @@ ProportionsDesign make_proportions_design(double level, double first, double sec
 }
 
 ProportionsDesign make_proportions_design(double level, double first, double second, double ratio,
-                                          Alternative alternative, bool corrected) {
+                                          Alternative alternative, ProportionsMethod method) {
   ProportionsDesign design = make_proportions_design(level, first, second, ratio);
   design.alternative = alternative;
-  design.corrected = corrected;
+  design.method = method;
   return design;
 }
 
+ProportionsDesign make_proportions_design(double level, double first, double second, double ratio,
+                                          Alternative alternative, bool corrected) {
+  return make_proportions_design(level, first, second, ratio, alternative,
+                                 corrected ? ProportionsMethod::corrected : ProportionsMethod::uncorrected);
+}
+
+const char* proportions_method_name(ProportionsMethod method) {
+  switch (method) {
+    case ProportionsMethod::corrected:
+      return "normal approximation, continuity corrected";
+    case ProportionsMethod::uncorrected:
+      return "normal approximation";
+    case ProportionsMethod::arcsine:
+      return "arcsine (Cohen's h)";
+    case ProportionsMethod::dialogue_classic:
+      break;
+  }
+  return "normal approximation, continuity corrected (classic)";
+}
+
 double proportions_power(const ProportionsDesign& design, std::int32_t first_size) {
-  const double r = design.ratio;
-  const double p1 = design.first;
-  const double p2 = design.second;
-  const double pooled = design.pooled;
-  const double c = design.correction;
-  const double n1 = first_size;
-  double effective = design.corrected ? n1 - c + c * c / (4 * n1) : n1;
-  if (effective < 0) effective = 0;  // rounding near N1 = c/2, where it is exactly 0
-  const double x = (critical_deviate(design) * std::sqrt((r + 1) * pooled * (1 - pooled)) -
-                    tested_difference(design) * std::sqrt(r * effective)) /
-                   std::sqrt(r * p1 * (1 - p1) + p2 * (1 - p2));
-  return normal_tail(x, true);
+  switch (design.method) {
+    case ProportionsMethod::corrected:
+    case ProportionsMethod::uncorrected:
+      return normal_approximation_power(design, first_size);
+    case ProportionsMethod::arcsine:
+      return arcsine_power(design, first_size);
+    case ProportionsMethod::dialogue_classic:
+      break;
+  }
+  return classic_power(design, first_size);
 }
 
 std::optional<std::int32_t> proportions_first_size(const ProportionsDesign& design, double target) {
-  const double r = design.ratio;
-  const double p1 = design.first;
-  const double p2 = design.second;
-  const double pooled = design.pooled;
-  const double c = design.correction;
-  const double z_beta = normal_quantile(1 - target);  // 0 where 1 − target leaves the quantile's range
-  const double difference = tested_difference(design);
-  // A one-sided test against the other side never reaches more than its level.
-  if (!(difference > 0)) return std::nullopt;
-  const double x = (critical_deviate(design) * std::sqrt((r + 1) * pooled * (1 - pooled)) -
-                    z_beta * std::sqrt(r * p1 * (1 - p1) + p2 * (1 - p2))) /
-                   (std::sqrt(r) * difference);
-  const double uncorrected = x * x;
-  if (!design.corrected) return rounded_up_size(uncorrected);
-  if (uncorrected == 0) return rounded_up_size(c / 2);  // the correction's limit; 2c/0 is undefined
-  const double root = 1 + std::sqrt(1 + 2 * c / uncorrected);
-  return rounded_up_size((uncorrected / 4) * (root * root));
+  if (design.method == ProportionsMethod::dialogue_classic) return classic_first_size(design, target);
+  const auto reaches = [&](std::int32_t n) { return proportions_power(design, n) >= target; };
+  std::int32_t high = rising_until(design);
+  if (!reaches(high)) return std::nullopt;  // also for a power that is not a number
+  std::int32_t low = 0;  // below every size; reaches(high) holds throughout
+  while (high - low > 1) {
+    const std::int32_t middle = low + (high - low) / 2;
+    (reaches(middle) ? high : low) = middle;
+  }
+  return high;
 }
 
 std::optional<std::int32_t> second_group_size(double ratio, std::int32_t first_size) {

@@ -1,6 +1,6 @@
-// The power of the two-sided test of equal proportions in two independent
-// groups, by the normal approximation with a continuity correction, and the
-// first-group size at which a power target is reached.
+// The power of the test of equal proportions in two independent groups, by
+// three large-sample methods, and the first-group size at which a power
+// target is reached.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,28 @@
 
 namespace quorvan {
 
-// One round's alternative and what follows from it. The first group has N1
-// subjects, the second r·N1.
+// How the test is approximated. The first group has N1 subjects, the second
+// n2 = r·N1 (a real number in the formulas; the tables show it rounded up).
+enum class ProportionsMethod {
+  // The normal approximation of p̂2 − p̂1 with the continuity correction
+  // ½·(1/N1 + 1/n2) taken off the observed difference (Fleiss, Levin and Paik,
+  // section 4.3; Yates).
+  corrected,
+  // The same without the correction: the plain two-sample z test.
+  uncorrected,
+  // The normal approximation of 2·arcsin√p̂2 − 2·arcsin√p̂1, whose variance is
+  // 1/N1 + 1/n2 whatever the proportions (Cohen's h).
+  arcsine,
+  // The console dialogue's table: the corrected formula with the effective
+  // size N1 − c + c²/(4·N1) (squared, so it rises again below N1 = c/2),
+  // z(1 − α/2) from Algorithm AS 70 and the size from its closed form. Kept
+  // as it is, digit for digit, for the dialogue alone.
+  dialogue_classic,
+};
+
+// One round's alternative and what follows from it.
 struct ProportionsDesign {
-  double level;       // α of the two-sided test
+  double level;       // α
   double first;       // p1
   double second;      // p2
   double ratio;       // r, group 2 to group 1
@@ -21,36 +39,51 @@ struct ProportionsDesign {
   double pooled;      // p̄ = (r·p2 + p1)/(r + 1)
   double correction;  // c = (r + 1)/(r·d): the continuity correction in first-group subjects
   Alternative alternative = Alternative::two_sided;  // greater: p2 > p1; less: p2 < p1
-  bool corrected = true;  // false: the plain normal approximation (n_eff = N1)
+  ProportionsMethod method = ProportionsMethod::corrected;
 };
 
-// Domain: 0 < level < 1; 0 < p1, p2 < 1 with p1 ≠ p2; r > 0.
+// Domain: 0 < level < 1; 0 < p1, p2 < 1 with p1 ≠ p2; r > 0. The first form
+// is the two-sided corrected test; `corrected` false is the uncorrected one.
 ProportionsDesign make_proportions_design(double level, double first, double second, double ratio);
-
-// The same with a one-sided alternative, or without the continuity
-// correction: a one-sided test takes z(1 − α) for z(1 − α/2) and the signed
-// difference (p2 − p1 for greater, p1 − p2 for less) for d in the power and
-// the size below; the uncorrected test takes n_eff = N1 and n_est itself.
 ProportionsDesign make_proportions_design(double level, double first, double second, double ratio,
                                           Alternative alternative, bool corrected);
+ProportionsDesign make_proportions_design(double level, double first, double second, double ratio,
+                                          Alternative alternative, ProportionsMethod method);
 
-// Power with N1 = `first_size` ≥ 1: the effective size n_eff = N1 − c + c²/(4·N1)
-// (the size that the continuity correction enlarges to N1, when N1 ≥ c/2), then
-// P(Z > x) with x = (z(1 − α/2)·√((r + 1)·p̄·(1 − p̄)) − d·√(r·n_eff)) /
-// √(r·p1·(1 − p1) + p2·(1 − p2)): the uncorrected test with n_eff and r·n_eff
-// subjects, on the side of the alternative only. n_eff is exactly 0 at
-// N1 = c/2; a negative value from rounding there is taken as 0. Accuracy:
-// that of the normal routines, about 1e-8. Extreme designs (r or c beyond
-// about 1e154) can make the result not a number, which prints as asterisks.
+// The method's name as an answer shows it.
+const char* proportions_method_name(ProportionsMethod method);
+
+// Power with N1 = `first_size` ≥ 1, the chance that the test rejects on the
+// side of its alternative (for the two-sided test, on the side of the true
+// difference, at α/2: the textbook formula, which leaves out the rejections
+// on the other side, at most α/2 and vanishing as the power grows):
+//   normal approximations: Φ((Δ·√(r·N1) − k − z·√((r + 1)·p̄·(1 − p̄))) / √(r·p1·(1 − p1) + p2·(1 − p2)))
+//     with k = (r + 1)/(2·√(r·N1)) corrected, 0 uncorrected;
+//   arcsine: Φ(H·√(N1·r/(r + 1)) − z), H = 2·arcsin√p2 − 2·arcsin√p1;
+// Δ (H) is the signed difference on the side of the alternative (p2 − p1 for
+// greater, p1 − p2 for less, |p2 − p1| two-sided), z the upper α point
+// (α/2 two-sided) taken from the tail. The correction only lowers the power,
+// and a one-sided test against the other side stays below its level unless
+// the groups' variances differ much (r far from 1).
+// Accuracy: against the closed forms at 40 digits (mpmath; 3 888 powers over
+// levels 1e-300 to 0.5, N1 1 to 2^31 − 1, r 0.01 to 1000, p from 0.001 to
+// 0.999, tests/power/proportions_fidelity_test.cpp): within 1.3e-12
+// absolutely and 1.3e-10 relatively (the powers near 1e-300 at tiny levels);
+// the quantile and Φ are Boost.Math's, to a few units in the last place.
+// dialogue_classic: that of AS 66 and AS 70, about 1e-8, and a quantile of
+// 0 below levels of about 2e-16. Extreme designs (r or c beyond about 1e154) can make the
+// result not a number, which prints as asterisks.
 double proportions_power(const ProportionsDesign& design, std::int32_t first_size);
 
-// N1 for a power target (0 < target < 1): n_est = X² with
+// The smallest N1 whose power reaches the target (0 < target < 1), found by
+// bisection on the power above, which rises with N1 except for a one-sided
+// test against the other side (rising to the peak at N1 = c/2 corrected, at
+// N1 = 1 otherwise, then falling), searched up to its peak. Empty when no N1
+// up to the largest sample size reaches the target.
+// dialogue_classic: n_est = X² with
 // X = (z(1 − α/2)·√((r + 1)·p̄·(1 − p̄)) − z(1 − target)·√(r·p1·(1 − p1) + p2·(1 − p2))) / (√r·d),
 // enlarged by the continuity correction to n_cc = (n_est/4)·(1 + √(1 + 2c/n_est))²
-// and rounded up (within 1e-6). When X is exactly 0 (a target below one half
-// that the uncorrected test meets with no subjects) n_cc is the limit of the
-// correction as n_est falls to 0, c/2. Empty when N1 would pass the largest
-// sample size (or cannot be computed at all).
+// and rounded up (within 1e-6); when X is exactly 0, n_cc is the limit c/2.
 std::optional<std::int32_t> proportions_first_size(const ProportionsDesign& design, double target);
 
 // N2 = r·N1 rounded up, a product within 1e-6 above a whole number taken as

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "power/catalogue.h"
+#include "power/catalogue_repeated.h"
 #include "power/f_test.h"
 
 namespace quorvan {
@@ -175,6 +176,7 @@ std::vector<Refusal> effect_refusals(Test test, const ParameterValues& values, c
   reduced_model_refusals(values, effect, refusals);
   if (effect.way == EffectWay::effects) effects_refusals(test, values, effect, refusals);
   if (effect.way == EffectWay::cell_means) cell_means_refusals(test, values, effect, refusals);
+  if (effect.way == EffectWay::measure_means) measure_means_refusals(values, effect, refusals);
   if (effect.way == EffectWay::p2 && effect.value == values.number("p1")) {
     refusals.push_back({"p2", "expects a proportion other than {p1}", RefusalShows::field_and_value,
                         shortest_text(effect.value)});

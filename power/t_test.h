@@ -49,7 +49,9 @@ double noncentral_t_power(double level, Alternative alternative, const TStatisti
 // df degrees of freedom and noncentrality δ², F(α) the upper α point of the
 // central F (distributions/precise_f.h).
 // Accuracy: within 1e-12 of the exact power (distributions/noncentral_t.h,
-// distributions/precise_f.h).
+// distributions/precise_f.h); the one-sided powers at every level down to
+// 1e-300: within 8e-16 absolutely and 3.3e-13 relatively of 40-digit references
+// (one sample and pairs, 2 to 101, levels 0.05 to 1e-300; tests/power/proportions_fidelity_test.cpp).
 // NaN when N2 would pass the largest sample size.
 double t_test_power(const TTestDesign& design, std::int32_t n);
 

@@ -233,11 +233,11 @@ TEST(DetectableSecondProportion, FeedsBackAndMatchesTheReferences) {
   }
 }
 
-TEST(DetectableSecondProportion, SkipsTheStretchWhereTheCorrectionGrowsTheSizeAgain) {
-  // p1 = 0.5, N1 = 5: within d0 = 0.2 of p1 the formula's power rises towards
-  // 0.09 as p2 nears p1; searched outward from d0, the power 0.08 is reached
-  // only near 0 or 1.
-  ASSERT_GT(proportions_power_at(0.05, 0.5, 0.5001, 1, 5), 0.08);
+TEST(DetectableSecondProportion, SmallGroupsReachALowPowerOnlyFarFromP1) {
+  // p1 = 0.5, N1 = 5: within d0 = 0.2 of p1 the continuity correction
+  // outweighs the difference (the corrected power near p1 is some 0.005 and
+  // falls as p2 nears p1); the power 0.08 is reached only near 0 or 1.
+  ASSERT_LT(proportions_power_at(0.05, 0.5, 0.5001, 1, 5), 0.01);
   const DetectableProportions found = detectable_second_proportion(0.05, 0.5, 1, 5, 0.08);
   ASSERT_TRUE(found.above && found.below);
   EXPECT_GT(*found.above, 0.9);
