@@ -152,16 +152,43 @@ double chi_square_upper_point(double level, double df) {
   });
 }
 
-double noncentral_chi_square_upper(double x, double df, double lambda) {
+namespace {
+
+double noncentral_chi_square_tail(double x, double df, double lambda, bool upper) {
   if (!usable(df)) throw RoutineFailure(32);
   if (!(lambda >= 0.0) || !(x >= 0.0)) throw RoutineFailure(22);
   return guarded(41, [&] {
     if (lambda == 0.0) {
       const boost::math::chi_squared_distribution<double, DoublePolicy> central(df);
-      return boost::math::cdf(boost::math::complement(central, x));
+      return upper ? boost::math::cdf(boost::math::complement(central, x)) : boost::math::cdf(central, x);
     }
     const boost::math::non_central_chi_squared_distribution<double, DoublePolicy> alternative(df, lambda);
-    return boost::math::cdf(boost::math::complement(alternative, x));
+    return upper ? boost::math::cdf(boost::math::complement(alternative, x)) : boost::math::cdf(alternative, x);
+  });
+}
+
+}  // namespace
+
+double noncentral_chi_square_upper(double x, double df, double lambda) {
+  return noncentral_chi_square_tail(x, df, lambda, true);
+}
+
+double noncentral_chi_square_lower(double x, double df, double lambda) {
+  return noncentral_chi_square_tail(x, df, lambda, false);
+}
+
+double noncentral_chi_square_point(double level, double df, double lambda, bool upper) {
+  if (!usable(df)) throw RoutineFailure(32);
+  if (!(lambda >= 0.0)) throw RoutineFailure(22);
+  if (!(level > 0.0 && level < 1.0)) throw RoutineFailure(31);
+  return guarded(31, [&] {
+    if (lambda == 0.0) {
+      const boost::math::chi_squared_distribution<double, DoublePolicy> central(df);
+      return upper ? boost::math::quantile(boost::math::complement(central, level))
+                   : boost::math::quantile(central, level);
+    }
+    const boost::math::non_central_chi_squared_distribution<double, DoublePolicy> null(df, lambda);
+    return upper ? boost::math::quantile(boost::math::complement(null, level)) : boost::math::quantile(null, level);
   });
 }
 

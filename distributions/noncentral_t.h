@@ -44,4 +44,16 @@ double chi_square_upper_point(double level, double df);
 // does not converge.
 double noncentral_chi_square_upper(double x, double df, double lambda);
 
+// P(X' ≤ x), computed directly (not as 1 minus the upper tail). Fails as
+// noncentral_chi_square_upper.
+double noncentral_chi_square_lower(double x, double df, double lambda);
+
+// The point x of the noncentral chi-square (df, lambda ≥ 0) with P(X' > x) =
+// level (`upper`) or P(X' ≤ x) = level: the critical values of tests whose
+// null distribution is itself noncentral. Method: Boost's quantile (a
+// bracketed root of the tail on the smaller side, to full double precision).
+// Fails: code 32 for bad df, 22 for a negative or NaN lambda, 31 for a level
+// outside (0, 1).
+double noncentral_chi_square_point(double level, double df, double lambda, bool upper);
+
 }  // namespace quorvan

@@ -99,6 +99,12 @@ MeasureNames measure_names(EffectWay way) {
       return {"p12", "Share of (1, 2) pairs, p12"};
     case EffectWay::odds_ratio:
       return {"odds ratio", "Odds ratio of the discordant pairs, p12/p21"};
+    case EffectWay::rmsea1:
+      return {"RMSEA", "RMSEA at the alternative"};
+    case EffectWay::rate_ratio:
+      return {"rate ratio", "Rate ratio"};
+    case EffectWay::rho2:
+      return {"rho2", "Correlation in sample 2, rho2"};
     case EffectWay::p2:
       break;
   }

@@ -12,6 +12,7 @@
 #include "power/detectable_effect.h"
 #include "power/catalogue_sequential.h"
 #include "power/catalogue_repeated.h"
+#include "power/catalogue_regressions.h"
 #include "power/power_function_table.h"
 
 namespace quorvan {
@@ -251,7 +252,11 @@ Design chi_square(const ParameterValues& p, double w) {
 
 Design generic_f(const ParameterValues& p, double c) { return generic_f_design(p.number("level"), p.number("df1"), p.number("c1"), p.number("c0"), c); }
 
-Design correlation(const ParameterValues& p, double rho) { return CorrelationDesign{p.number("level"), rho, alternative_of(p)}; }
+// Against ρ0 ≠ 0 the exact test of power/correlation_null.h.
+Design correlation(const ParameterValues& p, double rho) {
+  if (p.number("rho0") != 0) return correlation_against_design(p, rho);
+  return CorrelationDesign{p.number("level"), rho, alternative_of(p)};
+}
 
 // The method chosen; no_correction turns the default into the uncorrected one.
 ProportionsMethod proportions_method_of(const ParameterValues& p) {
@@ -356,6 +361,7 @@ std::vector<DetectedMeasure> generic_f_effect(const ParameterValues& p, std::int
 }
 
 std::vector<DetectedMeasure> correlation_effect(const ParameterValues& p, std::int32_t size, double power) {
+  if (p.number("rho0") != 0) return correlation_against_effect(p, size, power);
   if (alternative_of(p) != Alternative::two_sided) {
     return {{"rho", "the correlation, signed as the alternative",
              detectable_correlation(p.number("level"), size, power, {}, alternative_of(p))}};
@@ -418,6 +424,7 @@ std::string generic_f_caption(const ParameterValues& p) {
 }
 
 std::string correlation_caption(const ParameterValues& p) {
+  if (p.number("rho0") != 0) return "Test of correlation " + number_text(p.number("rho0")) + sides_text(alternative_of(p));
   return "Test of zero correlation" + sides_text(alternative_of(p));
 }
 
@@ -562,15 +569,18 @@ const std::array<TestDescriptor, 11> TESTS = {{
      .caption = generic_f_caption, .method = "exact noncentral F",
      .help_notes = "--solve effect gives C. --plot-against effect plots power against C.",
      .help_examples = "quorvan --test ftest --df1 2 --c1 3 --c0 -2 --c 0.37 --sizes 10:20:5"},
-    {.test = Test::correlation, .name = "correlation", .title = "test of zero correlation with N pairs",
-     .parameters = {ALTERNATIVE}, .ways = {EffectWay::rho}, .single_measure = EffectWay::rho, .least_size = 3,
+    {.test = Test::correlation, .name = "correlation", .title = "test of zero correlation (or of rho = R0) with N pairs",
+     .parameters = {ALTERNATIVE, rho0_spec()}, .ways = {EffectWay::rho}, .single_measure = EffectWay::rho, .least_size = 3,
      .size_counts = SizeCounts::pairs, .make_design = correlation, .detectable_effect = correlation_effect,
      .caption = correlation_caption, .method = "exact distribution of r",
      .help_notes = "Sizes start at 3 pairs. --alternative greater or less tests one side;\n"
             "two-sided is the default. --solve effect gives |rho| (with one side rho,\n"
             "negative for less). --plot-against effect plots power against rho, from\n"
-            "LO > 0 to HI < 1.",
+            "LO > 0 to HI < 1. --rho0 R0 tests rho = R0 instead, by the exact\n"
+            "distribution of r (two critical values); --solve effect then gives the\n"
+            "nearest rho above and below R0.",
      .help_examples = "quorvan --test correlation --rho 0.3 --power 0.8\n"
+            "quorvan --test correlation --rho0 0.6 --rho 0.65 --solve size --power 0.95\n"
             "quorvan --test correlation --alternative greater --rho 0.3 --solve size \\\n"
             "        --power 0.8\n"
             "quorvan --test correlation --solve effect --size 50 --power 0.8"},
@@ -694,8 +704,9 @@ TwoWayEffect two_way_effect_of(const ParameterValues& values) {
 const ParameterSpec& sd_spec() { return SD; }
 const ParameterSpec& r2_reduced_spec() { return R2_REDUCED; }
 const ParameterSpec& level_spec() { return LEVEL; }
-const ParameterSpec& ratio_spec() { return RATIO; }
 const ParameterSpec& alternative_spec() { return ALTERNATIVE; }
+const ParameterSpec& ratio_spec() { return RATIO; }
+const ParameterSpec& chi_square_df_spec() { return CHI_SQUARE_DF; }
 std::vector<const ParameterSpec*> companion_specs() { return {&SD, &R2_REDUCED}; }
 
 
@@ -707,6 +718,7 @@ const std::vector<TestDescriptor>& all_tests() {
     for (TestDescriptor& d : equivalence_family_tests()) all.push_back(std::move(d));
     all.push_back(survival_descriptor());
     all.push_back(sequential_descriptor());
+    for (TestDescriptor& d : regression_family_tests()) all.push_back(std::move(d));
     return all;
   }();
   return tests;
@@ -719,6 +731,7 @@ const std::vector<EffectWayInfo>& all_ways() {
     for (const EffectWayInfo& w : repeated_measures_ways()) all.push_back(w);
     for (const EffectWayInfo& w : equivalence_family_ways()) all.push_back(w);
     all.push_back(hazard_ratio_way());
+    for (const EffectWayInfo& w : regression_family_effect_ways()) all.push_back(w);
     return all;
   }();
   return ways;

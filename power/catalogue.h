@@ -57,6 +57,7 @@ enum class Test {
   rmanova, ancova,
   equivalence, binomial, noninferiority, noninferiority_proportions, mcnemar, fisher,
   survival, sequential,
+  cluster, rmsea, logistic, poisson, rates, correlations,  // power/catalogue_regressions.cpp
 };
 
 // The ways of giving a test's effect, each named as the command line's option.
@@ -71,6 +72,7 @@ enum class EffectWay {
   eta2, partial_eta2, measure_means,
   true_difference, ratio_true, p1_true, p2_true, p12, odds_ratio,
   hazard_ratio,
+  rmsea1, rate_ratio, rho2,  // power/catalogue_regressions.cpp
 };
 
 // Which effect of a two-way design is tested.
@@ -132,9 +134,11 @@ const ParameterSpec& r2_reduced_spec();
 std::vector<const ParameterSpec*> companion_specs();
 // The level of every test (α, default 0.05).
 const ParameterSpec& level_spec();
-// Parameters shared with the tests of power/catalogue_sequential.cpp.
-const ParameterSpec& ratio_spec();
+// The alternative (two-sided, greater, less) and the ratio N2/N1 of the tests that take them.
 const ParameterSpec& alternative_spec();
+const ParameterSpec& ratio_spec();
+// The degrees of freedom of a chi-square statistic (chisq, rmsea).
+const ParameterSpec& chi_square_df_spec();
 
 // A way of giving the effect as data: its name (the command line's option
 // without the dashes, "r2-full"), its kind (number, list, matrix), the domain

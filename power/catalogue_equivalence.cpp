@@ -481,7 +481,7 @@ std::vector<EffectWayInfo> equivalence_family_ways() {
       {EffectWay::p12, "p12", false, itself, ParameterKind::number, FRACTION, "P", "Discordant share (1, 2)",
        "share of the pairs with a success under the first condition only, with {p21}"},
       {EffectWay::odds_ratio, "odds-ratio", false, itself, ParameterKind::number, POSITIVE, "OR", "Odds ratio",
-       "odds ratio p12/p21 of the discordant pairs, other than 1, with {p_discordant}"},
+       "odds ratio: the test's own meaning says of what"},
   };
 }
 

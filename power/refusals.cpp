@@ -213,6 +213,16 @@ std::vector<Refusal> effect_refusals(Test test, const ParameterValues& values, c
     refusals.push_back({"p2", "expects a proportion other than {p1}", RefusalShows::field_and_value,
                         shortest_text(effect.value)});
   }
+  if (effect.way == EffectWay::rmsea1 && effect.value == values.number("rmsea0")) {
+    refusals.push_back({"rmsea1", "expects an RMSEA other than {rmsea0}", RefusalShows::field_and_value});
+  }
+  if ((effect.way == EffectWay::odds_ratio || effect.way == EffectWay::rate_ratio) && effect.value == 1) {
+    refusals.push_back({field_of(effect.way), "expects a ratio other than 1 (1 is no effect)",
+                        RefusalShows::field_and_value});
+  }
+  if (effect.way == EffectWay::rho2 && effect.value == values.number("rho1")) {
+    refusals.push_back({"rho2", "expects a correlation other than {rho1}", RefusalShows::field_and_value});
+  }
   return refusals;
 }
 

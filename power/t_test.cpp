@@ -22,20 +22,24 @@ TStatistic t_statistic(const TTestDesign& design, std::int32_t n) {
   return {first + second - 2, design.d * std::sqrt(first * second / (first + second))};
 }
 
-double t_test_power(const TTestDesign& design, std::int32_t n) {
-  const TStatistic t = t_statistic(design, n);
-  if (std::isnan(t.df)) return t.df;
-  switch (design.alternative) {
+double noncentral_t_power(double level, Alternative alternative, const TStatistic& t) {
+  switch (alternative) {
     case Alternative::greater:
-      return noncentral_t_upper(t_upper_point(design.level, t.df), t.df, t.noncentrality);
+      return noncentral_t_upper(t_upper_point(level, t.df), t.df, t.noncentrality);
     case Alternative::less:
-      return noncentral_t_lower(-t_upper_point(design.level, t.df), t.df, t.noncentrality);
+      return noncentral_t_lower(-t_upper_point(level, t.df), t.df, t.noncentrality);
     case Alternative::two_sided:
       break;
   }
   // |T'| > t(α/2) is T'² > F(α) with T'² noncentral F(1, df, δ²): one tail
   // to sum, not two, and the same power.
-  return precise_f_power(design.level, 1, t.df, t.noncentrality * t.noncentrality);
+  return precise_f_power(level, 1, t.df, t.noncentrality * t.noncentrality);
+}
+
+double t_test_power(const TTestDesign& design, std::int32_t n) {
+  const TStatistic t = t_statistic(design, n);
+  if (std::isnan(t.df)) return t.df;
+  return noncentral_t_power(design.level, design.alternative, t);
 }
 
 TableOutcome t_test_table(const TTestDesign& design, const Plan& plan, TableObserver& observer,

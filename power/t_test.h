@@ -35,6 +35,13 @@ struct TStatistic {
 };
 TStatistic t_statistic(const TTestDesign& design, std::int32_t n);
 
+// The power of a t test at `level` whose statistic T' is noncentral t with
+// t.df degrees of freedom (any df > 0, not only whole ones) and noncentrality
+// t.noncentrality, computed as t_test_power below: every design whose
+// statistic is a noncentral t (cluster trials, rank tests at N·ARE) uses it.
+// Fails: RoutineFailure from distributions/noncentral_t.h and precise_f.h.
+double noncentral_t_power(double level, Alternative alternative, const TStatistic& t);
+
 // The power at N ≥ LEAST_T_TEST_SIZE: with T' noncentral t,
 // two-sided P(T' > t(α/2)) + P(T' < −t(α/2)), greater P(T' > t(α)),
 // less P(T' < −t(α)), t(p) the upper p point of Student's t. The two-sided

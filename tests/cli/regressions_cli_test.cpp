@@ -1,0 +1,98 @@
+// The cluster trial, the RMSEA fit tests and the test of ρ = ρ0 as the
+// command line offers them: the published examples, a 30-digit reference,
+// and the bad input each refuses with status 2 and one line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace quorvan::testing {
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+nlohmann::json json_of(const Arguments& arguments) {
+  const RunResult run = run_options(with(arguments, {"--format", "json"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  return nlohmann::json::parse(run.out);
+}
+
+double power_of(const Arguments& arguments, const std::string& size) {
+  const nlohmann::json answer = json_of(with(arguments, {"--sizes", size + ":" + size}));
+  return answer["tables"][0]["rows"][0]["power"].get<double>();
+}
+
+TEST(RegressionsCommandLine, PublishedExamples) {
+  // Two independent correlations, 0.75 with 51 pairs and 0.88 with 260: 0.726352.
+  const nlohmann::json two = json_of({"--test", "correlations", "--rho1", "0.75", "--rho2", "0.88", "--ratio",
+                                      "5.098", "--sizes", "51:51"});
+  EXPECT_EQ(two["tables"][0]["rows"][0]["n2"].get<int>(), 260);
+  EXPECT_NEAR(two["tables"][0]["rows"][0]["power"].get<double>(), 0.726352, 5e-7);
+  // 10 clusters of 20, ICC 0.1, d = 0.6: 0.5901684.
+  EXPECT_NEAR(power_of({"--test", "cluster", "--cluster-size", "20", "--icc", "0.1", "--d", "0.6"}, "10"), 0.5901684,
+              5e-8);
+  // Close fit, df 40, 200 observations, 0.05 against 0.08: mpmath's Poisson mixture at 30 digits.
+  EXPECT_NEAR(power_of({"--test", "rmsea", "--df", "40", "--rmsea0", "0.05", "--rmsea1", "0.08"}, "200"),
+              0.6884720630265301631, 1e-10);
+  // ρ = 0.65 against ρ0 = 0.60, two-sided 0.05, power 0.95: 1928 pairs.
+  const nlohmann::json size = json_of({"--test", "correlation", "--rho0", "0.6", "--rho", "0.65", "--solve", "size",
+                                       "--power", "0.95"});
+  EXPECT_EQ(size["solutions"][0]["n"].get<int>(), 1928);
+  EXPECT_EQ(size["design"]["rho0"].get<double>(), 0.6);
+}
+
+// p0 = 0.5 at the mean, odds ratio 1.5 per SD, two-sided 0.05, power 0.95:
+// 317 by Hsieh's formula, 337 by Demidenko's with the variance correction,
+// 355 without it.
+TEST(RegressionsCommandLine, LogisticSizesOfTheThreeMethods) {
+  const std::vector<std::pair<std::string, int>> methods = {
+      {"hsieh", 317}, {"demidenko-corrected", 337}, {"demidenko", 355}};
+  for (const auto& [method, size] : methods) {
+    const nlohmann::json answer = json_of({"--test", "logistic", "--p0", "0.5", "--odds-ratio", "1.5", "--method",
+                                           method, "--solve", "size", "--power", "0.95"});
+    EXPECT_EQ(answer["solutions"][0]["n"].get<int>(), size) << method;
+  }
+}
+
+// --solve effect gives the RMSEA on each side of rmsea0, and each reaches
+// the power at that size when fed back as --rmsea1.
+TEST(RegressionsCommandLine, DetectableRmseaOnEachSide) {
+  const Arguments design = {"--test", "rmsea", "--df", "40"};
+  const nlohmann::json found = json_of(with(design, {"--solve", "effect", "--size", "400", "--power", "0.8"}));
+  for (const char* side : {"rmsea1_above", "rmsea1_below"}) {
+    const double rmsea1 = found["effect"][side].get<double>();
+    char farther[32];  // a hair farther from rmsea0, past the rounding of the text
+    std::snprintf(farther, sizeof farther, "%.17g", rmsea1 + (rmsea1 - 0.05) * 1e-9);
+    EXPECT_GE(power_of(with(design, {"--rmsea1", farther}), "400"), 0.8) << side;
+  }
+  EXPECT_LT(found["effect"]["rmsea1_below"].get<double>(), 0.05);
+  EXPECT_GT(found["effect"]["rmsea1_above"].get<double>(), 0.05);
+}
+
+TEST(RegressionsCommandLine, BadInputIsRefused) {
+  const std::vector<std::pair<Arguments, std::string>> cases = {
+      {{"--test", "cluster", "--cluster-size", "20", "--icc", "1", "--d", "0.6", "--power", "0.8"}, "--icc"},
+      {{"--test", "cluster", "--cluster-size", "20", "--icc", "-0.1", "--d", "0.6", "--power", "0.8"}, "--icc"},
+      {{"--test", "cluster", "--cluster-size", "1", "--icc", "0.1", "--d", "0.6", "--power", "0.8"}, "--cluster-size"},
+      {{"--test", "rmsea", "--df", "40", "--rmsea1", "0.05", "--power", "0.8"}, "--rmsea1"},
+      {{"--test", "correlation", "--rho0", "1", "--rho", "0.5", "--power", "0.8"}, "--rho0"},
+      {{"--test", "logistic", "--p0", "0.5", "--x-proportion", "1", "--odds-ratio", "2", "--power", "0.8"},
+       "--x-proportion"},
+      {{"--test", "logistic", "--p0", "0.5", "--odds-ratio", "1", "--power", "0.8"}, "--odds-ratio"},
+      {{"--test", "poisson", "--base-rate", "0.5", "--rate-ratio", "1", "--power", "0.8"}, "--rate-ratio"},
+      {{"--test", "rates", "--base-rate", "0.5", "--rate-ratio", "1", "--power", "0.8"}, "--rate-ratio"},
+  };
+  for (const auto& [arguments, field] : cases) {
+    const RunResult run = run_options(arguments);
+    EXPECT_EQ(run.status, 2) << field;
+    EXPECT_NE(run.err.find(field), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+}
+
+}  // namespace
+}  // namespace quorvan::testing
