@@ -577,6 +577,7 @@ std::vector<TestDescriptor> equivalence_family_tests() {
        .single_measure = EffectWay::p12, .least_size = 1,
        .size_counts = SizeCounts::pairs, .make_design = mcnemar, .detectable_effect = mcnemar_effect,
        .caption = mcnemar_caption, .method = MCNEMAR_METHOD, .check = mcnemar_check,
+       .meanings = {{"odds-ratio", "odds ratio p12/p21 of the discordant pairs, other than 1, with {p_discordant}"}},
        .columns = attained_level_column,
        .help_notes = "The exact conditional test of the discordant pairs, its power summed over\n"
                      "their number. The effect: --p12 with --p21, or --odds-ratio (p12/p21) with\n"

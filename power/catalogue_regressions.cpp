@@ -431,7 +431,8 @@ std::vector<TestDescriptor> regression_family_tests() {
        .method = "large-sample Wald test: Hsieh, Bloch and Larsen; Demidenko with and without the variance "
                  "correction (--method)",
        .quantities = logistic_quantities_at,
-       .meanings = {{"method", "the large-sample formula of the power"}},
+       .meanings = {{"method", "the large-sample formula of the power"},
+                    {"odds-ratio", "odds ratio per standard deviation of a normal predictor, or of X = 1 against X = 0"}},
        .help_notes = "The predictor is standard normal (--odds-ratio per SD, --p0 the event rate at\n"
               "its mean) or binary with --x-proportion (--p0 at X = 0, --odds-ratio of\n"
               "X = 1 against X = 0). --r2-other divides the size by 1 - R2. --method chooses the\n"
