@@ -85,6 +85,8 @@ MeasureNames measure_names(EffectWay way) {
       return {"eta squared", ""};
     case EffectWay::partial_eta2:
       return {"partial eta squared", ""};
+    case EffectWay::scale:
+      return {"scale of the cell means", "Scale of the cell means"};
     case EffectWay::p2:
       break;
   }

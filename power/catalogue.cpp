@@ -9,6 +9,7 @@
 
 #include "distributions/noncentral_t.h"
 #include "power/detectable_effect.h"
+#include "power/catalogue_mixed.h"
 #include "power/catalogue_repeated.h"
 #include "power/power_function_table.h"
 
@@ -715,6 +716,7 @@ const std::vector<TestDescriptor>& all_tests() {
   static const std::vector<TestDescriptor> tests = [] {
     std::vector<TestDescriptor> all(TESTS.begin(), TESTS.end());
     for (TestDescriptor& d : repeated_measures_tests()) all.push_back(std::move(d));
+    all.push_back(mixed_test());
     return all;
   }();
   return tests;
@@ -725,6 +727,7 @@ const std::vector<EffectWayInfo>& all_ways() {
   static const std::vector<EffectWayInfo> ways = [] {
     std::vector<EffectWayInfo> all(EFFECT_WAYS.begin(), EFFECT_WAYS.end());
     for (const EffectWayInfo& w : repeated_measures_ways()) all.push_back(w);
+    all.push_back(scale_way());
     return all;
   }();
   return ways;

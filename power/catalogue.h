@@ -54,7 +54,7 @@ namespace quorvan {
 // then the tests only the other hosts offer.
 enum class Test {
   anova, twoway, blocks, paired, ftest, correlation, proportions, ttest, onesample, regression, chisq,
-  rmanova, ancova,
+  rmanova, ancova, mixed,
 };
 
 // The ways of giving a test's effect, each named as the command line's option.
@@ -62,7 +62,7 @@ enum class Test {
 // with Effect::effects (the A·B cell means, row by row) and Effect::sd.
 enum class EffectWay {
   effects, range, delta, f, difference, d, c, rho, p2, f2, r2, r2_full, w, cell_means,
-  eta2, partial_eta2, measure_means,
+  eta2, partial_eta2, measure_means, scale,
 };
 
 // Which effect of a two-way design is tested.

@@ -19,7 +19,7 @@ namespace {
 
 TEST(Catalogue, DescriptorsFollowTheEnumAndAreFoundByName) {
   const auto tests = catalogue();
-  ASSERT_EQ(tests.size(), static_cast<std::size_t>(quorvan::Test::ancova) + 1);
+  ASSERT_EQ(tests.size(), static_cast<std::size_t>(quorvan::Test::mixed) + 1);
   for (std::size_t i = 0; i < tests.size(); ++i) {
     EXPECT_EQ(static_cast<std::size_t>(tests[i].test), i);
     EXPECT_EQ(&descriptor(tests[i].test), &tests[i]);
