@@ -22,7 +22,7 @@ constexpr std::array<MixedTest, 4> MIXED_TEST_ORDER = {MixedTest::uncorrected, M
 const ParameterSpec BETWEEN{
     .name = "between", .kind = ParameterKind::list, .domain = COUNT, .symbol = "L1,L2,...",
     .label = "Between factors' levels",
-    .meaning = "levels of each between-subject factor (B1, B2, ...); left out: one group",
+    .meaning = "levels of each between-subject factor (B1, B2, ...)",
     .default_words = "none: one group", .optional = true,
     .domain_words = "whole numbers from 2, separated by commas"};
 const ParameterSpec WITHIN{
@@ -43,7 +43,7 @@ const ParameterSpec MIXED_SD{
 const ParameterSpec MIXED_RHO{
     .name = "rho", .kind = ParameterKind::number, .domain = {-1, true, 1, true, false}, .symbol = "R",
     .label = "Correlation among the within cells",
-    .meaning = "correlation between any two measurements of a subject (compound symmetry); or {correlation}",
+    .meaning = "correlation between any two measures of a subject, above -1/({measures} - 1)",
     .optional = true};
 const ParameterSpec CORRELATION_MATRIX{
     .name = "correlation", .kind = ParameterKind::matrix, .domain = {-1, false, 1, false, false},
@@ -52,7 +52,8 @@ const ParameterSpec CORRELATION_MATRIX{
     .optional = true, .domain_words = "numbers from -1 to 1, separated by commas"};
 const ParameterSpec MIXED_EFFECT{
     .name = "effect", .kind = ParameterKind::choice, .symbol = "NAME", .label = "Effect tested",
-    .meaning = "the effect of the table, searches and plots: its factors joined by ':' (B1, W2, B1:W2, ...)",
+    .meaning = "the effect tested: the main effect of factor A or of factor B, or the A x B interaction (with "
+               "{interactions})",
     .default_words = "default the first main effect", .optional = true,
     .domain_words = "an effect of the design, such as B1, W1 or B1:W1", .open_words = true};
 const ParameterSpec CORRECTION{
@@ -69,6 +70,9 @@ std::vector<double> numbers(const ParameterValues& p, std::string_view name) {
   const std::span<const double> values = p.list(name);
   return {values.begin(), values.end()};
 }
+
+// rho and effect share their names, and so their usual meanings, with
+// rmanova's and twoway's; the entry states its own below.
 
 // The design of the values, every cell mean multiplied by `scale`.
 MixedDesign mixed_design(const ParameterValues& p, double scale) {
@@ -202,6 +206,10 @@ TestDescriptor mixed_test() {
           .caption = mixed_caption,
           .method = "exact noncentral F (univariate tests); O'Brien and Muller's noncentral F (Pillai's trace)",
           .check = mixed_check, .quantities = mixed_quantities,
+          .meanings = {{"rho", "correlation between any two measurements of a subject (compound symmetry), above "
+                               "-1/(W - 1), W the within cells; or {correlation}"},
+                       {"effect", "the effect of the table, searches and plots: its factors joined by ':' (B1, W2, "
+                                  "B1:W2, ...)"}},
           .help_notes =
               "N counts all the subjects, spread evenly over the between cells; N not a\n"
               "multiple of the between cells: the formulas at that N (cells differing by\n"

@@ -118,7 +118,7 @@ TEST(CatalogueData, EachParameterIsDescribedOnceAndCompletely) {
       EXPECT_FALSE(spec.meaning.empty()) << spec.name;
       EXPECT_FALSE(spec.label.empty()) << spec.name;
       EXPECT_EQ(spec.symbol.empty(), spec.kind == ParameterKind::flag) << spec.name;
-      EXPECT_EQ(spec.choices.empty(), spec.kind != ParameterKind::choice) << spec.name;
+      EXPECT_EQ(spec.choices.empty(), spec.kind != ParameterKind::choice || spec.open_words) << spec.name;
       for (const ParameterSpec* other : seen) {
         if (other->name == spec.name) {
           EXPECT_EQ(other->meaning, spec.meaning) << spec.name;
