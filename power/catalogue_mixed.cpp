@@ -104,7 +104,8 @@ class MixedPower : public PowerAtSize {
  public:
   MixedPower(const MixedDesign& design, std::size_t chosen, MixedTest test)
       : design_(design), effects_(mixed_effects(design)), chosen_(chosen), test_(test) {}
-  double power(std::int32_t n) const override { return power_of(test_, n); }
+  // None below the least size, where not every test has error degrees of freedom.
+  double power(std::int32_t n) const override { return n < least_size() ? NAN : power_of(test_, n); }
   std::int32_t least_size() const override { return mixed_least_subjects(design_); }
   double power_of(MixedTest test, std::int32_t n) const {
     return mixed_power(design_.level, effect(), test, mixed_groups(design_), n);

@@ -151,7 +151,8 @@ TEST(MixedCommandLine, Refusals) {
 }
 
 // Below the design's least N (G + W - 1 = 4 here) the test has no power:
-// a table starts at that N, and no scale of the means is detectable.
+// a table starts at that N, and neither a scale of the means nor a level
+// reaches a power.
 TEST(MixedCommandLine, BelowTheLeastSize) {
   const Arguments design = {"--test", "mixed", "--between", "2", "--within", "3", "--cell-means", "0,0.3,0.6,0,0,0",
                             "--sd", "1", "--rho", "0.5", "--format", "csv"};
@@ -163,6 +164,10 @@ TEST(MixedCommandLine, BelowTheLeastSize) {
   const RunResult effect = run_options(with(design, {"--solve", "effect", "--size", "3", "--power", "0.8"}));
   ASSERT_EQ(effect.status, 0) << effect.err;
   EXPECT_EQ(split_lines(effect.out, "\n").at(1), "3,0.8,") << effect.out;  // no scale
+  const RunResult level =
+      run_options(with(design, {"--scale", "1", "--solve", "level", "--size", "3", "--power", "0.8"}));
+  ASSERT_EQ(level.status, 0) << level.err;
+  EXPECT_EQ(split_lines(level.out, "\n").at(1), "1,3,,") << level.out;  // no level, no power
 }
 
 }  // namespace
