@@ -184,8 +184,9 @@ std::string levels_text(std::span<const double> levels) {
 std::string mixed_caption(const ParameterValues& p) {
   const MixedDesign d = mixed_design(p, 1);
   const std::string between = p.has("between") ? levels_text(p.list("between")) + " between x " : "";
+  const std::vector<MixedEffect> effects = mixed_effects(d);
   return "Mixed design, " + between + levels_text(p.list("within")) + " within, effect " +
-         mixed_effects(d)[chosen_effect(p, mixed_effects(d))].name + ", " + p.choice("correction");
+         effects[chosen_effect(p, effects)].name + ", " + p.choice("correction");
 }
 
 double from_scale(std::int32_t /*levels*/, const ParameterValues& /*p*/, const Effect& e) { return e.value; }
