@@ -54,6 +54,7 @@ Value choice_of(const OptionTexts& texts, const std::string& option, const std::
 std::string choice_word(const OptionTexts& texts, const ParameterSpec& parameter) {
   const std::string option = option_of(parameter);
   const std::string& text = texts.values.at(option);
+  if (parameter.open_words) return text;
   for (const ChoiceWord& choice : parameter.choices) {
     if (choice.word == text) return text;
   }
@@ -76,7 +77,12 @@ void read_parameter(const OptionTexts& texts, const ParameterSpec& parameter, Pa
     design.set(parameter.name, choice_word(texts, parameter));
     return;
   }
-  design.set(parameter.name, option_value(texts, option));
+  const bool numbers = parameter.kind == ParameterKind::list || parameter.kind == ParameterKind::matrix;
+  if (numbers) {
+    design.set(parameter.name, option_values(texts, option));
+  } else {
+    design.set(parameter.name, option_value(texts, option));
+  }
 }
 
 // The design options given, as "--levels-a 3 --effect interaction".
@@ -151,10 +157,13 @@ SizeRange size_range_of(const OptionTexts& texts) {
 
 constexpr std::array<Choice<Solve>, 3> SOLVES = {{{"effect", Solve::effect}, {"size", Solve::size}, {"level", Solve::level}}};
 
-// The options that go with a way of giving the effect, besides the way's own.
-std::vector<std::string> effect_companions() {
+// The options that go with a way of giving the effect, besides the way's
+// own, and that are not a design parameter of `test` (whose --sd may be its own).
+std::vector<std::string> effect_companions(Test test) {
   std::vector<std::string> options;
-  for (const ParameterSpec* spec : companion_specs()) options.push_back(option_name(spec->name));
+  for (const ParameterSpec* spec : companion_specs()) {
+    if (parameter_named(descriptor(test), spec->name) == nullptr) options.push_back(option_name(spec->name));
+  }
   return options;
 }
 
@@ -185,7 +194,7 @@ void read_solve(const OptionTexts& texts, Request& r) {
     for (const EffectWay way : ways_of(texts.test)) {
       if (texts.has(dashed(way))) throw UsageError(dashed(way) + ": not with --solve effect, which finds the effect");
     }
-    for (const std::string& option : effect_companions()) {
+    for (const std::string& option : effect_companions(texts.test)) {
       if (texts.has(option)) throw UsageError(option + ": not with --solve effect, which finds the effect");
     }
   }
@@ -264,7 +273,7 @@ void read_effect(const OptionTexts& texts, Request& r) {
   r.values = option_values(texts, dashed(r.way));
   if (takes_sd(r.way)) {
     r.sd = required_value(texts, "--sd", dashed(r.way));
-  } else if (texts.has("--sd")) {
+  } else if (texts.has("--sd") && parameter_named(descriptor(texts.test), "sd") == nullptr) {
     std::vector<std::string> with_sd;
     for (const EffectWay way : ways_of(texts.test)) {
       if (takes_sd(way)) with_sd.push_back(dashed(way));
@@ -349,7 +358,7 @@ void read_sweep(const OptionTexts& texts, Request& r) {
                                                               {"--sizes", "which takes --size"},
                                                               {"--solve", "which takes --size"},
                                                               {"--format", "which writes only the plot"}};
-  for (const std::string& option : effect_companions()) refused.emplace_back(option, varies);
+  for (const std::string& option : effect_companions(texts.test)) refused.emplace_back(option, varies);
   for (const EffectWay way : ways_of(texts.test)) refused.emplace_back(dashed(way), varies);
   const auto given =
       std::find_if(refused.begin(), refused.end(), [&](const auto& entry) { return texts.has(entry.first); });

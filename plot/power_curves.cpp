@@ -105,6 +105,8 @@ MeasureNames measure_names(EffectWay way) {
       return {"rate ratio", "Rate ratio"};
     case EffectWay::rho2:
       return {"rho2", "Correlation in sample 2, rho2"};
+    case EffectWay::scale:
+      return {"scale of the cell means", "Scale of the cell means"};
     case EffectWay::p2:
       break;
   }

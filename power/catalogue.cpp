@@ -11,6 +11,7 @@
 #include "power/catalogue_equivalence.h"
 #include "power/detectable_effect.h"
 #include "power/catalogue_sequential.h"
+#include "power/catalogue_mixed.h"
 #include "power/catalogue_repeated.h"
 #include "power/catalogue_regressions.h"
 #include "power/power_function_table.h"
@@ -719,6 +720,7 @@ const std::vector<TestDescriptor>& all_tests() {
     all.push_back(survival_descriptor());
     all.push_back(sequential_descriptor());
     for (TestDescriptor& d : regression_family_tests()) all.push_back(std::move(d));
+    all.push_back(mixed_test());
     return all;
   }();
   return tests;
@@ -732,6 +734,7 @@ const std::vector<EffectWayInfo>& all_ways() {
     for (const EffectWayInfo& w : equivalence_family_ways()) all.push_back(w);
     all.push_back(hazard_ratio_way());
     for (const EffectWayInfo& w : regression_family_effect_ways()) all.push_back(w);
+    all.push_back(scale_way());
     return all;
   }();
   return ways;

@@ -58,6 +58,7 @@ enum class Test {
   equivalence, binomial, noninferiority, noninferiority_proportions, mcnemar, fisher,
   survival, sequential,
   cluster, rmsea, logistic, poisson, rates, correlations,  // power/catalogue_regressions.cpp
+  mixed,  // power/catalogue_mixed.cpp
 };
 
 // The ways of giving a test's effect, each named as the command line's option.
@@ -73,6 +74,7 @@ enum class EffectWay {
   true_difference, ratio_true, p1_true, p2_true, p12, odds_ratio,
   hazard_ratio,
   rmsea1, rate_ratio, rho2,  // power/catalogue_regressions.cpp
+  scale,  // power/catalogue_mixed.cpp
 };
 
 // Which effect of a two-way design is tested.

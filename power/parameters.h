@@ -80,6 +80,10 @@ struct ParameterSpec {
   std::string_view default_from{};   // left out, it takes that parameter's value ("predictors")
   std::string_view domain_words{};   // a list's domain in words, where its own rule says more
   bool counts_levels = false;        // a factor's levels: the design's cells are their product
+  // A choice whose words depend on the design (an effect's name such as
+  // "B1:W2"): `choices` is empty, any word is read, and the test's check
+  // refuses the words its design does not have.
+  bool open_words = false;
 };
 
 // The option a host shows for `name`: "--levels-a" of "levels_a".

@@ -43,6 +43,7 @@ std::string outside_domain(const ParameterSpec& spec, const ParameterValue& valu
     case ParameterKind::choice: {
       const auto* word = std::get_if<std::string>(&value);
       if (word == nullptr) return expects;
+      if (spec.open_words) return "";
       for (const ChoiceWord& choice : spec.choices) {
         if (choice.word == *word) return "";
       }

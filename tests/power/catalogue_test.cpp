@@ -19,7 +19,7 @@ namespace {
 
 TEST(Catalogue, DescriptorsFollowTheEnumAndAreFoundByName) {
   const auto tests = catalogue();
-  ASSERT_EQ(tests.size(), static_cast<std::size_t>(quorvan::Test::correlations) + 1);
+  ASSERT_EQ(tests.size(), static_cast<std::size_t>(quorvan::Test::mixed) + 1);
   for (std::size_t i = 0; i < tests.size(); ++i) {
     EXPECT_EQ(static_cast<std::size_t>(tests[i].test), i);
     EXPECT_EQ(&descriptor(tests[i].test), &tests[i]);
@@ -118,7 +118,7 @@ TEST(CatalogueData, EachParameterIsDescribedOnceAndCompletely) {
       EXPECT_FALSE(spec.meaning.empty()) << spec.name;
       EXPECT_FALSE(spec.label.empty()) << spec.name;
       EXPECT_EQ(spec.symbol.empty(), spec.kind == ParameterKind::flag) << spec.name;
-      EXPECT_EQ(spec.choices.empty(), spec.kind != ParameterKind::choice) << spec.name;
+      EXPECT_EQ(spec.choices.empty(), spec.kind != ParameterKind::choice || spec.open_words) << spec.name;
       for (const ParameterSpec* other : seen) {
         if (other->name == spec.name) {
           EXPECT_EQ(other->meaning, spec.meaning) << spec.name;
