@@ -43,12 +43,6 @@ ParameterSpec layout_spec() {
                      "differences), onesample, crossover, replicate-2x2x4, replicate-2x2x3 (within-subject SD)",
           .choices = LAYOUTS, .default_value = std::string("parallel"), .default_words = "default parallel"};
 }
-ParameterSpec ratio_spec() {
-  return {.name = "ratio", .kind = ParameterKind::number, .domain = POSITIVE, .symbol = "R",
-          .label = "Ratio N2/N1",
-          .meaning = "ratio of the group sizes, group 2 to group 1 (N2 = R*N1 rounded up)",
-          .default_value = 1.0, .default_words = "default 1"};
-}
 ParameterSpec log_spec() {
   return {.name = "log", .kind = ParameterKind::flag, .label = "Ratio scale",
           .meaning = "the ratio scale: the test of the log means; the bounds (or the margin) are ratios, "
@@ -577,8 +571,8 @@ std::vector<TestDescriptor> equivalence_family_tests() {
        .single_measure = EffectWay::p12, .least_size = 1,
        .size_counts = SizeCounts::pairs, .make_design = mcnemar, .detectable_effect = mcnemar_effect,
        .caption = mcnemar_caption, .method = MCNEMAR_METHOD, .check = mcnemar_check,
-       .meanings = {{"odds-ratio", "odds ratio p12/p21 of the discordant pairs, other than 1, with {p_discordant}"}},
        .columns = attained_level_column,
+       .meanings = {{"odds-ratio", "odds ratio p12/p21 of the discordant pairs, other than 1, with {p_discordant}"}},
        .help_notes = "The exact conditional test of the discordant pairs, its power summed over\n"
                      "their number. The effect: --p12 with --p21, or --odds-ratio (p12/p21) with\n"
                      "--p-discordant (p12 + p21). The power saws with N, as for the test binomial.",
