@@ -60,4 +60,21 @@ nlohmann::ordered_json request_json(const Request& r) {
 }
 
 
+void add_details(nlohmann::ordered_json& json, const AnswerDetails& details) {
+  if (!details.quantities.empty()) {
+    nlohmann::ordered_json quantities = nlohmann::ordered_json::array();
+    for (const NamedQuantity& q : details.quantities) {
+      quantities.push_back({{"name", q.name}, {"value", q.value}, {"meaning", q.meaning}});
+    }
+    json["quantities"] = quantities;
+  }
+  if (!details.tables.empty()) {
+    nlohmann::ordered_json tables = nlohmann::ordered_json::array();
+    for (const NamedTable& t : details.tables) {
+      tables.push_back({{"name", t.name}, {"meaning", t.meaning}, {"columns", t.columns}, {"rows", t.rows}});
+    }
+    json["tables"] = tables;
+  }
+}
+
 }  // namespace quorvan::cli

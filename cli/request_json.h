@@ -16,5 +16,9 @@ namespace quorvan::cli {
 // "r2-reduced" where they go with them).
 nlohmann::ordered_json request_json(const Request& request);
 
+// Adds an answer's named quantities ("quantities": [{"name", "value",
+// "meaning"}]) and tables ("tables": [{"name", "meaning", "columns",
+// "rows"}]) to `json`, each only where the test declares some.
+void add_details(nlohmann::ordered_json& json, const AnswerDetails& details);
 
 }  // namespace quorvan::cli

@@ -318,6 +318,8 @@ class _Design:
         if not refusals:
             return
         field, message, shows, value = refusals[0]
+        if shows == "message":
+            raise ValueError(message)
         if shows == "design":
             given = ", ".join(f"{name}={value!r}" for name, value in self.parameters.items())
             raise ValueError(f"{given or 'test ' + self.test}: {message}")
@@ -389,6 +391,13 @@ class _Design:
         for value in dict.fromkeys(x.ravel().tolist()):
             self._refuse(spec.effect_refusals(value))
         return x
+
+    def check_search(self, values):
+        """The engine's refusals of a search for the size reaching a power:
+        an effect on the side a one-sided alternative excludes."""
+        spec = self.spec()
+        for value in dict.fromkeys(_np.ravel(values).tolist()):
+            self._refuse(spec.size_search_refusals(value))
 
     def spec(self, way=None):
         way = way or self.way or self.entry["ways"][0][0]
@@ -569,6 +578,7 @@ def sample_size(test, power, **design):
     targets = _checked_array("power", power, _FRACTION, listed=False)
     values = d.checked_values()
     scalar = targets.ndim == 0 and _np.ndim(d.values) == 0
+    d.check_search(values)
     targets, values = _np.broadcast_arrays(targets, values)
     spec = d.spec()
     result = _np.empty(targets.shape, dtype=_np.int64)
@@ -584,6 +594,41 @@ def sample_size(test, power, **design):
             found[(target, value)] = size
         result.flat[i] = found[(target, value)]
     return _scalar_or_array(result, scalar)
+
+
+def answer(test, n, **design):
+    """How a test computes its power, and what it states at one size.
+
+    Parameters
+    ----------
+    test : str
+        A test of the catalogue (``quorvan.tests()``).
+    n : int
+        The sample size, as the test counts it (``keywords(test)``).
+    **design
+        ``level`` (default 0.05), the test's design parameters and its
+        effect, one way, a single value (see :func:`power`).
+
+    Returns
+    -------
+    dict
+        ``"method"`` (how the power is computed), ``"quantities"``
+        (``{name: value}``: the noncentrality, degrees of freedom, attained
+        level... that the test states), ``"meanings"`` (``{name: meaning}``)
+        and ``"tables"`` (``{name: {"meaning", "columns", "rows"}}``); the
+        last three are empty for a test that states nothing more.
+
+    Examples
+    --------
+    >>> quorvan.answer("anova", 20, groups=4, f=0.25)["method"]
+    'exact noncentral F'
+    """
+    d = _Design(test, design)
+    if d.way not in _LIST_WAYS and _np.ndim(d.values) != 0:
+        raise ValueError(f"{d.way}: an answer takes one value; call answer() once per value")
+    value = float(d.checked_values())
+    size = int(_sizes_array("n", n, d.entry["least_size"]))
+    return _quorvan.answer(d.spec(), value, size)
 
 
 class Table(dict):
@@ -606,12 +651,26 @@ class Table(dict):
         of a correlation search), or ``"noncentrality_unusable"`` (no row).
     reached_size : int or None
         The size at which a power target was reached.
+    method : str
+        How the test's power is computed (``"exact noncentral F"``).
+    quantities : dict
+        The test's named quantities at ``reached_size`` (``{name: value}``,
+        their meanings in ``meanings``); empty for a test that declares none
+        or a table that reached no target.
+    tables : dict
+        The test's small named tables at ``reached_size``:
+        ``{name: {"meaning", "columns", "rows"}}``.
     """
 
-    def __init__(self, columns, ending, reached_size):
+    def __init__(self, columns, ending, reached_size, method="", details=None):
         super().__init__(columns)
         self.ending = ending
         self.reached_size = reached_size
+        self.method = method
+        details = details or {"quantities": {}, "meanings": {}, "tables": {}}
+        self.quantities = details["quantities"]
+        self.meanings = details["meanings"]
+        self.tables = details["tables"]
 
     def __repr__(self):
         names = list(self)
@@ -666,6 +725,8 @@ def table(test, *, power=None, sizes=None, **design):
     if d.way not in _LIST_WAYS and _np.ndim(d.values) != 0:
         raise ValueError(f"{d.way}: a table takes one value; call table() once per value")
     value = float(d.checked_values())
+    if power is not None:
+        d.check_search(value)
     rows = _quorvan.table(d.spec(), value, plan)
     count = len(rows["sizes"])
     effect = (_np.full(count, ";".join(_text(e) for e in d.effects)) if d.way in _LIST_WAYS
@@ -677,7 +738,8 @@ def table(test, *, power=None, sizes=None, **design):
     else:
         columns["n"] = rows["sizes"]
     columns["power"] = rows["power"]
-    return Table(columns, rows["ending"], rows["reached_size"])
+    columns.update(rows["columns"])
+    return Table(columns, rows["ending"], rows["reached_size"], rows["method"], rows["details"])
 
 
 def detectable_effect(test, n, power, **design):

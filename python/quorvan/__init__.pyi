@@ -1,5 +1,5 @@
 from os import PathLike
-from typing import Literal, Sequence, overload
+from typing import Any, Literal, Sequence, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -25,9 +25,15 @@ def sample_size(test: str, power: float, **design: _Number | bool | Sequence[flo
 @overload
 def sample_size(test: str, power: _Numbers, **design: _Numbers | bool) -> int | npt.NDArray[np.int64]: ...
 
+def answer(test: str, n: int, **design: _Number | bool | Sequence[float]) -> dict[str, Any]: ...
+
 class Table(dict[str, npt.NDArray[np.generic]]):
     ending: Literal["complete", "reached", "out_of_reach", "noncentrality_unusable"]
     reached_size: int | None
+    method: str
+    quantities: dict[str, float]
+    meanings: dict[str, str]
+    tables: dict[str, dict[str, Any]]
 
 def table(test: str, *, power: float | None = ..., sizes: tuple[int, int] | tuple[int, int, int] | None = ...,
           **design: _Number | bool | Sequence[float]) -> Table: ...

@@ -111,6 +111,7 @@ py::list refusals_list(const std::vector<Refusal>& refusals) {
   for (const Refusal& r : refusals) {
     const char* shows = r.shows == RefusalShows::design            ? "design"
                         : r.shows == RefusalShows::field_and_value ? "field_and_value"
+                        : r.shows == RefusalShows::message         ? "message"
                                                                    : "field";
     list.append(py::make_tuple(r.field, spelt_message(r.message, named), shows, r.value));
   }
@@ -161,6 +162,9 @@ struct Spec {
   py::list design_refusals_of() const { return refusals_list(design_refusals(test->test, parameters)); }
   py::list effect_refusals_of(double value) const {
     return refusals_list(effect_refusals(test->test, parameters, Effect{way, value, effects, sd, reduced}));
+  }
+  py::list size_search_refusals_of(double value) const {
+    return refusals_list(size_search_refusals(test->test, parameters, Effect{way, value, effects, sd, reduced}));
   }
 };
 
@@ -374,6 +378,47 @@ TableRun run(const Design& design, const Plan& plan, RowKeeper& keeper) {
   return {keeper.rows, outcome};
 }
 
+// An answer's named quantities ({name: value}) and tables ({name: {"meaning",
+// "columns", "rows"}}), with the quantities' meanings ({name: meaning}).
+py::dict details_dict(const AnswerDetails& details) {
+  py::dict quantities;
+  py::dict meanings;
+  for (const NamedQuantity& q : details.quantities) {
+    quantities[py::str(q.name)] = q.value;
+    meanings[py::str(q.name)] = q.meaning;
+  }
+  py::dict tables;
+  for (const NamedTable& t : details.tables) {
+    py::dict entry;
+    entry["meaning"] = t.meaning;
+    entry["columns"] = t.columns;
+    entry["rows"] = t.rows;
+    tables[py::str(t.name)] = entry;
+  }
+  py::dict d;
+  d["quantities"] = quantities;
+  d["meanings"] = meanings;
+  d["tables"] = tables;
+  return d;
+}
+
+// The extra values of the rows, one array per name (TestDescriptor::columns:
+// the same names in the same order at every size).
+py::dict row_columns_dict(const Spec& spec, const Design& design, const std::vector<PowerRow>& rows) {
+  py::dict d;
+  if (rows.empty()) return d;
+  const std::vector<NamedQuantity> names = row_columns(spec.test->test, design, rows.front().size);
+  std::vector<std::vector<double>> values(names.size());
+  for (const PowerRow& row : rows) {
+    const std::vector<NamedQuantity> columns = row_columns(spec.test->test, design, row.size);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      values[k].push_back(k < columns.size() ? columns[k].value : std::numeric_limits<double>::quiet_NaN());
+    }
+  }
+  for (std::size_t k = 0; k < names.size(); ++k) d[py::str(names[k].name)] = py::array_t<double>(py::cast(values[k]));
+  return d;
+}
+
 py::dict table_dict(const TableRun& table) {
   std::vector<std::int32_t> sizes;
   std::vector<double> power;
@@ -402,7 +447,21 @@ py::dict table(const Spec& spec, double value, const py::tuple& plan_tuple) {
     result = run(design, plan, keeper);
   }
   keeper.watch.rethrow();
-  return table_dict(result);
+  py::dict d = table_dict(result);
+  d["columns"] = row_columns_dict(spec, design, result.rows);
+  d["method"] = spec.test->method;
+  d["details"] = result.outcome.end == TableEnd::reached
+                     ? details_dict(answer_details(spec.test->test, spec.parameters, design, result.outcome.reached_size))
+                     : details_dict({});
+  return d;
+}
+
+// The method and the named quantities and tables of the answer at `size`.
+py::dict answer(const Spec& spec, double value, std::int32_t size) {
+  const Design design = spec.design(value);
+  py::dict d = details_dict(answer_details(spec.test->test, spec.parameters, design, size));
+  d["method"] = spec.test->method;
+  return d;
 }
 
 // ---- The smallest size reaching a power ----
@@ -514,11 +573,13 @@ PYBIND11_MODULE(_quorvan, m) {
       .def("parameter", &Spec::parameter)
       .def("refused", &Spec::refused)
       .def("design_refusals", &Spec::design_refusals_of)
-      .def("effect_refusals", &Spec::effect_refusals_of);
+      .def("effect_refusals", &Spec::effect_refusals_of)
+      .def("size_search_refusals", &Spec::size_search_refusals_of);
   m.def("catalogue", &catalogue_list);
   m.def("powers", &powers);
   m.def("table", &table);
   m.def("sample_size", &sample_size);
+  m.def("answer", &answer);
   m.def("detectable_effect", &detectable_effect);
   m.def("size_plot", &size_plot);
   m.def("effect_plot", &effect_plot);

@@ -1,0 +1,110 @@
+#include "render/answer_details.h"
+
+#include <cmath>
+
+#include "power/shortest_text.h"
+#include "render/fields.h"
+
+namespace quorvan {
+namespace {
+
+constexpr std::size_t TABLE_COLUMN_WIDTH = 14;
+
+// NaN (a value that does not exist there) is an empty field in csv.
+std::string csv_value(double value) { return std::isnan(value) ? std::string() : shortest(value); }
+
+std::string right_aligned(const std::string& text) {
+  return text.size() >= TABLE_COLUMN_WIDTH ? " " + text : std::string(TABLE_COLUMN_WIDTH - text.size(), ' ') + text;
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : separator) + parts[i];
+  return text;
+}
+
+std::vector<std::string> row_texts(const std::vector<double>& row, std::string (*text)(double)) {
+  std::vector<std::string> texts;
+  for (const double value : row) texts.push_back(text(value));
+  return texts;
+}
+
+std::string text_value(double value) { return shortest(value); }
+
+}  // namespace
+
+std::string shown_power(double power) {
+  const std::string field = format_fixed(power, 8, 5);
+  return field.substr(field.find_first_not_of(' '));
+}
+
+std::string counted_size(SizeCounts counts, std::int32_t size, std::optional<std::int32_t> second) {
+  const std::string first = std::to_string(size) + " " + size_words(counts).after_size;
+  if (counts != SizeCounts::first_group) return first;
+  return first + " and " + (second ? std::to_string(*second) : std::string("none")) + " in group 2";
+}
+
+std::string smallest_size_line(SizeCounts counts, const SizeFound& found) {
+  std::string line = "smallest size: " + counted_size(counts, found.size, found.second) + " (power " +
+                     shown_power(found.power);
+  if (found.below && found.below_power) {
+    line += "; " + counted_size(counts, *found.below, found.below_second) + ": " + shown_power(*found.below_power);
+  }
+  return line + ")";
+}
+
+std::string level_and_method(double level, const char* method) {
+  return "method: " + std::string(method) + "; level " + shortest(level);
+}
+
+std::vector<std::string> details_text(const AnswerDetails& details) {
+  std::vector<std::string> lines;
+  for (const NamedQuantity& q : details.quantities) {
+    lines.push_back("  " + q.name + " = " + shortest(q.value) + (q.meaning.empty() ? "" : "   " + q.meaning));
+  }
+  for (const NamedTable& table : details.tables) {
+    lines.push_back("  " + table.name + (table.meaning.empty() ? "" : ": " + table.meaning));
+    std::string heading;
+    for (const std::string& column : table.columns) heading += right_aligned(column);
+    lines.push_back(heading);
+    for (const std::vector<double>& row : table.rows) {
+      std::string line;
+      for (const std::string& value : row_texts(row, text_value)) line += right_aligned(value);
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> details_csv_comments(const AnswerDetails& details) {
+  std::vector<std::string> lines;
+  for (const NamedQuantity& q : details.quantities) {
+    lines.push_back("# " + q.name + " = " + csv_value(q.value) + (q.meaning.empty() ? "" : ": " + q.meaning));
+  }
+  for (const NamedTable& table : details.tables) {
+    lines.push_back("# " + table.name + (table.meaning.empty() ? "" : ": " + table.meaning));
+    lines.push_back("# " + joined(table.columns, ","));
+    for (const std::vector<double>& row : table.rows) lines.push_back("# " + joined(row_texts(row, csv_value), ","));
+  }
+  return lines;
+}
+
+std::string columns_text(const std::vector<NamedQuantity>& columns) {
+  std::string text;
+  for (const NamedQuantity& c : columns) text += "   " + c.name + " " + shortest(c.value);
+  return text;
+}
+
+std::string columns_csv_header(const std::vector<NamedQuantity>& columns) {
+  std::string text;
+  for (const NamedQuantity& c : columns) text += "," + c.name;
+  return text;
+}
+
+std::string columns_csv_fields(const std::vector<NamedQuantity>& columns) {
+  std::string text;
+  for (const NamedQuantity& c : columns) text += "," + csv_value(c.value);
+  return text;
+}
+
+}  // namespace quorvan

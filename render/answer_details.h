@@ -1,0 +1,57 @@
+// What a catalogue entry declares beyond the power, as the text and csv
+// outputs write it, for any test alike:
+// - a named quantity in text: "  name = value   meaning" (the value in its
+//   shortest round-trip form); in csv, beside a table: "# name = value: meaning";
+// - a small named table in text: "  name: meaning", then its column names
+//   and rows aligned in columns of 14 characters; in csv: "# name: meaning",
+//   then "# " and its column names and each row, comma-separated;
+// - a row's extra values: in text "   name value" after the power, in csv
+//   one more column each, named in the header.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "power/catalogue.h"
+
+namespace quorvan {
+
+// A power as a table's row shows it: 5 decimals, no 0 before the point (".80167").
+std::string shown_power(double power);
+
+// A size with what it counts: "97 pairs", "45 per cell", "34 in group 1 and
+// 68 in group 2" (`second` for two groups; "none" where N2 would pass the
+// largest size).
+std::string counted_size(SizeCounts counts, std::int32_t size, std::optional<std::int32_t> second = std::nullopt);
+
+// The one line that ends a search: "smallest size: 97 pairs (power .80167;
+// 96 pairs: .79934)", the size just below and its power where there is one.
+struct SizeFound {
+  std::int32_t size;
+  std::optional<std::int32_t> second;
+  double power;
+  std::optional<std::int32_t> below;
+  std::optional<std::int32_t> below_second;
+  std::optional<double> below_power;
+};
+std::string smallest_size_line(SizeCounts counts, const SizeFound& found);
+
+// "method: exact noncentral F; level 0.05": what every table and answer restates.
+std::string level_and_method(double level, const char* method);
+
+// The text lines of the quantities and tables of an answer (none when it declares none).
+std::vector<std::string> details_text(const AnswerDetails& details);
+
+// The same as csv comment lines.
+std::vector<std::string> details_csv_comments(const AnswerDetails& details);
+
+// What follows a text row's power: "   name value" for each extra value.
+std::string columns_text(const std::vector<NamedQuantity>& columns);
+
+// The csv header's extra names (",name,...") and a row's extra fields (",value,...").
+std::string columns_csv_header(const std::vector<NamedQuantity>& columns);
+std::string columns_csv_fields(const std::vector<NamedQuantity>& columns);
+
+}  // namespace quorvan
