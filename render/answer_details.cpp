@@ -48,7 +48,12 @@ std::string smallest_size_line(SizeCounts counts, const SizeFound& found) {
   std::string line = "smallest size: " + counted_size(counts, found.size, found.second) + " (power " +
                      shown_power(found.power);
   if (found.below && found.below_power) {
-    line += "; " + counted_size(counts, *found.below, found.below_second) + ": " + shown_power(*found.below_power);
+    // Two groups below: "87 and 87", what each counts said just before.
+    const std::string below = counts == SizeCounts::first_group
+                                  ? std::to_string(*found.below) + " and " +
+                                        (found.below_second ? std::to_string(*found.below_second) : "none")
+                                  : counted_size(counts, *found.below);
+    line += "; " + below + ": " + shown_power(*found.below_power);
   }
   return line + ")";
 }

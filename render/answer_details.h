@@ -27,7 +27,8 @@ std::string shown_power(double power);
 std::string counted_size(SizeCounts counts, std::int32_t size, std::optional<std::int32_t> second = std::nullopt);
 
 // The one line that ends a search: "smallest size: 97 pairs (power .80167;
-// 96 pairs: .79934)", the size just below and its power where there is one.
+// 96 pairs: .79934)", the size just below and its power where there is one
+// ("...; 87 and 87: .94948" for two groups).
 struct SizeFound {
   std::int32_t size;
   std::optional<std::int32_t> second;

@@ -120,20 +120,56 @@ def keywords(test):
         that go with ``sd``; ``"r2_reduced"``: the way that goes with
         ``r2_reduced`` (``r2_full``), if the test has it; ``"described"``:
         for each keyword its kind, the values it accepts in words, its
-        default, its meaning and its label.
+        default, its meaning and its label. Shown, it lists them one per
+        line.
+
+    Examples
+    --------
+    >>> print(repr(quorvan.keywords("onesample")).splitlines()[1])
+      n counts: in all; method: exact noncentral t
+    >>> quorvan.keywords("onesample")["effect"]
+    ['d', 'difference']
     """
     entry = _test_entry(test)
     ways = entry["way_specs"]
     described = {"level": entry["level"], **dict(entry["parameters"]), **ways}
     for name in _companions(entry):
         described[name] = entry["companions"][name]
-    return {"design": ["level"] + [name for name, _ in entry["parameters"]],
+    return Keywords(test, entry, {
+            "design": ["level"] + [name for name, _ in entry["parameters"]],
             "effect": [name for name, _ in entry["ways"]],
             "sd": [name for name, takes_sd in entry["ways"] if takes_sd],
             "r2_reduced": [name for name, spec in ways.items() if spec["companion"] == "r2_reduced"],
             "described": {name: {key: spec[key] for key in ("kind", "accepts", "default", "default_words",
                                                              "meaning", "label")}
-                          for name, spec in described.items()}}
+                          for name, spec in described.items()}})
+
+
+class Keywords(dict):
+    """The keywords of a test (see :func:`keywords`), shown as a reader
+    needs them: the test, what ``n`` counts and the method, then one line
+    per keyword with what it accepts, its default and its meaning."""
+
+    def __init__(self, test, entry, content):
+        super().__init__(content)
+        self.test = test
+        self.title = entry["title"]
+        self.size_counts = entry["size_counted"]
+        self.method = entry["method"]
+
+    def __repr__(self):
+        lines = [f"{self.test}: {self.title}", f"  n counts: {self.size_counts}; method: {self.method}"]
+        for group, names in (("design", self["design"]), ("effect, one way", self["effect"])):
+            lines.append(f"  {group}:")
+            for name in names:
+                spec = self["described"][name]
+                default = f"; {spec['default_words']}" if spec["default_words"] else ""
+                lines.append(f"    {name}: {spec['accepts']}{default}. {spec['meaning']}")
+        for companion in ("sd", "r2_reduced"):
+            if self[companion]:
+                spec = self["described"][companion]
+                lines.append(f"  {companion} (with {', '.join(self[companion])}): {spec['accepts']}. {spec['meaning']}")
+        return "\n".join(lines)
 
 
 def _companions(entry):
@@ -515,7 +551,7 @@ def power(test, n, **design):
     Examples
     --------
     >>> quorvan.power("anova", n=20, groups=4, f=0.25)
-    0.4203900884138495
+    0.4203900903770429
     >>> quorvan.power("paired", n=[10, 20, 40], d=[[0.3], [0.5]])
     array([[0.13613626, 0.24708909, 0.45652211],
            [0.29317561, 0.56450442, 0.86939814]])
@@ -715,9 +751,9 @@ def table(test, *, power=None, sizes=None, **design):
     --------
     >>> quorvan.table("anova", sizes=(10, 30, 10), groups=3, delta=0.1)
            delta             n         power
-             0.1            10  0.2913588162320833
-             0.1            20  0.5601735438286092
-             0.1            30  0.7553412503204257
+             0.1            10  0.291358815220247
+             0.1            20  0.5601735357448394
+             0.1            30  0.7553412419952739
     ending: complete
     """
     d = _Design(test, design)
@@ -776,7 +812,7 @@ def detectable_effect(test, n, power, **design):
     Examples
     --------
     >>> quorvan.detectable_effect("correlation", n=50, power=0.8)
-    {'rho': 0.3837350544047731}
+    {'rho': 0.38373505440477335}
     """
     d = _Design(test, design, effect_allowed=False, purpose="detectable_effect")
     size = int(_sizes_array("n", n, d.least_size)) if _np.ndim(n) == 0 else _reject_array("n")

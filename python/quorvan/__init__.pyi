@@ -10,7 +10,13 @@ _Number = float | int
 _Numbers = npt.ArrayLike
 
 def tests() -> dict[str, str]: ...
-def keywords(test: str) -> dict[str, list[str]]: ...
+class Keywords(dict[str, Any]):
+    test: str
+    title: str
+    size_counts: str
+    method: str
+
+def keywords(test: str) -> Keywords: ...
 
 # The design keywords (level, groups, levels_a, levels_b, interactions,
 # treatments, df1, c1, c0, p1, ratio, ...) and the effect keywords (effects,

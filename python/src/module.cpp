@@ -99,6 +99,7 @@ py::list catalogue_list() {
     entry["single_measure"] = effect_way(d.single_measure).name;
     entry["least_size"] = d.least_size;
     entry["size_counts"] = size_counts_name(d.size_counts);
+    entry["size_counted"] = size_words(d.size_counts).after_size;
     tests.append(entry);
   }
   return tests;

@@ -214,11 +214,12 @@ TEST(SmallestSize, TextEndsWithTheSizeFoundAndTheSizeBelow) {
   struct Case {
     std::vector<std::string> design;
     const char* counted;  // what follows the size
+    const char* below;    // what follows the size below
   };
-  for (const Case& c : {Case{{"--test", "correlation", "--rho", "0.3"}, " pairs"},
-                        Case{{"--test", "onesample", "--d", "0.4"}, " in all"},
-                        Case{{"--test", "anova", "--groups", "3", "--f", "0.25"}, " per cell"},
-                        Case{{"--test", "ttest", "--d", "0.5", "--ratio", "2"}, " in group 1 and "}}) {
+  for (const Case& c : {Case{{"--test", "correlation", "--rho", "0.3"}, " pairs", " pairs"},
+                        Case{{"--test", "onesample", "--d", "0.4"}, " in all", " in all"},
+                        Case{{"--test", "anova", "--groups", "3", "--f", "0.25"}, " per cell", " per cell"},
+                        Case{{"--test", "ttest", "--d", "0.5", "--ratio", "2"}, " in group 1 and ", " and "}}) {
     const RunResult table = run_quorvan("", make_temp_dir(), with(c.design, {"--power", "0.8"}));
     ASSERT_EQ(table.status, 0) << table.err;
     std::vector<std::string> rows;
@@ -232,7 +233,7 @@ TEST(SmallestSize, TextEndsWithTheSizeFoundAndTheSizeBelow) {
     const std::string first_size = std::to_string(std::stoi(reached));
     const std::string power = reached.substr(reached.rfind(' ') + 1);
     EXPECT_EQ(ending.rfind("smallest size: " + first_size + c.counted, 0), 0U) << table.out;
-    EXPECT_NE(ending.find("(power " + power + "; " + std::to_string(std::stoi(reached) - 1) + c.counted),
+    EXPECT_NE(ending.find("(power " + power + "; " + std::to_string(std::stoi(reached) - 1) + c.below),
               std::string::npos) << table.out;
     EXPECT_LT(number("0" + ending.substr(ending.rfind(": ") + 2)), 0.8) << ending;
     EXPECT_NE(table.out.find(" method: "), std::string::npos) << table.out;
