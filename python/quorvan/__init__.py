@@ -380,19 +380,27 @@ class _Design:
         self._refuse(self._bare_spec().design_refusals())
 
     def _read_reduced_model(self, kwargs):
-        """r2_reduced, with r2_full only (and with tested); r2, the R² of all
-        the predictors, takes no tested."""
-        if self.way == "r2" and "tested" in kwargs:
-            raise ValueError("r2: not with tested; the R2 of Q predictors added is f2, or r2_full with r2_reduced")
-        if self.way != "r2_full":
-            if "r2_reduced" in kwargs:
-                raise ValueError("r2_reduced: only with r2_full")
+        """The companion of the way besides sd (r2_reduced of r2_full), as the
+        catalogue pairs them: given only with its way, and then needed. The
+        engine's refusals of the effect say the rest (r2 without tested,
+        r2_full with it)."""
+        own = self.entry["way_specs"][self.way]["companion"]
+        for name, spec in self.entry["way_specs"].items():
+            companion = spec["companion"]
+            if companion and companion != own and companion in kwargs:
+                raise ValueError(f"{companion}: only with {name}")
+        if own is None:
             return
-        if "tested" not in kwargs:
-            raise ValueError(f"tested: missing; r2_full needs it ({_POSITIVE_WHOLE[0]})")
-        if "r2_reduced" not in kwargs:
-            raise ValueError(f"r2_reduced: missing; r2_full needs it ({_REDUCED_ACCEPTS[0]})")
-        self.reduced = _checked("r2_reduced", kwargs["r2_reduced"], _REDUCED_ACCEPTS)
+        accepts = _accepts_of(self.entry["companions"][own])
+        if own not in kwargs:
+            # As the command line: the engine's refusals of the way come first.
+            first = _np.ravel(_np.asarray(kwargs[self.way], dtype=object))
+            if first.size and isinstance(first[0], (int, float)) and _np.isfinite(first[0]):
+                probe = _quorvan.Spec(self.test, self.level, self.parameters, self.way.replace("_", "-"),
+                                      self.sd, [], 0.0)
+                self._refuse(probe.effect_refusals(float(first[0])))
+            raise ValueError(f"{own}: missing; {self.way} needs it ({accepts[0]})")
+        self.reduced = _checked(own, kwargs[own], accepts)
 
     def _checked_effects(self, value):
         effects = self._finite_list("effects", value, "one effect per level, as a sequence")

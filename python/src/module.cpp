@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -30,6 +29,7 @@
 #include "plot/power_curves.h"
 #include "plot/power_plot.h"
 #include "power/engine.h"
+#include "power/shortest_text.h"
 
 namespace py = pybind11;
 using namespace quorvan;
@@ -499,13 +499,6 @@ py::list detectable_effect(const Spec& spec, std::int32_t size, double power) {
 }
 
 // ---- Power curves ----
-
-// The shortest text that reads back as exactly `value`, as the outputs write it.
-std::string shortest(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return {buffer.data(), result.ptr};
-}
 
 // The effect value as a legend names it: the value, or the effects (cell
 // means) joined by ';'.

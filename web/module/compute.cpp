@@ -9,6 +9,7 @@
 #include "plot/power_curves.h"
 #include "plot/power_plot.h"
 #include "power/engine.h"
+#include "power/shortest_text.h"
 #include "render/table_records.h"
 #include "web/module/web_module.h"
 
@@ -33,13 +34,6 @@ namespace quorvan::web {
 namespace {
 
 ProgressReport progress_report = nullptr;
-
-// The shortest text that reads back as exactly `value`, as the csv writes it.
-std::string shortest(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return {buffer.data(), result.ptr};
-}
 
 // Five significant digits, as the smallest detectable effect's text shows them.
 std::string five_digits(double value) {
