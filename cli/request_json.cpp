@@ -44,7 +44,8 @@ nlohmann::ordered_json effect_json(const Request& r) {
 
 nlohmann::ordered_json request_json(const Request& r) {
   const TestDescriptor& test = descriptor(r.test);
-  nlohmann::ordered_json json = {{"test", test.name}, {"method", test.method}, {"size_counts", size_counts_name(test.size_counts)}};
+  nlohmann::ordered_json json = {
+      {"test", test.name}, {"method", test.method}, {"size_counts", size_counts_name(test.size_counts)}};
   if (!r.solves(Solve::level)) json["level"] = r.design.number("level");
   json["design"] = design_json(r);
   if (!r.solve) {

@@ -174,7 +174,8 @@ void write_solutions_as_json(const Request& r, const std::vector<Solution>& solu
 }
 
 Solution size_solution(const Request& r, const EffectTable& table) {
-  Solution s{table.value, size_reaching(table.design, r.solve_power), std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt};
+  Solution s{table.value, size_reaching(table.design, r.solve_power), std::nullopt, std::nullopt, std::nullopt, {},
+             std::nullopt};
   if (!s.size) return s;
   s.second_size = second_size_of(r, *s.size);
   s.power = power_at(table.design, *s.size);

@@ -146,7 +146,9 @@ class JsonWriter : public TableWriter {
       entry["n"] = row.size;
     }
     entry["power"] = row.power;  // NaN goes out as null
-    for (const NamedQuantity& column : row_columns(request_.test, *design_, row.size)) entry[column.name] = column.value;
+    for (const NamedQuantity& column : row_columns(request_.test, *design_, row.size)) {
+      entry[column.name] = column.value;
+    }
     table_["rows"].push_back(entry);
   }
 

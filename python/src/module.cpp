@@ -451,9 +451,10 @@ py::dict table(const Spec& spec, double value, const py::tuple& plan_tuple) {
   py::dict d = table_dict(result);
   d["columns"] = row_columns_dict(spec, design, result.rows);
   d["method"] = spec.test->method;
-  d["details"] = result.outcome.end == TableEnd::reached
-                     ? details_dict(answer_details(spec.test->test, spec.parameters, design, result.outcome.reached_size))
-                     : details_dict({});
+  const bool reached = result.outcome.end == TableEnd::reached;
+  d["details"] = details_dict(reached ? answer_details(spec.test->test, spec.parameters, design,
+                                                       result.outcome.reached_size)
+                                      : AnswerDetails{});
   return d;
 }
 

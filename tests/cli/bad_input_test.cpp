@@ -174,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                             "0.8"}),
                  "--alternative 'sideways'"},
         // An effect on the side a one-sided alternative excludes: no size reaches the power.
-        BadInput{"effect_against_less", test_with("onesample", {"--d", "0.3", "--alternative", "less", "--power", "0.8"}),
+        BadInput{"effect_against_less",
+                 test_with("onesample", {"--d", "0.3", "--alternative", "less", "--power", "0.8"}),
                  "quorvan: d = 0.3 with --alternative less: the power never exceeds the level"},
         BadInput{"correlation_against_greater",
                  test_with("correlation", {"--alternative", "greater", "--rho", "-0.25", "--solve", "size", "--power",

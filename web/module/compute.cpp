@@ -146,7 +146,12 @@ Json refusals(const Request& r) {
     return errors;
   }
   for (const double value : r.values) {
-    add_refusals(effect_refusals(r.test->test, r.design, Effect{r.way, value, {}, r.sd, r.reduced}), errors);
+    const Effect effect{r.way, value, {}, r.sd, r.reduced};
+    add_refusals(effect_refusals(r.test->test, r.design, effect), errors);
+    // A search for the size with an effect a one-sided alternative excludes.
+    if (errors.empty() && r.question == "power") {
+      add_refusals(size_search_refusals(r.test->test, r.design, effect), errors);
+    }
   }
   return errors;
 }
