@@ -35,10 +35,7 @@ std::optional<std::int32_t> second_size_of(const Request& r, std::int32_t size) 
 }
 
 void write_as_text(const Request& r, const std::vector<DetectedMeasure>& measures) {
-  const TestDescriptor& test = descriptor(r.test);
-  write_line("Smallest detectable effect: test " + std::string(test.name) + ", N = " +
-             counted_size(test.size_counts, r.solve_size, second_size_of(r, r.solve_size)) + ", power " +
-             shortest(r.solve_power) + "; " + level_and_method(r.design.number("level"), test.method));
+  write_line(detectable_effect_heading(r.test, r.design, r.solve_size, r.solve_power));
   for (const DetectedMeasure& m : measures) {
     const std::string value = m.value ? five_digits(*m.value) : "none";
     write_line("  " + padded(m.name, 9) + padded(value, 13) + m.meaning);
@@ -180,7 +177,7 @@ Solution size_solution(const Request& r, const EffectTable& table) {
   s.second_size = second_size_of(r, *s.size);
   s.power = power_at(table.design, *s.size);
   s.details = answer_details(r.test, r.design, table.design, *s.size);
-  if (s.power) s.found = size_found(r, table.design, *s.size, *s.power);
+  if (s.power) s.found = size_found(r.test, r.design, table.design, *s.size, *s.power);
   return s;
 }
 

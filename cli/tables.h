@@ -8,7 +8,6 @@
 
 #include "cli/request.h"
 #include "power/engine.h"
-#include "render/answer_details.h"
 
 namespace quorvan::cli {
 
@@ -25,10 +24,5 @@ Design design_for(const Request& request, double value);
 
 // The tables of a request for tables, in the order of its values.
 std::vector<EffectTable> effect_tables(const Request& request);
-
-// The smallest size `size` found with its power, and the size just below
-// with its power (where the test has a power there), for the line that ends
-// a search (render/answer_details.h).
-SizeFound size_found(const Request& request, const Design& design, std::int32_t size, double power);
 
 }  // namespace quorvan::cli

@@ -47,15 +47,9 @@ class TextWriter : public TableWriter {
     if (!ending.empty()) write_console(ending);
     const Records sustained = sustained_records(outcome);
     if (!sustained.empty()) write_console(sustained);
-    if (outcome.end == TableEnd::reached) {
-      const std::int32_t size = outcome.reached_size;
-      const std::optional<double> power = power_at(*design_, size);
-      if (power) write_line(" " + smallest_size_line(test_.size_counts, size_found(request_, *design_, size, *power)));
-      for (const std::string& line : details_text(answer_details(request_.test, request_.design, *design_, size))) {
-        write_line(line);
-      }
+    for (const std::string& line : table_closing_lines(request_.test, request_.design, *design_, outcome)) {
+      write_line(line);
     }
-    write_line(" " + level_and_method(request_.design.number("level"), test_.method));
   }
 
  private:

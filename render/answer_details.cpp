@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "power/proportions_power.h"
 #include "power/shortest_text.h"
 #include "render/fields.h"
 
@@ -31,6 +32,12 @@ std::vector<std::string> row_texts(const std::vector<double>& row, std::string (
 
 std::string text_value(double value) { return shortest(value); }
 
+// The second group's size beside `size`, for a test of two groups.
+std::optional<std::int32_t> second_size(Test test, const ParameterValues& values, std::int32_t size) {
+  if (descriptor(test).size_counts != SizeCounts::first_group) return std::nullopt;
+  return second_group_size(values.number("ratio"), size);
+}
+
 }  // namespace
 
 std::string shown_power(double power) {
@@ -56,6 +63,37 @@ std::string smallest_size_line(SizeCounts counts, const SizeFound& found) {
     line += "; " + below + ": " + shown_power(*found.below_power);
   }
   return line + ")";
+}
+
+SizeFound size_found(Test test, const ParameterValues& values, const Design& design, std::int32_t size, double power) {
+  SizeFound found{size, second_size(test, values, size), power, std::nullopt, std::nullopt, std::nullopt};
+  if (size - 1 < smallest_size(design)) return found;
+  found.below = size - 1;
+  found.below_second = second_size(test, values, size - 1);
+  found.below_power = power_at(design, size - 1);
+  return found;
+}
+
+std::vector<std::string> table_closing_lines(Test test, const ParameterValues& values, const Design& design,
+                                             const TableOutcome& outcome) {
+  const TestDescriptor& d = descriptor(test);
+  std::vector<std::string> lines;
+  if (outcome.end == TableEnd::reached) {
+    const std::int32_t size = outcome.reached_size;
+    if (const std::optional<double> power = power_at(design, size)) {
+      lines.push_back(" " + smallest_size_line(d.size_counts, size_found(test, values, design, size, *power)));
+    }
+    for (const std::string& line : details_text(answer_details(test, values, design, size))) lines.push_back(line);
+  }
+  lines.push_back(" " + level_and_method(values.number("level"), d.method));
+  return lines;
+}
+
+std::string detectable_effect_heading(Test test, const ParameterValues& values, std::int32_t size, double power) {
+  const TestDescriptor& d = descriptor(test);
+  return "Smallest detectable effect: test " + std::string(d.name) + ", N = " +
+         counted_size(d.size_counts, size, second_size(test, values, size)) + ", power " + shortest(power) + "; " +
+         level_and_method(values.number("level"), d.method);
 }
 
 std::string level_and_method(double level, const char* method) {

@@ -39,6 +39,23 @@ struct SizeFound {
 };
 std::string smallest_size_line(SizeCounts counts, const SizeFound& found);
 
+// The size `size` of `test` found with its power, and the size just below
+// with its power (where the test has one there); both group sizes for two
+// groups (the second is ratio·N1 rounded up).
+SizeFound size_found(Test test, const ParameterValues& values, const Design& design, std::int32_t size, double power);
+
+// The lines (each starting with a blank, as the console's records) that
+// close a table of `test` in text: for a target reached, the smallest size
+// line and the quantities and tables the test declares there; then the
+// method and the level.
+std::vector<std::string> table_closing_lines(Test test, const ParameterValues& values, const Design& design,
+                                             const TableOutcome& outcome);
+
+// The first line of a smallest detectable effect in text: "Smallest
+// detectable effect: test anova, N = 20 per cell, power 0.8; method: exact
+// noncentral F; level 0.05".
+std::string detectable_effect_heading(Test test, const ParameterValues& values, std::int32_t size, double power);
+
 // "method: exact noncentral F; level 0.05": what every table and answer restates.
 std::string level_and_method(double level, const char* method);
 

@@ -10,6 +10,7 @@
 #include "plot/power_plot.h"
 #include "power/engine.h"
 #include "power/shortest_text.h"
+#include "render/answer_details.h"
 #include "render/table_records.h"
 #include "web/module/web_module.h"
 
@@ -215,10 +216,14 @@ std::string tables_text(const Request& r, const std::vector<Table>& tables) {
     if (const auto* f_test = std::get_if<FTestDesign>(&table.design)) {
       text += records_text(f_test_heading(r.design.number("level"), f_test->noncentrality_per_unit));
     }
-    if (table.started) text += records_text(r.two_groups() ? group_heading() : column_heading());
+    const char* counted = size_words(r.test->size_counts).heading;
+    if (table.started) text += records_text(r.two_groups() ? group_heading() : column_heading(counted));
     for (const PowerRow& row : table.rows) text += row_text(r, row) + "\n";
     text += records_text(ending_records(table.outcome.end));
     text += records_text(sustained_records(table.outcome));
+    for (const std::string& line : table_closing_lines(r.test->test, r.design, table.design, table.outcome)) {
+      text += line + "\n";
+    }
   }
   return text;
 }
@@ -286,9 +291,7 @@ Json tables_answer(const Request& r) {
 
 Json effect_answer(const Request& r) {
   const std::vector<DetectedMeasure> measures = r.test->detectable_effect(r.design, r.size, r.power);
-  std::string text = "Smallest detectable effect: test " + std::string(r.test->name) + ", N = " +
-                     std::to_string(r.size) + ", power " + shortest(r.power) + ", level " +
-                     shortest(r.design.number("level")) + "\n";
+  std::string text = detectable_effect_heading(r.test->test, r.design, r.size, r.power) + "\n";
   std::string header = "n,power";
   std::string line = std::to_string(r.size) + "," + shortest(r.power);
   Json json_measures = Json::array();
