@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "power/shortest_text.h"
+
 namespace quorvan::cli {
 
 // A finite decimal number: an optional sign, digits with at most one point,
@@ -25,6 +27,6 @@ std::optional<std::int64_t> read_whole(std::string_view text);
 std::vector<std::string_view> split(std::string_view text, char separator);
 
 // The shortest text that reads back as exactly `value` ("0.1", "1e-07", "nan").
-std::string shortest(double value);
+using quorvan::shortest;
 
 }  // namespace quorvan::cli

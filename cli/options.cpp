@@ -391,9 +391,17 @@ std::string general_footer() {
   return tests + "\n" + COMMON_NOTES + "\n\nExample:\n" + indented(help_examples(catalogue().front().test)) + "\n";
 }
 
+// A test's help shows its own options only; the options every test shares
+// are described once, in the general help.
 std::string test_footer(Test test) {
-  return help_notes(test) + "\n\n" + COMMON_NOTES + "\n\nExamples:\n" + indented(help_examples(test)) + "\n";
+  return help_notes(test) +
+         "\n\nThe options every test takes (--level, --power, --sizes, --solve, --size,\n"
+         "--format, --plot and the others) and the outputs: quorvan --help\n\nExamples:\n" +
+         indented(help_examples(test)) + "\n";
 }
+
+// Whether a test's help lists the option of `group` (its design and effect).
+bool listed_in_test_help(std::string_view group) { return group != COMMON && group != PLOT; }
 
 // What a parser is made for: reading the options, or writing the help, which
 // alone needs the descriptions, groups and notes (most of a parser's making).
@@ -410,15 +418,19 @@ std::unique_ptr<CLI::App> make_parser(std::optional<Test> test, Purpose purpose)
     app->formatter(std::make_shared<HelpFormatter>(test));
     app->footer(test ? test_footer(*test) : general_footer());
   }
-  app->set_help_flag("-h,--help", "this help; with --test TEST, that test's options")->group(std::string(COMMON));
+  // An empty group hides an option from the help.
+  const auto group_of = [&](std::string_view group) {
+    return !test || listed_in_test_help(group) ? std::string(group) : std::string();
+  };
+  app->set_help_flag("-h,--help", "this help; with --test TEST, that test's options")->group(group_of(COMMON));
   app->set_version_flag("--version", std::string("quorvan ") + QUORVAN_VERSION)
       ->description("the program's version")
-      ->group(std::string(COMMON));
+      ->group(group_of(COMMON));
   app->allow_extras();
   for (const OptionEntry& entry : options_of(test)) {
     const std::string name(entry.name);
     CLI::Option* option = entry.accepts == Accepts::flag ? app->add_flag(name) : app->add_option(name);
-    if (for_help) option->description(description(entry))->group(std::string(entry.group));
+    if (for_help) option->description(description(entry))->group(group_of(entry.group));
     if (entry.accepts != Accepts::flag) {
       option->type_name(std::string(entry.value_name))->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }

@@ -104,6 +104,8 @@ void refuse(const OptionTexts& texts, const Refusal& refusal) {
   switch (refusal.shows) {
     case RefusalShows::design:
       throw UsageError(design_options_given(texts) + ": " + message);
+    case RefusalShows::message:
+      throw UsageError(message);
     case RefusalShows::field_and_value: {
       const std::string value = refusal.value.empty() ? texts.values.at(option) : refusal.value;
       throw UsageError(option + " '" + value + "': " + message);
@@ -242,17 +244,25 @@ void read_companion(const OptionTexts& texts, Request& r) {
   if (own != nullptr) r.reduced = required_value(texts, option_name(own->name), dashed(r.way));
 }
 
+// Whether the request searches for the smallest size reaching a power.
+bool searches_size(const Request& r) {
+  return r.solve ? *r.solve == Solve::size : std::holds_alternative<PowerTarget>(r.plan);
+}
+
 // The engine's refusals of the effect: of each value, or of the list that
-// makes one effect.
+// makes one effect; and for a search of the size, those of the search.
 void check_effect(const OptionTexts& texts, const Request& r) {
   const ParameterKind kind = effect_way(r.way).kind;
   const bool one_effect = kind == ParameterKind::list || kind == ParameterKind::matrix;
   const std::vector<double> values = one_effect ? std::vector<double>{0} : r.values;
   for (const double value : values) {
-    const std::vector<Refusal> refusals =
-        effect_refusals(r.test, r.design, Effect{r.way, value, one_effect ? r.values : std::vector<double>{}, r.sd,
-                                                 r.reduced});
+    const Effect effect{r.way, value, one_effect ? std::span<const double>(r.values) : std::span<const double>(), r.sd,
+                        r.reduced};
+    const std::vector<Refusal> refusals = effect_refusals(r.test, r.design, effect);
     if (!refusals.empty()) refuse(texts, refusals.front());
+    if (!searches_size(r)) continue;
+    const std::vector<Refusal> search = size_search_refusals(r.test, r.design, effect);
+    if (!search.empty()) refuse(texts, search.front());
   }
 }
 

@@ -43,7 +43,9 @@ nlohmann::ordered_json effect_json(const Request& r) {
 }  // namespace
 
 nlohmann::ordered_json request_json(const Request& r) {
-  nlohmann::ordered_json json = {{"test", test_name(r.test)}};
+  const TestDescriptor& test = descriptor(r.test);
+  nlohmann::ordered_json json = {
+      {"test", test.name}, {"method", test.method}, {"size_counts", size_counts_name(test.size_counts)}};
   if (!r.solves(Solve::level)) json["level"] = r.design.number("level");
   json["design"] = design_json(r);
   if (!r.solve) {
@@ -59,5 +61,21 @@ nlohmann::ordered_json request_json(const Request& r) {
   return json;
 }
 
+void add_details(nlohmann::ordered_json& json, const AnswerDetails& details) {
+  if (!details.quantities.empty()) {
+    nlohmann::ordered_json quantities = nlohmann::ordered_json::array();
+    for (const NamedQuantity& q : details.quantities) {
+      quantities.push_back({{"name", q.name}, {"value", q.value}, {"meaning", q.meaning}});
+    }
+    json["quantities"] = quantities;
+  }
+  if (!details.tables.empty()) {
+    nlohmann::ordered_json tables = nlohmann::ordered_json::array();
+    for (const NamedTable& t : details.tables) {
+      tables.push_back({{"name", t.name}, {"meaning", t.meaning}, {"columns", t.columns}, {"rows", t.rows}});
+    }
+    json["named_tables"] = tables;
+  }
+}
 
 }  // namespace quorvan::cli

@@ -10,6 +10,7 @@
 #include "cli/tables.h"
 #include "cli/writers.h"
 #include "power/proportions_power.h"
+#include "render/answer_details.h"
 
 namespace quorvan::cli {
 namespace {
@@ -28,9 +29,13 @@ std::string padded(std::string text, std::size_t width) {
   return text;
 }
 
+std::optional<std::int32_t> second_size_of(const Request& r, std::int32_t size) {
+  if (!two_groups(r)) return std::nullopt;
+  return second_group_size(r.design.number("ratio"), size);
+}
+
 void write_as_text(const Request& r, const std::vector<DetectedMeasure>& measures) {
-  write_line("Smallest detectable effect: test " + std::string(test_name(r.test)) + ", N = " +
-             std::to_string(r.solve_size) + ", power " + shortest(r.solve_power) + ", level " + shortest(r.design.number("level")));
+  write_line(detectable_effect_heading(r.test, r.design, r.solve_size, r.solve_power));
   for (const DetectedMeasure& m : measures) {
     const std::string value = m.value ? five_digits(*m.value) : "none";
     write_line("  " + padded(m.name, 9) + padded(value, 13) + m.meaning);
@@ -62,10 +67,6 @@ void write_as_json(const Request& r, const std::vector<DetectedMeasure>& measure
   write_text(json.dump(2));
 }
 
-std::optional<std::int32_t> second_size_of(const Request& r, std::int32_t size) {
-  if (!two_groups(r)) return std::nullopt;
-  return second_group_size(r.design.number("ratio"), size);
-}
 
 // "N = 34", or "N1 = 34, N2 = 68" for two groups.
 std::string sizes_text(const Request& r, const Solution& s) {
@@ -78,13 +79,15 @@ std::string optional_text(const std::optional<double>& value) { return value ? s
 
 void write_solutions_as_text(const Request& r, const std::vector<Solution>& solutions) {
   const bool level = r.solves(Solve::level);
-  const std::string test = "test " + std::string(test_name(r.test));
+  const TestDescriptor& d = descriptor(r.test);
+  const std::string test = "test " + std::string(d.name);
   if (level) {
-    write_line("Level at which the size reaches the power: " + test + ", N = " + std::to_string(r.solve_size) +
-               ", power " + shortest(r.solve_power));
+    write_line("Level at which the size reaches the power: " + test + ", N = " +
+               counted_size(d.size_counts, r.solve_size, second_size_of(r, r.solve_size)) + ", power " +
+               shortest(r.solve_power) + "; method: " + d.method);
   } else {
-    write_line("Smallest sample size: " + test + ", power " + shortest(r.solve_power) + ", level " +
-               shortest(r.design.number("level")));
+    write_line("Smallest sample size: " + test + ", power " + shortest(r.solve_power) + "; " +
+               level_and_method(r.design.number("level"), d.method));
   }
   for (const Solution& s : solutions) {
     std::string line = "  " + std::string(effect_option(r.way)) + " = " + effect_value_text(r, s.value) + ": ";
@@ -92,24 +95,53 @@ void write_solutions_as_text(const Request& r, const std::vector<Solution>& solu
       line += "no size up to " + std::to_string(LARGEST_SAMPLE_SIZE) + " reaches that power";
     } else if (level && !s.level) {
       line += s.no_level.value_or("no level reaches that power at this size");
+    } else if (level) {
+      const std::string power = s.power ? shown_power(*s.power) : "none";
+      line += "level " + five_digits(*s.level) + " (" + sizes_text(r, s) + ", power " + power + ")";
+    } else if (s.found) {
+      line += smallest_size_line(d.size_counts, *s.found);
     } else {
-      const std::string power = s.power ? five_digits(*s.power) : "none";
-      line += level ? "level " + five_digits(*s.level) + " (" + sizes_text(r, s) + ", power " + power + ")"
-                    : sizes_text(r, s) + ", power " + power;
+      line += sizes_text(r, s) + ", power none";
     }
     write_line(line);
+    for (const std::string& detail : details_text(s.details)) write_line(detail);
   }
+}
+
+// The quantities' names of the first solution that has some (the same for
+// every value of one test).
+std::vector<NamedQuantity> quantity_columns(const std::vector<Solution>& solutions) {
+  for (const Solution& s : solutions) {
+    if (!s.details.quantities.empty()) return s.details.quantities;
+  }
+  return {};
+}
+
+// The solution's value of each quantity column, empty where it has none.
+std::string quantity_fields(const std::vector<NamedQuantity>& columns, const Solution& s) {
+  std::string fields;
+  for (const NamedQuantity& column : columns) {
+    fields += ",";
+    for (const NamedQuantity& q : s.details.quantities) {
+      if (q.name == column.name) fields += shortest(q.value);
+    }
+  }
+  return fields;
 }
 
 void write_solutions_as_csv(const Request& r, const std::vector<Solution>& solutions) {
   const bool level = r.solves(Solve::level);
-  write_line(csv_header(r) + (level ? ",level" : ""));
+  const std::vector<NamedQuantity> columns = quantity_columns(solutions);
+  write_line(csv_header(r) + (level ? ",level" : "") + columns_csv_header(columns));
   for (const Solution& s : solutions) {
     std::string line = effect_value_text(r, s.value) + "," + (s.size ? std::to_string(*s.size) : "");
     if (two_groups(r)) line += "," + (s.second_size ? std::to_string(*s.second_size) : std::string());
     line += "," + optional_text(s.power);
     if (level) line += "," + optional_text(s.level);
-    write_line(line);
+    write_line(line + quantity_fields(columns, s));
+  }
+  for (const Solution& s : solutions) {
+    for (const std::string& comment : details_csv_comments({{}, s.details.tables})) write_line(comment);
   }
 }
 
@@ -132,16 +164,20 @@ void write_solutions_as_json(const Request& r, const std::vector<Solution>& solu
     }
     entry["power"] = optional_json(s.power);
     if (r.solves(Solve::level)) entry["level"] = optional_json(s.level);
+    add_details(entry, s.details);
     json["solutions"].push_back(entry);
   }
   write_text(json.dump(2));
 }
 
 Solution size_solution(const Request& r, const EffectTable& table) {
-  Solution s{table.value, size_reaching(table.design, r.solve_power), std::nullopt, std::nullopt, std::nullopt};
+  Solution s{table.value, size_reaching(table.design, r.solve_power), std::nullopt, std::nullopt, std::nullopt, {},
+             std::nullopt};
   if (!s.size) return s;
   s.second_size = second_size_of(r, *s.size);
   s.power = power_at(table.design, *s.size);
+  s.details = answer_details(r.test, r.design, table.design, *s.size);
+  if (s.power) s.found = size_found(r.test, r.design, table.design, *s.size, *s.power);
   return s;
 }
 
@@ -152,14 +188,17 @@ Solution level_solution(const Request& r, const EffectTable& table) {
     at.design.set("level", level);
     return design_for(at, value);
   };
-  Solution s{table.value, r.solve_size, second_size_of(r, r.solve_size), std::nullopt, std::nullopt};
+  Solution s{table.value, r.solve_size, second_size_of(r, r.solve_size), std::nullopt, std::nullopt, {}, std::nullopt};
   const LevelOutcome found = level_search(design_at, r.solve_size, r.solve_power);
-  if (found.end == LevelEnd::found) {
-    s.level = found.level;
-    s.power = found.power_at_level;
-  } else {
+  if (found.end != LevelEnd::found) {
     s.no_level = level_search_refusal(found, r.solve_power);
+    return s;
   }
+  s.level = found.level;
+  s.power = found.power_at_level;
+  Request at = r;
+  at.design.set("level", *s.level);
+  s.details = answer_details(r.test, at.design, design_at(*s.level), r.solve_size);
   return s;
 }
 

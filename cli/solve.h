@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/request.h"
+#include "render/answer_details.h"
 
 namespace quorvan::cli {
 
@@ -36,6 +37,8 @@ struct Solution {
   std::optional<std::int32_t> second_size;
   std::optional<double> power;
   std::optional<double> level;
+  AnswerDetails details;  // at the size found (or given), where the test declares some
+  std::optional<SizeFound> found;  // --solve size: the size found, and the one below
   std::optional<std::string> no_level = {};  // why no level gives the power (--solve level)
 };
 
@@ -45,9 +48,12 @@ struct Solution {
 std::vector<Solution> solutions(const Request& request);
 
 // Writes the solutions in the request's format: text lines, csv (the
-// tables' header, with "level" for --solve level, and one line per value,
-// empty fields where nothing reaches the power) or json (the parameters and
-// "solutions": one object per value, nulls where nothing reaches it).
+// tables' header, with "level" for --solve level and the names of the
+// test's quantities, and one line per value, empty fields where nothing
+// reaches the power; its small tables as comment lines) or json (the
+// parameters and "solutions": one object per value, nulls where nothing
+// reaches it). The quantities and tables are written where the test
+// declares some (render/answer_details.h).
 void write_solutions(const Request& request, const std::vector<Solution>& solutions);
 
 }  // namespace quorvan::cli

@@ -6,6 +6,7 @@
 #include "cli/numbers.h"
 #include "cli/output.h"
 #include "cli/request_json.h"
+#include "render/answer_details.h"
 #include "render/console.h"
 #include "render/table_records.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 class TextWriter : public TableWriter {
  public:
-  explicit TextWriter(const Request& r) : request_(r) {}
+  explicit TextWriter(const Request& r) : request_(r), test_(descriptor(r.test)) {}
 
   void table_begins(const EffectTable& table) override {
     // With one value the output is exactly the console's table.
@@ -26,11 +27,18 @@ class TextWriter : public TableWriter {
     if (const auto* f_test = std::get_if<FTestDesign>(&table.design)) {
       write_console(f_test_heading(request_.design.number("level"), f_test->noncentrality_per_unit));
     }
+    design_ = &table.design;
   }
 
-  void table_starts() override { write_console(two_groups(request_) ? group_heading() : column_heading()); }
+  void table_starts() override {
+    const SizeWords counted = size_words(test_.size_counts);
+    write_console(two_groups(request_) ? group_heading() : column_heading(counted.heading));
+  }
 
-  void row(const PowerRow& row) override { hold(two_groups(request_) ? group_row(row) : power_row(row)); }
+  void row(const PowerRow& row) override {
+    const std::string shown = two_groups(request_) ? group_row(row) : power_row(row);
+    hold(shown + columns_text(row_columns(request_.test, *design_, row.size)));
+  }
 
   void table_ends(const TableOutcome& outcome) override {
     write_held();
@@ -39,10 +47,15 @@ class TextWriter : public TableWriter {
     if (!ending.empty()) write_console(ending);
     const Records sustained = sustained_records(outcome);
     if (!sustained.empty()) write_console(sustained);
+    for (const std::string& line : table_closing_lines(request_.test, request_.design, *design_, outcome)) {
+      write_line(line);
+    }
   }
 
  private:
   const Request& request_;
+  const TestDescriptor& test_;
+  const Design* design_ = nullptr;  // of the table being written
   int labelled_ = 0;  // tables introduced so far
 };
 
@@ -55,17 +68,26 @@ std::string power_text(double power) { return std::isnan(power) ? std::string() 
 
 class CsvWriter : public TableWriter {
  public:
-  explicit CsvWriter(const Request& r) : request_(r) {
-    write_line(csv_header(r));
-  }
+  explicit CsvWriter(const Request& r) : request_(r) {}
 
-  void table_begins(const EffectTable& table) override { value_ = effect_value_text(request_, table.value); }
+  // The header, before the first table: the extra columns' names are those
+  // of its design.
+  void table_begins(const EffectTable& table) override {
+    if (!header_written_) {
+      const std::vector<NamedQuantity> columns = row_columns(request_.test, table.design, smallest_size(table.design));
+      write_line(csv_header(request_) + columns_csv_header(columns));
+      header_written_ = true;
+    }
+    value_ = effect_value_text(request_, table.value);
+    design_ = &table.design;
+  }
 
   void table_starts() override {}
 
   void row(const PowerRow& row) override {
     const std::string second = two_groups(request_) ? "," + optional_text(row.second_size) : "";
-    hold(" " + value_ + "," + std::to_string(row.size) + second + "," + power_text(row.power));
+    const std::string extra = columns_csv_fields(row_columns(request_.test, *design_, row.size));
+    hold(" " + value_ + "," + std::to_string(row.size) + second + "," + power_text(row.power) + extra);
   }
 
   void table_ends(const TableOutcome& outcome) override {
@@ -76,11 +98,17 @@ class CsvWriter : public TableWriter {
     for (const std::string& record : records) {
       write_line("# " + std::string(effect_option(request_.way)) + " " + value_ + ":" + record);
     }
+    if (outcome.end == TableEnd::reached) {
+      const AnswerDetails details = answer_details(request_.test, request_.design, *design_, outcome.reached_size);
+      for (const std::string& line : details_csv_comments(details)) write_line(line);
+    }
   }
 
  private:
   const Request& request_;
   std::string value_;
+  const Design* design_ = nullptr;
+  bool header_written_ = false;
 };
 
 class JsonWriter : public TableWriter {
@@ -98,6 +126,7 @@ class JsonWriter : public TableWriter {
       table_["noncentrality_per_unit"] = f_test->noncentrality_per_unit;
     }
     table_["rows"] = nlohmann::ordered_json::array();
+    design_ = &table.design;
   }
 
   void table_starts() override {}
@@ -111,6 +140,9 @@ class JsonWriter : public TableWriter {
       entry["n"] = row.size;
     }
     entry["power"] = row.power;  // NaN goes out as null
+    for (const NamedQuantity& column : row_columns(request_.test, *design_, row.size)) {
+      entry[column.name] = column.value;
+    }
     table_["rows"].push_back(entry);
   }
 
@@ -119,6 +151,9 @@ class JsonWriter : public TableWriter {
     table_["ending"] = table_end_name(outcome.end);
     if (outcome.end == TableEnd::reached) table_["reached_size"] = outcome.reached_size;
     if (outcome.sustained_size != 0) table_["sustained_size"] = outcome.sustained_size;
+    if (outcome.end == TableEnd::reached) {
+      add_details(table_, answer_details(request_.test, request_.design, *design_, outcome.reached_size));
+    }
     json_["tables"].push_back(table_);
   }
 
@@ -128,6 +163,7 @@ class JsonWriter : public TableWriter {
   const Request& request_;
   nlohmann::ordered_json json_;
   nlohmann::ordered_json table_;
+  const Design* design_ = nullptr;
 };
 
 }  // namespace

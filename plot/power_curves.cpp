@@ -2,21 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
 
+#include "power/shortest_text.h"
+
 namespace quorvan {
 namespace {
-
-// The shortest text that reads back as exactly `value` ("0.1", "1e-07").
-std::string shortest(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return {buffer.data(), result.ptr};
-}
 
 void show(const PlotProgress& progress, const std::string& what) {
   if (progress) progress(what);

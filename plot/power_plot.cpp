@@ -7,6 +7,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "power/shortest_text.h"
+
 namespace quorvan {
 namespace {
 
@@ -62,13 +64,6 @@ std::string px(double value) {
     if (text.back() == '.') text.pop_back();
   }
   return text;
-}
-
-// The shortest text that reads back as `value`, in the C locale.
-std::string shortest(double value) {
-  std::array<char, NUMBER_BUFFER> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return std::string(buffer.data(), result.ptr);
 }
 
 double power_of_ten(int exponent) { return std::pow(10.0, exponent); }

@@ -1,7 +1,6 @@
 #include "power/catalogue.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -15,6 +14,7 @@
 #include "power/catalogue_repeated.h"
 #include "power/catalogue_regressions.h"
 #include "power/power_function_table.h"
+#include "power/shortest_text.h"
 
 namespace quorvan {
 namespace {
@@ -343,9 +343,12 @@ std::vector<DetectedMeasure> one_sample_effect(const ParameterValues& p, std::in
 
 std::vector<DetectedMeasure> regression_effect(const ParameterValues& p, std::int32_t size, double power) {
   const std::optional<double> f2 = detectable_lambda(regression, p, size, power);
+  // With some predictors tested (added to a reduced model), f2 alone says
+  // what is detected: R² = f2/(1 + f2) holds only when all are tested.
+  if (p.has("tested")) return {{"f2", "Cohen's f squared of the predictors tested", f2}};
   std::optional<double> r2;
   if (f2) r2 = *f2 / (1 + *f2);
-  return {{"f2", "Cohen's f squared", f2}, {"r2", "R squared (of the predictors tested, when all are)", r2}};
+  return {{"f2", "Cohen's f squared", f2}, {"r2", "R squared of all the predictors", r2}};
 }
 
 std::vector<DetectedMeasure> chi_square_effect(const ParameterValues& p, std::int32_t size, double power) {
@@ -380,13 +383,6 @@ std::vector<DetectedMeasure> proportions_effect(const ParameterValues& p, std::i
 
 // The captions of the designs.
 
-// The shortest text that reads back as exactly `value`.
-std::string number_text(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return {buffer.data(), result.ptr};
-}
-
 // ", one-sided (greater)" for a one-sided alternative, else nothing.
 std::string sides_text(Alternative alternative) {
   switch (alternative) {
@@ -420,8 +416,8 @@ std::string blocks_caption(const ParameterValues& p) {
 std::string paired_caption(const ParameterValues& p) { return "Paired t-test" + sides_text(alternative_of(p)); }
 
 std::string generic_f_caption(const ParameterValues& p) {
-  return "F test, df1 = " + number_text(p.number("df1")) + ", df2 = " + number_text(p.number("c1")) + "N" +
-         (p.number("c0") == 0 ? "" : (p.number("c0") > 0 ? " - " : " + ") + number_text(std::abs(p.number("c0"))));
+  return "F test, df1 = " + shortest(p.number("df1")) + ", df2 = " + shortest(p.number("c1")) + "N" +
+         (p.number("c0") == 0 ? "" : (p.number("c0") > 0 ? " - " : " + ") + shortest(std::abs(p.number("c0"))));
 }
 
 std::string correlation_caption(const ParameterValues& p) {
@@ -430,11 +426,11 @@ std::string correlation_caption(const ParameterValues& p) {
 }
 
 std::string proportions_caption(const ParameterValues& p) {
-  return "Two proportions, p1 = " + number_text(p.number("p1")) + (p.number("ratio") == 1 ? "" : ", ratio " + number_text(p.number("ratio")));
+  return "Two proportions, p1 = " + shortest(p.number("p1")) + (p.number("ratio") == 1 ? "" : ", ratio " + shortest(p.number("ratio")));
 }
 
 std::string two_sample_caption(const ParameterValues& p) {
-  return "Two-sample t-test" + (p.number("ratio") == 1 ? "" : ", ratio " + number_text(p.number("ratio"))) + sides_text(alternative_of(p));
+  return "Two-sample t-test" + (p.number("ratio") == 1 ? "" : ", ratio " + shortest(p.number("ratio"))) + sides_text(alternative_of(p));
 }
 
 std::string one_sample_caption(const ParameterValues& p) { return "One-sample t-test" + sides_text(alternative_of(p)); }
@@ -444,7 +440,7 @@ std::string regression_caption(const ParameterValues& p) {
   return "Multiple regression, " + std::to_string(p.whole("predictors")) + " predictors" + tested;
 }
 
-std::string chi_square_caption(const ParameterValues& p) { return "Chi-square test, df = " + number_text(p.number("df")); }
+std::string chi_square_caption(const ParameterValues& p) { return "Chi-square test, df = " + shortest(p.number("df")); }
 
 const std::vector<EffectWay> VARIANCE_WAYS = {EffectWay::effects, EffectWay::range, EffectWay::delta, EffectWay::f};
 const std::vector<EffectWay> TWO_WAY_WAYS = {EffectWay::effects, EffectWay::range, EffectWay::delta, EffectWay::f,
@@ -591,6 +587,7 @@ const std::array<TestDescriptor, 11> TESTS = {{
      .single_measure = EffectWay::p2, .least_size = 1, .size_counts = SizeCounts::first_group,
      .make_design = proportions, .detectable_effect = proportions_effect, .caption = proportions_caption,
      .method = "normal approximation with continuity correction, without it, or arcsine (Cohen's h), by --method",
+     .null_effect = "p1",
      .check = proportions_check, .quantities = proportions_quantities,
      .help_notes = "Rows show both group sizes: N1 and N2 = R*N1 rounded up.\n"
             "--method corrected (the default), uncorrected (as --no-correction) or arcsine.\n"
@@ -767,23 +764,23 @@ const char* size_counts_name(SizeCounts counts) {
 SizeWords size_words(SizeCounts counts) {
   switch (counts) {
     case SizeCounts::pairs:
-      return {"Pairs", " pairs"};
+      return {"Pairs", " pairs", "(pairs)", "pairs"};
     case SizeCounts::first_group:
-      return {"Group 1 size", " in group 1"};
+      return {"Group 1 size", " in group 1", "(group 1)", "in group 1"};
     case SizeCounts::total:
-      return {"Sample size", " in all"};
+      return {"Sample size", " in all", "(in all)", "in all"};
     case SizeCounts::per_group:
-      return {"Sample size per group", " per group"};
+      return {"Sample size per group", " per group", "(per group)", "per group"};
     case SizeCounts::subjects:
-      return {"Subjects", " subjects"};
+      return {"Subjects", " subjects", "(subjects)", "subjects"};
     case SizeCounts::clusters:
-      return {"Clusters", " clusters"};
+      return {"Clusters", " clusters", "(clusters)", "clusters"};
     case SizeCounts::events:
-      return {"Events", " events"};
+      return {"Events", " events", "(events)", "events"};
     case SizeCounts::per_cell:
       break;
   }
-  return {"Sample size per cell", " per cell"};
+  return {"Sample size per cell", " per cell", "(per cell)", "per cell"};
 }
 
 const TestDescriptor& descriptor(Test test) { return all_tests().at(static_cast<std::size_t>(test)); }
@@ -845,6 +842,20 @@ Design make_design(Test test, const ParameterValues& values, const Effect& effec
 
 TableOutcome run_table(const Design& design, const Plan& plan, TableObserver& observer, const WorkLimits& limits) {
   return std::visit(TableOf{plan, observer, limits}, design);
+}
+
+AnswerDetails answer_details(Test test, const ParameterValues& values, const Design& design, std::int32_t size) {
+  const TestDescriptor& d = descriptor(test);
+  AnswerDetails details;
+  if (d.quantities != nullptr) details.quantities = d.quantities(values, design, size);
+  if (d.tables != nullptr) details.tables = d.tables(values, design, size);
+  return details;
+}
+
+std::vector<NamedQuantity> row_columns(Test test, const Design& design, std::int32_t size) {
+  const TestDescriptor& d = descriptor(test);
+  if (d.columns == nullptr) return {};
+  return d.columns(design, size);
 }
 
 std::optional<double> power_at(const Design& design, std::int32_t size) {

@@ -177,11 +177,14 @@ enum class SizeCounts {
 // What N counts, as the hosts' outputs name it ("per_cell", "pairs", "first_group", "total", ...).
 const char* size_counts_name(SizeCounts counts);
 
-// What N counts in words: an axis label ("Pairs"), and what follows "N = 20"
-// in a legend (" pairs").
+// What N counts in words: an axis label ("Pairs"), what follows "N = 20"
+// in a legend (" pairs"), a table's size column heading ("(pairs)"), and
+// what follows a size in an answer ("97 pairs", "45 per cell").
 struct SizeWords {
   const char* axis;
   const char* legend;
+  const char* heading;
+  const char* after_size;
 };
 SizeWords size_words(SizeCounts counts);
 
@@ -213,15 +216,24 @@ struct NamedTable {
   std::vector<std::vector<double>> rows;
 };
 
+// What an answer at one size declares beyond its power: the test's named
+// quantities and small tables (both empty for a test that declares none).
+struct AnswerDetails {
+  std::vector<NamedQuantity> quantities;
+  std::vector<NamedTable> tables;
+  bool empty() const { return quantities.empty() && tables.empty(); }
+};
+
 // A refusal of a design or an effect: the field (a parameter's or effect
 // way's name, "level", "sizes", "size") and the message. The message names
 // other fields in braces ("expects at most {predictors} 3"): each host
 // spells them its own way (field_names_spelt).
 // How a host shows it: the field ("--effects: the effects are all equal"),
 // the field with the value given ("--tested '5': expects at most
-// --predictors 3"), or the design's fields given ("--levels-a 3 --effect
-// interaction: ...").
-enum class RefusalShows { field, field_and_value, design };
+// --predictors 3"), the design's fields given ("--levels-a 3 --effect
+// interaction: ..."), or the message alone, which says itself what it
+// refuses ("d = 0.3 with --alternative less: ...").
+enum class RefusalShows { field, field_and_value, design, message };
 struct Refusal {
   std::string field;
   std::string message;
@@ -257,7 +269,7 @@ struct TestDescriptor {
   // - paired: d, the mean difference over its standard deviation (√lambda1);
   // - ftest: c (lambda1);
   // - ttest, onesample, and paired with a one-sided alternative: d;
-  // - regression: f2 and r2 (= f2/(1 + f2));
+  // - regression: f2 and r2 (= f2/(1 + f2); f2 alone with some predictors tested);
   // - chisq: w;
   // - correlation: rho, the smallest |ρ|;
   // - proportions: p2_above and p2_below, the nearest P2 above and below P1.
@@ -272,6 +284,10 @@ struct TestDescriptor {
   // The levels of the factor whose effect is tested (one effect each for
   // EffectWay::effects); null for the tests without such a factor.
   std::int32_t (*levels)(const ParameterValues& values) = nullptr;
+  // The parameter holding the value of its effect parameter under the null
+  // hypothesis ("p1"); null: 0. A one-sided alternative's side is taken
+  // from it.
+  const char* null_effect = nullptr;
   // Its cross-field refusals of a design whose fields are each in their
   // domain, in the order a reader would fix them; null: none.
   void (*check)(const ParameterValues& values, std::vector<Refusal>& refusals) = nullptr;
@@ -361,6 +377,11 @@ struct Question {
 // or below the level where the smallest effect or size is asked ("power"),
 // which no effect is needed for.
 std::vector<Refusal> question_refusals(Test test, const ParameterValues& values, const Question& question);
+// The refusals of a search for the smallest size reaching a power with
+// `effect` (a design and an effect without refusals): an effect on the side
+// that a one-sided alternative excludes (or at the null value), whose power
+// never exceeds the level at any size, so that no size reaches the power.
+std::vector<Refusal> size_search_refusals(Test test, const ParameterValues& values, const Effect& effect);
 
 // A refusal's message with each {name} spelt by `spell` (the command line
 // writes "--name", the module and the page the name itself).
@@ -393,6 +414,14 @@ TableOutcome run_table(const Design& design, const Plan& plan, TableObserver& ob
 // functions; empty where the test has none: df2 < 1, an unusable
 // noncentrality, or a power that is not a number.
 std::optional<double> power_at(const Design& design, std::int32_t size);
+
+// The named quantities and tables of the answer of `test` with `values` and
+// `design` at `size` (TestDescriptor::quantities and ::tables).
+AnswerDetails answer_details(Test test, const ParameterValues& values, const Design& design, std::int32_t size);
+
+// The extra values of a table's row of `test` at `size`, by name
+// (TestDescriptor::columns); empty for a test that declares none.
+std::vector<NamedQuantity> row_columns(Test test, const Design& design, std::int32_t size);
 
 // The smallest size at which the test of `design` has a power: 3 pairs for
 // the correlation test, the first N with df2 ≥ 1 for an F test (the largest

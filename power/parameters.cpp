@@ -1,26 +1,19 @@
 #include "power/parameters.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include "power/shortest_text.h"
 
 namespace quorvan {
 namespace {
-
-// The shortest text that reads back as exactly `value`.
-std::string number_words(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return {buffer.data(), result.ptr};
-}
 
 // The number part of a domain's words, bounds first, then the zero left out.
 std::string bounded_words(const Domain& d) {
   const bool low = std::isfinite(d.low);
   const bool high = std::isfinite(d.high);
-  const std::string l = number_words(d.low);
-  const std::string h = number_words(d.high);
+  const std::string l = shortest(d.low);
+  const std::string h = shortest(d.high);
   if (low && high) {
     if (d.low_open && d.high_open) return "a number strictly between " + l + " and " + h;
     if (!d.low_open && d.high_open) return "a number from " + l + " up to but not including " + h;
@@ -61,7 +54,7 @@ bool Domain::contains(double x) const {
 }
 
 std::string Domain::words() const {
-  if (whole) return "a whole number from " + number_words(low) + " to " + number_words(high);
+  if (whole) return "a whole number from " + shortest(low) + " to " + shortest(high);
   const std::string bounded = bounded_words(*this);
   if (!nonzero) return bounded;
   return bounded == "a number" ? "a number other than 0" : bounded + ", other than 0";

@@ -2,7 +2,6 @@
 // in its own way, so that the command line, the module and the page refuse
 // the same things with the same words.
 #include <array>
-#include <charconv>
 #include <string>
 
 #include "power/catalogue.h"
@@ -11,16 +10,10 @@
 #include "power/f_test.h"
 #include "power/searches.h"
 #include "power/second_group.h"
+#include "power/shortest_text.h"
 
 namespace quorvan {
 namespace {
-
-// The shortest text that reads back as exactly `value`.
-std::string shortest_text(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return {buffer.data(), result.ptr};
-}
 
 // "two-sided, greater or less"
 std::string choice_words(std::span<const ChoiceWord> choices) {
@@ -124,7 +117,7 @@ void reduced_model_refusals(const ParameterValues& values, const Effect& e, std:
   if (!r2_reduced_spec().domain.contains(e.reduced)) {
     refusals.push_back({"r2_reduced", "expects " + accepted_words(r2_reduced_spec()), RefusalShows::field_and_value});
   } else if (e.reduced >= e.value) {
-    refusals.push_back({"r2_reduced", "expects less than {r2_full} " + shortest_text(e.value),
+    refusals.push_back({"r2_reduced", "expects less than {r2_full} " + shortest(e.value),
                         RefusalShows::field_and_value});
   }
 }
@@ -212,7 +205,7 @@ std::vector<Refusal> effect_refusals(Test test, const ParameterValues& values, c
   if (effect.way == EffectWay::measure_means) measure_means_refusals(values, effect, refusals);
   if (effect.way == EffectWay::p2 && effect.value == values.number("p1")) {
     refusals.push_back({"p2", "expects a proportion other than {p1}", RefusalShows::field_and_value,
-                        shortest_text(effect.value)});
+                        shortest(effect.value)});
   }
   if (effect.way == EffectWay::rmsea1 && effect.value == values.number("rmsea0")) {
     refusals.push_back({"rmsea1", "expects an RMSEA other than {rmsea0}", RefusalShows::field_and_value});
@@ -225,6 +218,22 @@ std::vector<Refusal> effect_refusals(Test test, const ParameterValues& values, c
     refusals.push_back({"rho2", "expects a correlation other than {rho1}", RefusalShows::field_and_value});
   }
   return refusals;
+}
+
+std::vector<Refusal> size_search_refusals(Test test, const ParameterValues& values, const Effect& effect) {
+  const TestDescriptor& d = descriptor(test);
+  if (parameter_named(d, "alternative") == nullptr) return {};
+  const Alternative alternative = alternative_of(values);
+  if (alternative == Alternative::two_sided) return {};
+  const double null = d.null_effect == nullptr ? 0 : values.number(d.null_effect);
+  const double parameter = effect_parameter(test, values, effect);
+  const bool excluded = alternative == Alternative::greater ? parameter <= null : parameter >= null;
+  if (!excluded) return {};
+  const EffectWayInfo& way = effect_way(effect.way);
+  return {{field_of(effect.way),
+           std::string(way.name) + " = " + shortest(effect.value) + " with {alternative} " +
+               std::string(word_of(ALTERNATIVE_WORDS, alternative)) + ": the power never exceeds the level",
+           RefusalShows::message}};
 }
 
 std::string spelt_message(const std::string& message, const std::function<std::string(std::string_view)>& spell) {

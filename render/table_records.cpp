@@ -11,7 +11,11 @@ Records f_test_heading(double level, double noncentrality_per_unit) {
           " Non-centrality parameter: " + format_general(noncentrality_per_unit) + " *  sample size"};
 }
 
-Records column_heading() { return {"", "", "     SAMPLE", "      SIZE     POWER", "   (per cell)", ""}; }
+Records column_heading(std::string_view counted) {
+  constexpr std::size_t right_edge = 13;  // of "   (per cell)"
+  const std::size_t indent = counted.size() < right_edge ? right_edge - counted.size() : 1;
+  return {"", "", "     SAMPLE", "      SIZE     POWER", std::string(indent, ' ') + std::string(counted), ""};
+}
 
 Records group_heading() { return {"", "", "      GROUP      GROUP", "        1          2      POWER", ""}; }
 

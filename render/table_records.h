@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "power/plan.h"
 #include "render/console.h"
@@ -15,8 +16,10 @@ namespace quorvan {
 // the noncentrality per unit sample size (general field) "*  sample size".
 Records f_test_heading(double level, double noncentrality_per_unit);
 
-// "SAMPLE / SIZE POWER / (per cell)" between empty records (modes 1 to 6).
-Records column_heading();
+// "SAMPLE / SIZE POWER / (per cell)" between empty records (modes 1 to 6),
+// or with what the size counts in place of "(per cell)", right-aligned
+// under SIZE ("(pairs)", "(in all)").
+Records column_heading(std::string_view counted = "(per cell)");
 
 // "GROUP GROUP / 1 2 POWER" between empty records (two proportions).
 Records group_heading();

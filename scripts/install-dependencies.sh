@@ -11,9 +11,9 @@ packages=(g++ cmake libgtest-dev libbenchmark-dev libboost-dev clang libclang-rt
 packages+=(libxml2-utils librsvg2-bin fonts-dejavu-core libpng-dev)
 # The Python module (python/, scripts/test-python.sh): built with pybind11
 # into a virtual environment of Debian's Python, tested with pytest against
-# statsmodels.
+# statsmodels; pandas for the README's example.
 packages+=(python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-statsmodels
-           python3-setuptools python3-venv python3-pip)
+           python3-setuptools python3-venv python3-pip python3-pandas)
 
 # The web page: emscripten (which runs on node-acorn) builds it; chromium,
 # its driver and selenium drive it in the tests.

@@ -18,4 +18,7 @@ status=0
 (cd build && PYTHONPATH="$PWD/release/python" QUORVAN_PROGRAM="$PWD/release/quorvan" \
   /usr/bin/python3 -m pytest -q -p no:cacheprovider ../python/tests) || status=$?
 if [ "$status" -eq 5 ]; then echo "test-python: no test was collected"; exit 1; fi
+# The README's command lines and Python examples, run as written.
+PYTHONPATH="$PWD/build/release/python" python3 scripts/check-readme-examples.py README.md build/release \
+  --python /usr/bin/python3 || status=1
 exit "$status"

@@ -121,20 +121,56 @@ def keywords(test):
         that go with ``sd``; ``"r2_reduced"``: the way that goes with
         ``r2_reduced`` (``r2_full``), if the test has it; ``"described"``:
         for each keyword its kind, the values it accepts in words, its
-        default, its meaning and its label.
+        default, its meaning and its label. Shown, it lists them one per
+        line.
+
+    Examples
+    --------
+    >>> print(repr(quorvan.keywords("onesample")).splitlines()[1])
+      n counts: in all; method: exact noncentral t
+    >>> quorvan.keywords("onesample")["effect"]
+    ['d', 'difference']
     """
     entry = _test_entry(test)
     ways = entry["way_specs"]
     described = {"level": entry["level"], **dict(entry["parameters"]), **ways}
     for name in _companions(entry):
         described[name] = entry["companions"][name]
-    return {"design": ["level"] + [name for name, _ in entry["parameters"]],
+    return Keywords(test, entry, {
+            "design": ["level"] + [name for name, _ in entry["parameters"]],
             "effect": [name for name, _ in entry["ways"]],
             "sd": [name for name, takes_sd in entry["ways"] if takes_sd],
             "r2_reduced": [name for name, spec in ways.items() if spec["companion"] == "r2_reduced"],
             "described": {name: {key: spec[key] for key in ("kind", "accepts", "default", "default_words",
                                                              "meaning", "label")}
-                          for name, spec in described.items()}}
+                          for name, spec in described.items()}})
+
+
+class Keywords(dict):
+    """The keywords of a test (see :func:`keywords`), shown as a reader
+    needs them: the test, what ``n`` counts and the method, then one line
+    per keyword with what it accepts, its default and its meaning."""
+
+    def __init__(self, test, entry, content):
+        super().__init__(content)
+        self.test = test
+        self.title = entry["title"]
+        self.size_counts = entry["size_counted"]
+        self.method = entry["method"]
+
+    def __repr__(self):
+        lines = [f"{self.test}: {self.title}", f"  n counts: {self.size_counts}; method: {self.method}"]
+        for group, names in (("design", self["design"]), ("effect, one way", self["effect"])):
+            lines.append(f"  {group}:")
+            for name in names:
+                spec = self["described"][name]
+                default = f"; {spec['default_words']}" if spec["default_words"] else ""
+                lines.append(f"    {name}: {spec['accepts']}{default}. {spec['meaning']}")
+        for companion in ("sd", "r2_reduced"):
+            if self[companion]:
+                spec = self["described"][companion]
+                lines.append(f"  {companion} (with {', '.join(self[companion])}): {spec['accepts']}. {spec['meaning']}")
+        return "\n".join(lines)
 
 
 def _companions(entry):
@@ -330,6 +366,8 @@ class _Design:
         if not refusals:
             return
         field, message, shows, value = refusals[0]
+        if shows == "message":
+            raise ValueError(message)
         if shows == "design":
             given = ", ".join(f"{name}={value!r}" for name, value in self.parameters.items())
             raise ValueError(f"{given or 'test ' + self.test}: {message}")
@@ -363,19 +401,27 @@ class _Design:
         self._refuse(self._bare_spec().design_refusals())
 
     def _read_reduced_model(self, kwargs):
-        """r2_reduced, with r2_full only (and with tested); r2, the R² of all
-        the predictors, takes no tested."""
-        if self.way == "r2" and "tested" in kwargs:
-            raise ValueError("r2: not with tested; the R2 of Q predictors added is f2, or r2_full with r2_reduced")
-        if self.way != "r2_full":
-            if "r2_reduced" in kwargs:
-                raise ValueError("r2_reduced: only with r2_full")
+        """The companion of the way besides sd (r2_reduced of r2_full), as the
+        catalogue pairs them: given only with its way, and then needed. The
+        engine's refusals of the effect say the rest (r2 without tested,
+        r2_full with it)."""
+        own = self.entry["way_specs"][self.way]["companion"]
+        for name, spec in self.entry["way_specs"].items():
+            companion = spec["companion"]
+            if companion and companion != own and companion in kwargs:
+                raise ValueError(f"{companion}: only with {name}")
+        if own is None:
             return
-        if "tested" not in kwargs:
-            raise ValueError(f"tested: missing; r2_full needs it ({_POSITIVE_WHOLE[0]})")
-        if "r2_reduced" not in kwargs:
-            raise ValueError(f"r2_reduced: missing; r2_full needs it ({_REDUCED_ACCEPTS[0]})")
-        self.reduced = _checked("r2_reduced", kwargs["r2_reduced"], _REDUCED_ACCEPTS)
+        accepts = _accepts_of(self.entry["companions"][own])
+        if own not in kwargs:
+            # As the command line: the engine's refusals of the way come first.
+            first = _np.ravel(_np.asarray(kwargs[self.way], dtype=object))
+            if first.size and isinstance(first[0], (int, float)) and _np.isfinite(first[0]):
+                probe = _quorvan.Spec(self.test, self.level, self.parameters, self.way.replace("_", "-"),
+                                      self.sd, [], 0.0)
+                self._refuse(probe.effect_refusals(float(first[0])))
+            raise ValueError(f"{own}: missing; {self.way} needs it ({accepts[0]})")
+        self.reduced = _checked(own, kwargs[own], accepts)
 
     def _checked_effects(self, value):
         effects = self._finite_list("effects", value, "one effect per level, as a sequence")
@@ -410,6 +456,13 @@ class _Design:
         for value in dict.fromkeys(x.ravel().tolist()):
             self._refuse(spec.effect_refusals(value))
         return x
+
+    def check_search(self, values):
+        """The engine's refusals of a search for the size reaching a power:
+        an effect on the side a one-sided alternative excludes."""
+        spec = self.spec()
+        for value in dict.fromkeys(_np.ravel(values).tolist()):
+            self._refuse(spec.size_search_refusals(value))
 
     def spec(self, way=None):
         way = way or self.way or self.entry["ways"][0][0]
@@ -527,7 +580,7 @@ def power(test, n, **design):
     Examples
     --------
     >>> quorvan.power("anova", n=20, groups=4, f=0.25)
-    0.4203900884138495
+    0.4203900903770429
     >>> quorvan.power("paired", n=[10, 20, 40], d=[[0.3], [0.5]])
     array([[0.13613626, 0.24708909, 0.45652211],
            [0.29317561, 0.56450442, 0.86939814]])
@@ -593,6 +646,7 @@ def sample_size(test, power, **design):
         d.check_question("size", power=target)
     values = d.checked_values()
     scalar = targets.ndim == 0 and _np.ndim(d.values) == 0
+    d.check_search(values)
     targets, values = _np.broadcast_arrays(targets, values)
     spec = d.spec()
     result = _np.empty(targets.shape, dtype=_np.int64)
@@ -608,6 +662,41 @@ def sample_size(test, power, **design):
             found[(target, value)] = size
         result.flat[i] = found[(target, value)]
     return _scalar_or_array(result, scalar)
+
+
+def answer(test, n, **design):
+    """How a test computes its power, and what it states at one size.
+
+    Parameters
+    ----------
+    test : str
+        A test of the catalogue (``quorvan.tests()``).
+    n : int
+        The sample size, as the test counts it (``keywords(test)``).
+    **design
+        ``level`` (default 0.05), the test's design parameters and its
+        effect, one way, a single value (see :func:`power`).
+
+    Returns
+    -------
+    dict
+        ``"method"`` (how the power is computed), ``"quantities"``
+        (``{name: value}``: the noncentrality, degrees of freedom, attained
+        level... that the test states), ``"meanings"`` (``{name: meaning}``)
+        and ``"tables"`` (``{name: {"meaning", "columns", "rows"}}``); the
+        last three are empty for a test that states nothing more.
+
+    Examples
+    --------
+    >>> quorvan.answer("anova", 20, groups=4, f=0.25)["method"]
+    'exact noncentral F'
+    """
+    d = _Design(test, design)
+    if d.way not in _LIST_WAYS and _np.ndim(d.values) != 0:
+        raise ValueError(f"{d.way}: an answer takes one value; call answer() once per value")
+    value = float(d.checked_values())
+    size = int(_sizes_array("n", n, d.entry["least_size"]))
+    return _quorvan.answer(d.spec(), value, size)
 
 
 class Table(dict):
@@ -630,12 +719,26 @@ class Table(dict):
         of a correlation search), or ``"noncentrality_unusable"`` (no row).
     reached_size : int or None
         The size at which a power target was reached.
+    method : str
+        How the test's power is computed (``"exact noncentral F"``).
+    quantities : dict
+        The test's named quantities at ``reached_size`` (``{name: value}``,
+        their meanings in ``meanings``); empty for a test that declares none
+        or a table that reached no target.
+    tables : dict
+        The test's small named tables at ``reached_size``:
+        ``{name: {"meaning", "columns", "rows"}}``.
     """
 
-    def __init__(self, columns, ending, reached_size):
+    def __init__(self, columns, ending, reached_size, method="", details=None):
         super().__init__(columns)
         self.ending = ending
         self.reached_size = reached_size
+        self.method = method
+        details = details or {"quantities": {}, "meanings": {}, "tables": {}}
+        self.quantities = details["quantities"]
+        self.meanings = details["meanings"]
+        self.tables = details["tables"]
 
     def __repr__(self):
         names = list(self)
@@ -680,9 +783,9 @@ def table(test, *, power=None, sizes=None, **design):
     --------
     >>> quorvan.table("anova", sizes=(10, 30, 10), groups=3, delta=0.1)
            delta             n         power
-             0.1            10  0.2913588162320833
-             0.1            20  0.5601735438286092
-             0.1            30  0.7553412503204257
+             0.1            10  0.291358815220247
+             0.1            20  0.5601735357448394
+             0.1            30  0.7553412419952739
     ending: complete
     """
     d = _Design(test, design)
@@ -693,6 +796,8 @@ def table(test, *, power=None, sizes=None, **design):
     if d.way not in _LIST_WAYS and _np.ndim(d.values) != 0:
         raise ValueError(f"{d.way}: a table takes one value; call table() once per value")
     value = float(d.checked_values())
+    if power is not None:
+        d.check_search(value)
     rows = _quorvan.table(d.spec(), value, plan)
     count = len(rows["sizes"])
     effect = (_np.full(count, ";".join(_text(e) for e in d.effects)) if d.way in _LIST_WAYS
@@ -704,7 +809,8 @@ def table(test, *, power=None, sizes=None, **design):
     else:
         columns["n"] = rows["sizes"]
     columns["power"] = rows["power"]
-    return Table(columns, rows["ending"], rows["reached_size"])
+    columns.update(rows["columns"])
+    return Table(columns, rows["ending"], rows["reached_size"], rows["method"], rows["details"])
 
 
 def detectable_effect(test, n, power, **design):
@@ -741,7 +847,7 @@ def detectable_effect(test, n, power, **design):
     Examples
     --------
     >>> quorvan.detectable_effect("correlation", n=50, power=0.8)
-    {'rho': 0.3837350544047731}
+    {'rho': 0.38373505440477335}
     """
     d = _Design(test, design, effect_allowed=False, purpose="detectable_effect")
     size = int(_sizes_array("n", n, d.least_size)) if _np.ndim(n) == 0 else _reject_array("n")

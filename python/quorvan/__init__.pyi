@@ -1,5 +1,5 @@
 from os import PathLike
-from typing import Literal, Sequence, overload
+from typing import Any, Literal, Sequence, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -10,7 +10,13 @@ _Number = float | int
 _Numbers = npt.ArrayLike
 
 def tests() -> dict[str, str]: ...
-def keywords(test: str) -> dict[str, list[str]]: ...
+class Keywords(dict[str, Any]):
+    test: str
+    title: str
+    size_counts: str
+    method: str
+
+def keywords(test: str) -> Keywords: ...
 
 # The design keywords (level, groups, levels_a, levels_b, interactions,
 # treatments, df1, c1, c0, p1, ratio, ...) and the effect keywords (effects,
@@ -25,9 +31,15 @@ def sample_size(test: str, power: float, **design: _Number | bool | Sequence[flo
 @overload
 def sample_size(test: str, power: _Numbers, **design: _Numbers | bool) -> int | npt.NDArray[np.int64]: ...
 
+def answer(test: str, n: int, **design: _Number | bool | Sequence[float]) -> dict[str, Any]: ...
+
 class Table(dict[str, npt.NDArray[np.generic]]):
     ending: Literal["complete", "reached", "out_of_reach", "noncentrality_unusable"]
     reached_size: int | None
+    method: str
+    quantities: dict[str, float]
+    meanings: dict[str, str]
+    tables: dict[str, dict[str, Any]]
 
 def table(test: str, *, power: float | None = ..., sizes: tuple[int, int] | tuple[int, int, int] | None = ...,
           **design: _Number | bool | Sequence[float]) -> Table: ...

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -31,6 +30,7 @@
 #include "plot/power_curves.h"
 #include "plot/power_plot.h"
 #include "power/engine.h"
+#include "power/shortest_text.h"
 
 namespace py = pybind11;
 using namespace quorvan;
@@ -100,6 +100,7 @@ py::list catalogue_list() {
     entry["single_measure"] = effect_way(d.single_measure).name;
     entry["least_size"] = d.least_size;
     entry["size_counts"] = size_counts_name(d.size_counts);
+    entry["size_counted"] = size_words(d.size_counts).after_size;
     tests.append(entry);
   }
   return tests;
@@ -112,6 +113,7 @@ py::list refusals_list(const std::vector<Refusal>& refusals) {
   for (const Refusal& r : refusals) {
     const char* shows = r.shows == RefusalShows::design            ? "design"
                         : r.shows == RefusalShows::field_and_value ? "field_and_value"
+                        : r.shows == RefusalShows::message         ? "message"
                                                                    : "field";
     list.append(py::make_tuple(r.field, spelt_message(r.message, named), shows, r.value));
   }
@@ -171,6 +173,9 @@ struct Spec {
         {"effect", Asks::effect}, {"size", Asks::size},           {"level", Asks::level}};
     const Question question{named_asks.at(asks), largest_size, power};
     return refusals_list(question_refusals(test->test, parameters, question));
+  }
+  py::list size_search_refusals_of(double value) const {
+    return refusals_list(size_search_refusals(test->test, parameters, Effect{way, value, effects, sd, reduced}));
   }
 };
 
@@ -384,6 +389,47 @@ TableRun run(const Design& design, const Plan& plan, RowKeeper& keeper) {
   return {keeper.rows, outcome};
 }
 
+// An answer's named quantities ({name: value}) and tables ({name: {"meaning",
+// "columns", "rows"}}), with the quantities' meanings ({name: meaning}).
+py::dict details_dict(const AnswerDetails& details) {
+  py::dict quantities;
+  py::dict meanings;
+  for (const NamedQuantity& q : details.quantities) {
+    quantities[py::str(q.name)] = q.value;
+    meanings[py::str(q.name)] = q.meaning;
+  }
+  py::dict tables;
+  for (const NamedTable& t : details.tables) {
+    py::dict entry;
+    entry["meaning"] = t.meaning;
+    entry["columns"] = t.columns;
+    entry["rows"] = t.rows;
+    tables[py::str(t.name)] = entry;
+  }
+  py::dict d;
+  d["quantities"] = quantities;
+  d["meanings"] = meanings;
+  d["tables"] = tables;
+  return d;
+}
+
+// The extra values of the rows, one array per name (TestDescriptor::columns:
+// the same names in the same order at every size).
+py::dict row_columns_dict(const Spec& spec, const Design& design, const std::vector<PowerRow>& rows) {
+  py::dict d;
+  if (rows.empty()) return d;
+  const std::vector<NamedQuantity> names = row_columns(spec.test->test, design, rows.front().size);
+  std::vector<std::vector<double>> values(names.size());
+  for (const PowerRow& row : rows) {
+    const std::vector<NamedQuantity> columns = row_columns(spec.test->test, design, row.size);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      values[k].push_back(k < columns.size() ? columns[k].value : std::numeric_limits<double>::quiet_NaN());
+    }
+  }
+  for (std::size_t k = 0; k < names.size(); ++k) d[py::str(names[k].name)] = py::array_t<double>(py::cast(values[k]));
+  return d;
+}
+
 py::dict table_dict(const TableRun& table) {
   std::vector<std::int32_t> sizes;
   std::vector<double> power;
@@ -412,7 +458,22 @@ py::dict table(const Spec& spec, double value, const py::tuple& plan_tuple) {
     result = run(design, plan, keeper);
   }
   keeper.watch.rethrow();
-  return table_dict(result);
+  py::dict d = table_dict(result);
+  d["columns"] = row_columns_dict(spec, design, result.rows);
+  d["method"] = spec.test->method;
+  const bool reached = result.outcome.end == TableEnd::reached;
+  d["details"] = details_dict(reached ? answer_details(spec.test->test, spec.parameters, design,
+                                                       result.outcome.reached_size)
+                                      : AnswerDetails{});
+  return d;
+}
+
+// The method and the named quantities and tables of the answer at `size`.
+py::dict answer(const Spec& spec, double value, std::int32_t size) {
+  const Design design = spec.design(value);
+  py::dict d = details_dict(answer_details(spec.test->test, spec.parameters, design, size));
+  d["method"] = spec.test->method;
+  return d;
 }
 
 // ---- The smallest size reaching a power ----
@@ -449,13 +510,6 @@ py::list detectable_effect(const Spec& spec, std::int32_t size, double power) {
 }
 
 // ---- Power curves ----
-
-// The shortest text that reads back as exactly `value`, as the outputs write it.
-std::string shortest(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return {buffer.data(), result.ptr};
-}
 
 // The effect value as a legend names it: the value, or the effects (cell
 // means) joined by ';'.
@@ -538,11 +592,13 @@ PYBIND11_MODULE(_quorvan, m) {
       .def("refused", &Spec::refused)
       .def("design_refusals", &Spec::design_refusals_of)
       .def("effect_refusals", &Spec::effect_refusals_of)
-      .def("question_refusals", &Spec::question_refusals_of);
+      .def("question_refusals", &Spec::question_refusals_of)
+      .def("size_search_refusals", &Spec::size_search_refusals_of);
   m.def("catalogue", &catalogue_list);
   m.def("powers", &powers);
   m.def("table", &table);
   m.def("sample_size", &sample_size);
+  m.def("answer", &answer);
   m.def("detectable_effect", &detectable_effect);
   m.def("size_plot", &size_plot);
   m.def("effect_plot", &effect_plot);

@@ -90,3 +90,30 @@ def test_both_hosts_refuse_alike(program, test, keywords, arguments, field, mess
     with pytest.raises(ValueError) as refused:
         quorvan.power(test, 20, **keywords)
     assert field_and_message(str(refused.value), spell_options=False) == (field, message)
+
+
+# A search for the size with an effect on the side a one-sided alternative
+# excludes: (test, keywords, arguments besides --test, --solve size and
+# --power 0.8, the message as the module words it).
+WRONG_SIDE = [
+    ("onesample", {"d": 0.3, "alternative": "less"}, ["--d", "0.3", "--alternative", "less"],
+     "d = 0.3 with alternative less: the power never exceeds the level"),
+    ("correlation", {"rho": -0.25, "alternative": "greater"}, ["--rho", "-0.25", "--alternative", "greater"],
+     "rho = -0.25 with alternative greater: the power never exceeds the level"),
+    ("proportions", {"p1": 0.5, "p2": 0.4, "alternative": "greater"},
+     ["--p1", "0.5", "--p2", "0.4", "--alternative", "greater"],
+     "p2 = 0.4 with alternative greater: the power never exceeds the level"),
+]
+
+
+@pytest.mark.parametrize("test, keywords, arguments, message", WRONG_SIDE, ids=[c[0] for c in WRONG_SIDE])
+def test_searches_against_the_alternative_refused_alike(program, test, keywords, arguments, message):
+    _, err, status = run(program, "--test", test, *arguments, "--solve", "size", "--power", "0.8")
+    assert status == 2
+    assert re.sub(r"--([a-z0-9-]+)", r"\1", err.strip()) == "quorvan: " + message
+    for search in (lambda: quorvan.sample_size(test, 0.8, **keywords),
+                   lambda: quorvan.table(test, power=0.8, **keywords)):
+        with pytest.raises(ValueError, match=re.escape(message)):
+            search()
+    # The power itself is still given: below the level at every size.
+    assert quorvan.power(test, 50, **keywords) < 0.05

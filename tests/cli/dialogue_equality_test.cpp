@@ -4,6 +4,10 @@
 // heading with the level and the noncentrality, the column heading, every row
 // and the ending's record).
 //
+// The command line's column heading says what the size counts, from the
+// catalogue ("(pairs)" for the paired and correlation tests), where the
+// dialogue's says "(per cell)" for all its modes.
+//
 // The dialogue's level is always typed: its first default is 0.05 in single
 // precision, while the command line's default is the decimal 0.05, which the
 // cases that leave --level out check against a typed "0.05".
@@ -11,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "power/catalogue.h"
 #include "support/table_lines.h"
 #include "support/test_support.h"
 
@@ -53,8 +58,13 @@ TEST_P(DialogueEquality, SameTableLines) {
   ASSERT_EQ(dialogue.status, 0) << dialogue.err;
   EXPECT_EQ(options.err, "");
 
-  const std::vector<std::string> expected = console_table_lines(dialogue.out);
+  std::vector<std::string> expected = console_table_lines(dialogue.out);
   ASSERT_FALSE(expected.empty()) << dialogue.out;
+  const TestDescriptor* test = descriptor_named(c.options.at(1));
+  ASSERT_NE(test, nullptr);
+  for (std::string& line : expected) {
+    if (line == "(per cell)") line = size_words(test->size_counts).heading;
+  }
   EXPECT_EQ(console_table_lines(options.out), expected) << options.out;
   // Without the dialogue's prompts in the way, the rows are whole lines of
   // the command line's output, in the same order.

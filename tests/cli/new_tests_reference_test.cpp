@@ -300,7 +300,7 @@ TEST(NewTests, SolveSizeInEveryFormat) {
 
   const RunResult text = run_options(arguments);
   ASSERT_EQ(text.status, 0) << text.err;
-  EXPECT_NE(text.out.find("N1 = " + found[1] + ", N2 = " + found[2]), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(found[1] + " in group 1 and " + found[2] + " in group 2 (power"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("d = 1e-06: no size"), std::string::npos) << text.out;
 }
 

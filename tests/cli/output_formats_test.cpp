@@ -218,8 +218,15 @@ TEST(CommandLine, HelpOfEveryTestFitsIn80ColumnsWithAnExample) {
     EXPECT_EQ(run.err, "") << test;
     EXPECT_NE(run.out.find(option), std::string::npos) << test;
     EXPECT_NE(run.out.find("\nExample"), std::string::npos) << test;
-    EXPECT_NE(run.out.find("relative tolerance of 1e-6"), std::string::npos) << test;
     for (const std::string& line : lines_of(run.out)) EXPECT_LE(line.size(), 80U) << test << ": " << line;
+    // The options and notes every test shares are in the general help only;
+    // a test's help points to it.
+    const bool general = test.empty();
+    EXPECT_EQ(run.out.find("relative tolerance of 1e-6") != std::string::npos, general) << test;
+    EXPECT_EQ(run.out.find("--format FORMAT") != std::string::npos, general) << test;
+    if (!general) {
+      EXPECT_NE(run.out.find("quorvan --help\n"), std::string::npos) << test;
+    }
   }
   // A test's help lists its own options only.
   EXPECT_EQ(run_options({"--test", "anova", "--help"}).out.find("--rho"), std::string::npos);

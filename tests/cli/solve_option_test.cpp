@@ -187,7 +187,7 @@ TEST(SmallestDetectableEffect, TextAndJsonCarryEveryMeasure) {
 
 // The one-sided correlation's smallest size, read back as a one-row table:
 // that size reaches the power, one pair fewer does not; on the wrong side of
-// ρ = 0 no size does.
+// ρ = 0 no size does, and the search is refused with that reason.
 TEST(SmallestSize, OneSidedCorrelation) {
   const std::vector<std::string> design = {"--test", "correlation", "--alternative", "less", "--rho"};
   const auto record = csv_record(with(design, {"-0.3", "--solve", "size", "--power", "0.8"}));
@@ -202,9 +202,59 @@ TEST(SmallestSize, OneSidedCorrelation) {
 
   const RunResult wrong_side =
       run_quorvan("", make_temp_dir(), with(design, {"0.3", "--solve", "size", "--power", "0.8"}));
-  EXPECT_EQ(wrong_side.status, 0) << wrong_side.err;
-  EXPECT_NE(wrong_side.out.find("no size up to 2147483647 reaches that power"), std::string::npos)
-      << wrong_side.out;
+  EXPECT_EQ(wrong_side.status, 2);
+  EXPECT_EQ(wrong_side.err, "quorvan: rho = 0.3 with --alternative less: the power never exceeds the level\n");
+}
+
+// A search in text ends with one line: the size found with what it counts,
+// its power as the table's row shows it, and the size just below with its
+// power, short of the target; then the method and the level. --solve size
+// writes the same line.
+TEST(SmallestSize, TextEndsWithTheSizeFoundAndTheSizeBelow) {
+  struct Case {
+    std::vector<std::string> design;
+    const char* counted;  // what follows the size
+    const char* below;    // what follows the size below
+  };
+  for (const Case& c : {Case{{"--test", "correlation", "--rho", "0.3"}, " pairs", " pairs"},
+                        Case{{"--test", "onesample", "--d", "0.4"}, " in all", " in all"},
+                        Case{{"--test", "anova", "--groups", "3", "--f", "0.25"}, " per cell", " per cell"},
+                        Case{{"--test", "ttest", "--d", "0.5", "--ratio", "2"}, " in group 1 and ", " and "}}) {
+    const RunResult table = run_quorvan("", make_temp_dir(), with(c.design, {"--power", "0.8"}));
+    ASSERT_EQ(table.status, 0) << table.err;
+    std::vector<std::string> rows;
+    std::string ending;
+    for (const std::string& line : split_lines(table.out, "\n")) {
+      if (is_table_row(line)) rows.push_back(line);
+      if (line.rfind(" smallest size: ", 0) == 0) ending = line.substr(1);
+    }
+    ASSERT_FALSE(rows.empty()) << table.out;
+    const std::string reached = rows.back();
+    const std::string first_size = std::to_string(std::stoi(reached));
+    const std::string power = reached.substr(reached.rfind(' ') + 1);
+    EXPECT_EQ(ending.rfind("smallest size: " + first_size + c.counted, 0), 0U) << table.out;
+    EXPECT_NE(ending.find("(power " + power + "; " + std::to_string(std::stoi(reached) - 1) + c.below),
+              std::string::npos) << table.out;
+    EXPECT_LT(number("0" + ending.substr(ending.rfind(": ") + 2)), 0.8) << ending;
+    EXPECT_NE(table.out.find(" method: "), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("; level 0.05\n"), std::string::npos) << table.out;
+
+    const RunResult solved = run_quorvan("", make_temp_dir(), with(c.design, {"--solve", "size", "--power", "0.8"}));
+    ASSERT_EQ(solved.status, 0) << solved.err;
+    EXPECT_NE(solved.out.find(": " + ending + "\n"), std::string::npos) << solved.out << ending;
+  }
+}
+
+// With some predictors tested, the smallest detectable effect is f2 alone:
+// R² = f2/(1 + f2) holds only when all the predictors are tested.
+TEST(SmallestDetectableEffect, TestedPredictorsGiveF2Alone) {
+  const std::vector<std::string> design = {"--test", "regression", "--predictors", "3", "--solve", "effect",
+                                           "--size", "50", "--power", "0.8"};
+  const auto record = csv_record(with(design, {"--tested", "2"}));
+  ASSERT_EQ(record.size(), 3U);
+  EXPECT_EQ(record[2].first, "f2");
+  const auto all = csv_record(design);
+  EXPECT_EQ(field(all, "r2"), text_of(number(field(all, "f2")) / (1 + number(field(all, "f2")))));
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ namespace quorvan::testing {
 
 inline const std::vector<std::string>& table_texts() {
   static const std::vector<std::string> texts = {
-      "Level of the test:", "Non-centrality parameter:", "SAMPLE", "SIZE     POWER", "(per cell)",
+      "Level of the test:", "Non-centrality parameter:", "SAMPLE", "SIZE     POWER", "(per cell)", "(pairs)",
+      "(in all)",
       "GROUP      GROUP", "1          2      POWER", "no table is shown"};
   return texts;
 }

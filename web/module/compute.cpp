@@ -9,6 +9,8 @@
 #include "plot/power_curves.h"
 #include "plot/power_plot.h"
 #include "power/engine.h"
+#include "power/shortest_text.h"
+#include "render/answer_details.h"
 #include "render/table_records.h"
 #include "web/module/web_module.h"
 
@@ -33,13 +35,6 @@ namespace quorvan::web {
 namespace {
 
 ProgressReport progress_report = nullptr;
-
-// The shortest text that reads back as exactly `value`, as the csv writes it.
-std::string shortest(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return {buffer.data(), result.ptr};
-}
 
 // Five significant digits, as the smallest detectable effect's text shows them.
 std::string five_digits(double value) {
@@ -156,7 +151,12 @@ Json refusals(const Request& r) {
     return errors;
   }
   for (const double value : r.values) {
-    add_refusals(effect_refusals(r.test->test, r.design, Effect{r.way, value, {}, r.sd, r.reduced}), errors);
+    const Effect effect{r.way, value, {}, r.sd, r.reduced};
+    add_refusals(effect_refusals(r.test->test, r.design, effect), errors);
+    // A search for the size with an effect a one-sided alternative excludes.
+    if (errors.empty() && r.question == "power") {
+      add_refusals(size_search_refusals(r.test->test, r.design, effect), errors);
+    }
   }
   return errors;
 }
@@ -220,10 +220,14 @@ std::string tables_text(const Request& r, const std::vector<Table>& tables) {
     if (const auto* f_test = std::get_if<FTestDesign>(&table.design)) {
       text += records_text(f_test_heading(r.design.number("level"), f_test->noncentrality_per_unit));
     }
-    if (table.started) text += records_text(r.two_groups() ? group_heading() : column_heading());
+    const char* counted = size_words(r.test->size_counts).heading;
+    if (table.started) text += records_text(r.two_groups() ? group_heading() : column_heading(counted));
     for (const PowerRow& row : table.rows) text += row_text(r, row) + "\n";
     text += records_text(ending_records(table.outcome.end));
     text += records_text(sustained_records(table.outcome));
+    for (const std::string& line : table_closing_lines(r.test->test, r.design, table.design, table.outcome)) {
+      text += line + "\n";
+    }
   }
   return text;
 }
@@ -291,9 +295,7 @@ Json tables_answer(const Request& r) {
 
 Json effect_answer(const Request& r) {
   const std::vector<DetectedMeasure> measures = r.test->detectable_effect(r.design, r.size, r.power);
-  std::string text = "Smallest detectable effect: test " + std::string(r.test->name) + ", N = " +
-                     std::to_string(r.size) + ", power " + shortest(r.power) + ", level " +
-                     shortest(r.design.number("level")) + "\n";
+  std::string text = detectable_effect_heading(r.test->test, r.design, r.size, r.power) + "\n";
   std::string header = "n,power";
   std::string line = std::to_string(r.size) + "," + shortest(r.power);
   Json json_measures = Json::array();

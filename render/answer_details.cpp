@@ -1,0 +1,153 @@
+#include "render/answer_details.h"
+
+#include <cmath>
+
+#include "power/proportions_power.h"
+#include "power/shortest_text.h"
+#include "render/fields.h"
+
+namespace quorvan {
+namespace {
+
+constexpr std::size_t TABLE_COLUMN_WIDTH = 14;
+
+// NaN (a value that does not exist there) is an empty field in csv.
+std::string csv_value(double value) { return std::isnan(value) ? std::string() : shortest(value); }
+
+std::string right_aligned(const std::string& text) {
+  return text.size() >= TABLE_COLUMN_WIDTH ? " " + text : std::string(TABLE_COLUMN_WIDTH - text.size(), ' ') + text;
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : separator) + parts[i];
+  return text;
+}
+
+std::vector<std::string> row_texts(const std::vector<double>& row, std::string (*text)(double)) {
+  std::vector<std::string> texts;
+  for (const double value : row) texts.push_back(text(value));
+  return texts;
+}
+
+std::string text_value(double value) { return shortest(value); }
+
+// The second group's size beside `size`, for a test of two groups.
+std::optional<std::int32_t> second_size(Test test, const ParameterValues& values, std::int32_t size) {
+  if (descriptor(test).size_counts != SizeCounts::first_group) return std::nullopt;
+  return second_group_size(values.number("ratio"), size);
+}
+
+}  // namespace
+
+std::string shown_power(double power) {
+  const std::string field = format_fixed(power, 8, 5);
+  return field.substr(field.find_first_not_of(' '));
+}
+
+std::string counted_size(SizeCounts counts, std::int32_t size, std::optional<std::int32_t> second) {
+  const std::string first = std::to_string(size) + " " + size_words(counts).after_size;
+  if (counts != SizeCounts::first_group) return first;
+  return first + " and " + (second ? std::to_string(*second) : std::string("none")) + " in group 2";
+}
+
+std::string smallest_size_line(SizeCounts counts, const SizeFound& found) {
+  std::string line = "smallest size: " + counted_size(counts, found.size, found.second) + " (power " +
+                     shown_power(found.power);
+  if (found.below && found.below_power) {
+    // Two groups below: "87 and 87", what each counts said just before.
+    const std::string below = counts == SizeCounts::first_group
+                                  ? std::to_string(*found.below) + " and " +
+                                        (found.below_second ? std::to_string(*found.below_second) : "none")
+                                  : counted_size(counts, *found.below);
+    line += "; " + below + ": " + shown_power(*found.below_power);
+  }
+  return line + ")";
+}
+
+SizeFound size_found(Test test, const ParameterValues& values, const Design& design, std::int32_t size, double power) {
+  SizeFound found{size, second_size(test, values, size), power, std::nullopt, std::nullopt, std::nullopt};
+  if (size - 1 < smallest_size(design)) return found;
+  found.below = size - 1;
+  found.below_second = second_size(test, values, size - 1);
+  found.below_power = power_at(design, size - 1);
+  return found;
+}
+
+std::vector<std::string> table_closing_lines(Test test, const ParameterValues& values, const Design& design,
+                                             const TableOutcome& outcome) {
+  const TestDescriptor& d = descriptor(test);
+  std::vector<std::string> lines;
+  if (outcome.end == TableEnd::reached) {
+    const std::int32_t size = outcome.reached_size;
+    if (const std::optional<double> power = power_at(design, size)) {
+      lines.push_back(" " + smallest_size_line(d.size_counts, size_found(test, values, design, size, *power)));
+    }
+    for (const std::string& line : details_text(answer_details(test, values, design, size))) lines.push_back(line);
+  }
+  lines.push_back(" " + level_and_method(values.number("level"), d.method));
+  return lines;
+}
+
+std::string detectable_effect_heading(Test test, const ParameterValues& values, std::int32_t size, double power) {
+  const TestDescriptor& d = descriptor(test);
+  return "Smallest detectable effect: test " + std::string(d.name) + ", N = " +
+         counted_size(d.size_counts, size, second_size(test, values, size)) + ", power " + shortest(power) + "; " +
+         level_and_method(values.number("level"), d.method);
+}
+
+std::string level_and_method(double level, const char* method) {
+  return "method: " + std::string(method) + "; level " + shortest(level);
+}
+
+std::vector<std::string> details_text(const AnswerDetails& details) {
+  std::vector<std::string> lines;
+  for (const NamedQuantity& q : details.quantities) {
+    lines.push_back("  " + q.name + " = " + shortest(q.value) + (q.meaning.empty() ? "" : "   " + q.meaning));
+  }
+  for (const NamedTable& table : details.tables) {
+    lines.push_back("  " + table.name + (table.meaning.empty() ? "" : ": " + table.meaning));
+    std::string heading;
+    for (const std::string& column : table.columns) heading += right_aligned(column);
+    lines.push_back(heading);
+    for (const std::vector<double>& row : table.rows) {
+      std::string line;
+      for (const std::string& value : row_texts(row, text_value)) line += right_aligned(value);
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> details_csv_comments(const AnswerDetails& details) {
+  std::vector<std::string> lines;
+  for (const NamedQuantity& q : details.quantities) {
+    lines.push_back("# " + q.name + " = " + csv_value(q.value) + (q.meaning.empty() ? "" : ": " + q.meaning));
+  }
+  for (const NamedTable& table : details.tables) {
+    lines.push_back("# " + table.name + (table.meaning.empty() ? "" : ": " + table.meaning));
+    lines.push_back("# " + joined(table.columns, ","));
+    for (const std::vector<double>& row : table.rows) lines.push_back("# " + joined(row_texts(row, csv_value), ","));
+  }
+  return lines;
+}
+
+std::string columns_text(const std::vector<NamedQuantity>& columns) {
+  std::string text;
+  for (const NamedQuantity& c : columns) text += "   " + c.name + " " + shortest(c.value);
+  return text;
+}
+
+std::string columns_csv_header(const std::vector<NamedQuantity>& columns) {
+  std::string text;
+  for (const NamedQuantity& c : columns) text += "," + c.name;
+  return text;
+}
+
+std::string columns_csv_fields(const std::vector<NamedQuantity>& columns) {
+  std::string text;
+  for (const NamedQuantity& c : columns) text += "," + csv_value(c.value);
+  return text;
+}
+
+}  // namespace quorvan

@@ -1,0 +1,75 @@
+// What a catalogue entry declares beyond the power, as the text and csv
+// outputs write it, for any test alike:
+// - a named quantity in text: "  name = value   meaning" (the value in its
+//   shortest round-trip form); in csv, beside a table: "# name = value: meaning";
+// - a small named table in text: "  name: meaning", then its column names
+//   and rows aligned in columns of 14 characters; in csv: "# name: meaning",
+//   then "# " and its column names and each row, comma-separated;
+// - a row's extra values: in text "   name value" after the power, in csv
+//   one more column each, named in the header.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "power/catalogue.h"
+
+namespace quorvan {
+
+// A power as a table's row shows it: 5 decimals, no 0 before the point (".80167").
+std::string shown_power(double power);
+
+// A size with what it counts: "97 pairs", "45 per cell", "34 in group 1 and
+// 68 in group 2" (`second` for two groups; "none" where N2 would pass the
+// largest size).
+std::string counted_size(SizeCounts counts, std::int32_t size, std::optional<std::int32_t> second = std::nullopt);
+
+// The one line that ends a search: "smallest size: 97 pairs (power .80167;
+// 96 pairs: .79934)", the size just below and its power where there is one
+// ("...; 87 and 87: .94948" for two groups).
+struct SizeFound {
+  std::int32_t size;
+  std::optional<std::int32_t> second;
+  double power;
+  std::optional<std::int32_t> below;
+  std::optional<std::int32_t> below_second;
+  std::optional<double> below_power;
+};
+std::string smallest_size_line(SizeCounts counts, const SizeFound& found);
+
+// The size `size` of `test` found with its power, and the size just below
+// with its power (where the test has one there); both group sizes for two
+// groups (the second is ratio·N1 rounded up).
+SizeFound size_found(Test test, const ParameterValues& values, const Design& design, std::int32_t size, double power);
+
+// The lines (each starting with a blank, as the console's records) that
+// close a table of `test` in text: for a target reached, the smallest size
+// line and the quantities and tables the test declares there; then the
+// method and the level.
+std::vector<std::string> table_closing_lines(Test test, const ParameterValues& values, const Design& design,
+                                             const TableOutcome& outcome);
+
+// The first line of a smallest detectable effect in text: "Smallest
+// detectable effect: test anova, N = 20 per cell, power 0.8; method: exact
+// noncentral F; level 0.05".
+std::string detectable_effect_heading(Test test, const ParameterValues& values, std::int32_t size, double power);
+
+// "method: exact noncentral F; level 0.05": what every table and answer restates.
+std::string level_and_method(double level, const char* method);
+
+// The text lines of the quantities and tables of an answer (none when it declares none).
+std::vector<std::string> details_text(const AnswerDetails& details);
+
+// The same as csv comment lines.
+std::vector<std::string> details_csv_comments(const AnswerDetails& details);
+
+// What follows a text row's power: "   name value" for each extra value.
+std::string columns_text(const std::vector<NamedQuantity>& columns);
+
+// The csv header's extra names (",name,...") and a row's extra fields (",value,...").
+std::string columns_csv_header(const std::vector<NamedQuantity>& columns);
+std::string columns_csv_fields(const std::vector<NamedQuantity>& columns);
+
+}  // namespace quorvan
