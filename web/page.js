@@ -12,6 +12,7 @@ const page = {
   service: null,        // {send(message), stop()}
   sent: 0,              // id of the answer wanted (bumped when the form is refused)
   requested: 0,         // id of the last request given to the service
+  requestedPart: "",    // and its part: "tables" or "curves"
   busy: false,
   typedAt: 0,           // when the last change was made
   answer: null,         // the last answer shown
@@ -59,14 +60,19 @@ function restartService() {
 function onServiceMessage(message) {
   if (message.type === "ready") {
     if (!page.catalogue) start(message.catalogue);  // a restarted service answers what it was sent
-  } else if (message.type === "progress" && message.id === page.sent) {
+  } else if (message.type === "progress" && message.id === page.sent && document.body.dataset.state === "computing") {
     page.progressWords = "at a sample size of " + message.size + " (" + message.rows + " rows so far)";
     showProgress();
   } else if (message.type === "answer") {
-    if (message.id === page.requested) page.busy = false;  // the service has nothing more to do
+    if (message.id === page.requested && message.part === page.requestedPart) page.busy = false;  // nothing more to do
     if (message.id !== page.sent) return;
+    if (message.part === "curves") {
+      showCurves(message.answer);
+      return;
+    }
     stopProgress();
     show(message.answer, message.ms);
+    if (page.answer === message.answer && message.answer.kind !== "effect") drawCurves();
   }
 }
 
@@ -417,7 +423,29 @@ function compute() {
   $("answer").textContent = "Computing…";
   startProgress();
   page.requested = page.sent;
-  page.service.send({ type: "answer", id: page.sent, request });
+  page.requestedPart = "tables";
+  page.service.send({ type: "answer", id: page.sent, part: "tables", request: { ...request, plot: false } });
+}
+
+// The curves of the answer shown, asked for once its tables are in view:
+// they take the power at every size up to the largest, which for a search
+// far out can take many times the tables' time.
+function drawCurves() {
+  document.body.dataset.curves = "drawing";
+  $("curves").hidden = true;
+  page.busy = true;
+  page.busySince = performance.now();
+  page.requestedPart = "curves";
+  page.service.send({ type: "answer", id: page.sent, part: "curves", request: page.pending });
+}
+
+function showCurves(answer) {
+  document.body.dataset.curves = "drawn";
+  if (!answer.svg || answer.errors || answer.failure) return;
+  page.answer.svg = answer.svg;
+  $("download-svg").disabled = false;
+  $("curves").hidden = false;
+  $("curves-picture").innerHTML = answer.svg;
 }
 
 // The progress line: the time spent, ticking while the service works, and
@@ -478,9 +506,9 @@ function show(answer, ms) {
   page.answer = answer;
   $("text-output").textContent = answer.text;
   $("download-csv").disabled = false;
-  $("download-svg").disabled = !answer.svg;
-  $("curves").hidden = !answer.svg;
-  $("curves-picture").innerHTML = answer.svg || "";
+  $("download-svg").disabled = true;
+  $("curves").hidden = true;
+  $("curves-picture").replaceChildren();
   if (answer.kind === "effect") showEffect(answer);
   else showTables(answer);
   setState("answered");

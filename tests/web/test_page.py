@@ -106,6 +106,12 @@ class PageTest(unittest.TestCase):
         self.browser.get((PAGE_DIR / "index.html").as_uri() + "#" + state)
         return self.wait_for_state(set(until))
 
+    def wait_for_curves(self, timeout=60):
+        end = time.time() + timeout
+        while time.time() < end and self.js("return document.body.dataset.curves") != "drawn":
+            time.sleep(0.05)
+        self.assertEqual(self.js("return document.body.dataset.curves"), "drawn")
+
     def js(self, script, *arguments):
         return self.browser.execute_script(script, *arguments)
 
@@ -312,6 +318,7 @@ class PageTest(unittest.TestCase):
         self.open(state)
         self.browser.find_element("id", "download-csv").click()
         self.assert_same_csv(self.downloaded("quorvan-blocks.csv"), command_line(arguments, "--format", "csv"))
+        self.wait_for_curves()
         self.browser.find_element("id", "download-svg").click()
         picture = xml.dom.minidom.parseString(self.downloaded("quorvan-blocks.svg"))
         texts = [node.firstChild.data for node in picture.getElementsByTagName("text") if node.firstChild]
@@ -366,6 +373,15 @@ class PageTest(unittest.TestCase):
         self.assertGreater(len(ticks), 3)  # the progress line moves even between sizes
         self.browser.find_element("id", "cancel").click()
 
+    def test_the_tables_come_before_long_curves(self):
+        # Curves up to 420292 pairs take many times the search: its answer is shown first.
+        self.open("test=correlation&way=rho&rho=0.005&question=power&power=0.9", until=["answered"])
+        self.assertEqual(self.js("return document.body.dataset.curves"), "drawing")
+        self.assertTrue(self.browser.find_element("id", "curves-note").is_displayed())
+        self.assertEqual(self.js("return document.getElementById('text-output').textContent"),
+                         command_line("--test correlation --rho 0.005 --power 0.9"))
+        self.assertTrue(self.browser.find_element("id", "download-svg").get_attribute("disabled"))
+
     def test_without_workers_the_page_computes_itself(self):
         browser = make_browser()
         try:
@@ -395,6 +411,7 @@ class PageTest(unittest.TestCase):
         errors = [e for e in self.browser.get_log("browser") if e["level"] == "SEVERE"]
         self.assertEqual(errors, [])
         if SCREENSHOT:
+            self.wait_for_curves()
             self.browser.set_window_size(1400, 1500)
             time.sleep(0.3)
             self.browser.save_screenshot(SCREENSHOT)
