@@ -1,7 +1,7 @@
 """The web page in a real headless browser (Debian's chromium and chromedriver),
 opened from the disk with the network shut off, checked against the command
 line: the printed digits equal its text output, the full-precision values its
-csv within 1e-12, the downloads its csv (numbers within 1e-12); messages beside bad values, the
+csv within 1e-14, the downloads its csv (numbers within 1e-14); messages beside bad values, the
 address round trip, cancelling long work, and no request leaving the machine.
 
 Run by scripts/test-web.sh: python3 test_page.py PAGE_DIR QUORVAN [SCREENSHOT].
@@ -166,7 +166,7 @@ class PageTest(unittest.TestCase):
         for value, wanted in zip(full, reference):
             self.assertEqual(value == "", wanted == "")
             if wanted:
-                self.assertLessEqual(abs(float(value) - float(wanted)), 1e-12)
+                self.assertLessEqual(abs(float(value) - float(wanted)), 1e-14)
 
     def test_bad_values_get_a_message_beside_the_field(self):
         cases = [  # (address, field, text typed, message)
@@ -301,15 +301,15 @@ class PageTest(unittest.TestCase):
         return content
 
     def assert_same_csv(self, got, wanted):
-        """The same records and fields; numbers within 1e-12 (the page's
-        mathematical library rounds some last digits otherwise)."""
+        """The same records and fields; numbers within 1e-14 (the page's
+        mathematical library rounds some last digits otherwise: 3.4e-15 at most measured)."""
         got_rows = list(csv.reader(io.StringIO(got)))
         wanted_rows = list(csv.reader(io.StringIO(wanted)))
         self.assertEqual([len(row) for row in got_rows], [len(row) for row in wanted_rows])
         for got_row, wanted_row in zip(got_rows, wanted_rows):
             for field, wanted_field in zip(got_row, wanted_row):
                 if re.fullmatch(r"[0-9.e+-]+", wanted_field) and "." in wanted_field:
-                    self.assertLessEqual(abs(float(field) - float(wanted_field)), 1e-12, (field, wanted_field))
+                    self.assertLessEqual(abs(float(field) - float(wanted_field)), 1e-14, (field, wanted_field))
                 else:
                     self.assertEqual(field, wanted_field)
 
