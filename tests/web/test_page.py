@@ -362,16 +362,15 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.type_into("rho", "x"), "refused")
         self.assertEqual(self.stale_marked(), (True, True))
         field = self.browser.find_element("id", "in-rho")
-        self.js("arguments[0].value = '0.002'; arguments[0].dispatchEvent(new Event('input', {bubbles: true}))", field)
+        self.js("arguments[0].value = '0.0011'; arguments[0].dispatchEvent(new Event('input', {bubbles: true}))", field)
         self.assertEqual(self.browser.find_element("id", "answer").text, "Computing…")
         self.assertEqual(self.stale_marked(), (True, True))
         ticks = set()
-        end = time.time() + 3
-        while time.time() < end:
+        end = time.time() + 5
+        while time.time() < end and len(ticks) < 5 and self.js("return document.body.dataset.state") == "computing":
             ticks.add(self.browser.find_element("id", "progress-text").text)
             time.sleep(0.1)
-        self.assertGreater(len(ticks), 3)  # the progress line moves even between sizes
-        self.browser.find_element("id", "cancel").click()
+        self.assertEqual(len(ticks), 5)  # the progress line moves even between sizes
 
     def test_the_tables_come_before_long_curves(self):
         # Curves up to 420292 pairs take many times the search: its answer is shown first.
