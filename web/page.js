@@ -241,7 +241,7 @@ function buildForm() {
   const test = page.test;
   const t = page.texts;
   $("in-test").value = test.name;
-  $("test-title").textContent = test.title;
+  $("test-title").textContent = "method: " + test.method;
 
   const design = $("design");
   design.replaceChildren(design.querySelector("legend") || document.createElement("legend"));
