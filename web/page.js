@@ -12,11 +12,14 @@ const page = {
   service: null,        // {send(message), stop()}
   sent: 0,              // id of the answer wanted (bumped when the form is refused)
   requested: 0,         // id of the last request given to the service
+  requestedPart: "",    // and its part: "tables" or "curves"
   busy: false,
   typedAt: 0,           // when the last change was made
   answer: null,         // the last answer shown
   busySince: 0,         // when the service was last given work while idle
-  progressTimer: 0,
+  progressTimer: 0,     // the interval that keeps the progress line moving
+  computingSince: 0,    // when the answer shown was last asked for
+  progressWords: "",    // the service's last report on a long table
 };
 
 const $ = (id) => document.getElementById(id);
@@ -57,15 +60,19 @@ function restartService() {
 function onServiceMessage(message) {
   if (message.type === "ready") {
     if (!page.catalogue) start(message.catalogue);  // a restarted service answers what it was sent
-  } else if (message.type === "progress" && message.id === page.sent) {
-    $("progress-text").textContent =
-      "Computing the power at a sample size of " + message.size + " (" + message.rows + " rows so far)";
+  } else if (message.type === "progress" && message.id === page.sent && document.body.dataset.state === "computing") {
+    page.progressWords = "at a sample size of " + message.size + " (" + message.rows + " rows so far)";
+    showProgress();
   } else if (message.type === "answer") {
-    if (message.id === page.requested) page.busy = false;  // the service has nothing more to do
+    if (message.id === page.requested && message.part === page.requestedPart) page.busy = false;  // nothing more to do
     if (message.id !== page.sent) return;
-    clearTimeout(page.progressTimer);
-    $("progress").hidden = true;
+    if (message.part === "curves") {
+      showCurves(message.answer);
+      return;
+    }
+    stopProgress();
     show(message.answer, message.ms);
+    if (page.answer === message.answer && message.answer.kind !== "effect") drawCurves();
   }
 }
 
@@ -75,10 +82,14 @@ function start(catalogue) {
   page.catalogue = catalogue;
   const select = $("in-test");
   for (const test of catalogue.tests) {
-    const option = document.createElement("option");
-    option.value = test.name;
-    option.textContent = test.name;
-    select.appendChild(option);
+    const family = test.method.split(" (")[0];
+    let group = [...select.children].find((g) => g.label === capitalized(family));
+    if (!group) {
+      group = document.createElement("optgroup");
+      group.label = capitalized(family);
+      select.appendChild(group);
+    }
+    group.appendChild(new Option(capitalized(test.title), test.name));
   }
   readAddress();
   buildForm();
@@ -89,6 +100,10 @@ function start(catalogue) {
   $("download-csv").addEventListener("click", () => download("csv"));
   $("download-svg").addEventListener("click", () => download("svg"));
   changed();
+}
+
+function capitalized(text) {
+  return text.charAt(0).toUpperCase() + text.slice(1);
 }
 
 function testNamed(name) {
@@ -107,17 +122,21 @@ function withStartingValues() {
   const test = (page.test = testNamed(page.texts.test));
   const t = page.texts;
   t.test = test.name;
+  const examples = exampleValues(test.examples);
   const starting = (name, kind, fallback) => {
-    if (t[name] === undefined) t[name] = fallback !== undefined ? fallback : fieldWords(name).start || KINDS[kind].start;
+    if (t[name] === undefined) t[name] = fallback !== undefined ? fallback : examples.values[name] || KINDS[kind].start;
   };
   starting("level", "fraction", String(page.catalogue.default_level));
   for (const p of test.parameters) {
     if (p.kind === "flag") continue;
     starting(p.name, p.kind, p.optional ? "" : p.default === null ? undefined : String(p.default));
+    if (p.kind === "choice" && !p.choices.includes(t[p.name])) t[p.name] = p.choices[0];
   }
   if (!["power", "sizes", "effect"].includes(t.question)) t.question = "power";
   if (!test.ways.some((way) => way.name === t.way)) {
-    t.way = (test.ways.find((way) => t[way.name] !== undefined) || test.ways[0]).name;
+    const given = (way) => t[way.name] !== undefined;
+    const example = (way) => examples.first[way.name] !== undefined;
+    t.way = (test.ways.find(given) || test.ways.find(example) || test.ways[0]).name;
   }
   starting("power", "fraction", "0.8");
   starting("sizes", "", Math.max(10, test.least_size) + ":50:10");
@@ -125,8 +144,7 @@ function withStartingValues() {
   const way = test.ways.find((w) => w.name === t.way);
   if (way.kind === "numbers" && t[way.name] === undefined) t[way.name] = startingNumbers(test, way.name);
   starting(way.name, way.kind);
-  if (way.takes_sd) starting("sd", "positive");
-  if (way.takes_reduced) starting("r2_reduced", "from_zero");
+  for (const companion of way.companions) starting(companion.name, companion.kind);
 }
 
 // Starting values of a list way: effects 1, -1, 0, ... one per level of
@@ -148,16 +166,36 @@ function sizeUnit(test) {
     "per cell";
 }
 
+// The fields of the question, the same for every test.
+const QUESTION_FIELDS = {
+  power: { label: "Power", meaning: "the power to reach", accepts: "a number strictly between 0 and 1" },
+  sizes: { label: "Sample sizes", meaning: "START:LARGEST[:INCREMENT]", accepts: "" },
+  size: { label: "Sample size N", meaning: "", accepts: "a whole number from 1 to 2147483647" },
+};
+
+// A field of the chosen test as the catalogue gives it: its label, its
+// meaning and what it accepts in words.
+function fieldEntry(name) {
+  const test = page.test;
+  if (name === "level") return page.catalogue.level;
+  const fields = [...test.parameters, ...test.ways, ...test.ways.flatMap((way) => way.companions)];
+  return QUESTION_FIELDS[name] || fields.find((field) => field.name === name);
+}
+
+function chosenWay() {
+  return page.test.ways.find((way) => way.name === page.texts.way);
+}
+
 // One labelled field: its input (a check box for a flag, a select box for a
 // choice among `choices`), its hint (unit and default) and its message.
 function makeField(name, kind, hint, choices) {
-  const words = fieldWords(name);
+  const entry = fieldEntry(name);
   const field = document.createElement("div");
   field.className = "field";
   field.id = "field-" + name;
   const label = document.createElement("label");
   label.htmlFor = "in-" + name;
-  label.textContent = words.label;
+  label.textContent = entry.label;
   const input = document.createElement("input");
   input.id = "in-" + name;
   input.name = name;
@@ -168,7 +206,7 @@ function makeField(name, kind, hint, choices) {
   const hintText = document.createElement("span");
   hintText.className = "hint";
   hintText.id = "hint-" + name;
-  hintText.textContent = hint !== undefined ? hint : words.unit;
+  hintText.textContent = hint !== undefined ? hint : entry.meaning;
   const message = document.createElement("span");
   message.className = "message";
   message.id = "msg-" + name;
@@ -203,16 +241,16 @@ function buildForm() {
   const test = page.test;
   const t = page.texts;
   $("in-test").value = test.name;
-  $("test-title").textContent = test.title;
+  $("test-title").textContent = "method: " + test.method;
 
   const design = $("design");
   design.replaceChildren(design.querySelector("legend") || document.createElement("legend"));
   design.querySelector("legend").textContent = "Design";
-  design.appendChild(makeField("level", "fraction", withDefault("α, " + KINDS.fraction.accepts, page.catalogue.default_level)));
+  const level = page.catalogue.level;
+  design.appendChild(makeField("level", "fraction", withDefault(level.meaning, page.catalogue.default_level)));
   for (const p of test.parameters) {
-    const words = fieldWords(p.name);
-    const hint = p.kind === "flag" || p.optional ? words.unit
-      : p.default !== null ? withDefault(words.unit, p.default) : words.unit + (words.unit ? "; " : "") + KINDS[p.kind].accepts;
+    const hint = p.kind === "flag" || p.optional ? p.meaning
+      : p.default !== null ? withDefault(p.meaning, p.default) : p.meaning + "; " + p.accepts;
     design.appendChild(makeField(p.name, p.kind, hint, p.choices));
   }
 
@@ -222,7 +260,7 @@ function buildForm() {
   if (t.question === "sizes") {
     plan.appendChild(makeField("sizes", "sizes", "START:LARGEST[:INCREMENT], " + sizeUnit(test) + "; from " + test.least_size));
   } else {
-    plan.appendChild(makeField("power", "fraction", "the power to reach, " + KINDS.fraction.accepts));
+    plan.appendChild(makeField("power", "fraction", "the power to reach, " + QUESTION_FIELDS.power.accepts));
   }
   if (t.question === "effect") plan.appendChild(makeField("size", "positive_whole", sizeUnit(test) + "; from " + test.least_size));
 
@@ -236,17 +274,16 @@ function buildForm() {
     radio.name = "way";
     radio.value = way.name;
     radio.checked = way.name === t.way;
-    label.append(radio, " " + fieldWords(way.name).label);
+    label.append(radio, " " + way.label);
     ways.appendChild(label);
   }
-  const way = test.ways.find((w) => w.name === t.way);
+  const way = chosenWay();
   const effect = $("effect-fields");
   effect.replaceChildren();
-  const list = way.kind === "numbers" ? "separated by commas" : KINDS[way.kind].accepts + "; several separated by commas give a table and a curve each";
-  effect.appendChild(makeField(way.name, way.kind, fieldWords(way.name).unit + "; " + list));
-  if (way.takes_sd) effect.appendChild(makeField("sd", "positive", fieldWords("sd").unit + "; " + KINDS.positive.accepts));
-  if (way.takes_reduced) {
-    effect.appendChild(makeField("r2_reduced", "from_zero", fieldWords("r2_reduced").unit + "; " + KINDS.from_zero.accepts));
+  const list = way.kind === "numbers" ? way.accepts : way.accepts + "; several separated by commas give a table and a curve each";
+  effect.appendChild(makeField(way.name, way.kind, way.meaning + "; " + list));
+  for (const companion of way.companions) {
+    effect.appendChild(makeField(companion.name, companion.kind, companion.meaning + "; " + companion.accepts));
   }
 }
 
@@ -273,11 +310,8 @@ function usedFields() {
   const names = ["test", "level", ...test.parameters.map((p) => p.name), "question"];
   names.push(...(t.question === "sizes" ? ["sizes"] : ["power"]));
   if (t.question === "effect") return [...names, "size"];
-  const way = test.ways.find((w) => w.name === t.way);
-  names.push("way", way.name);
-  if (way.takes_sd) names.push("sd");
-  if (way.takes_reduced) names.push("r2_reduced");
-  return names;
+  const way = chosenWay();
+  return [...names, "way", way.name, ...way.companions.map((companion) => companion.name)];
 }
 
 function writeAddress() {
@@ -306,59 +340,71 @@ function readRequest() {
     return checked.value;
   };
   const request = { test: test.name, question: t.question, design: {}, plot: true };
-  request.level = check("level", checkValue("fraction", t.level));
+  request.level = check("level", checkValue("fraction", t.level, page.catalogue.level.accepts));
   for (const p of test.parameters) {
     if (p.kind === "flag") request.design[p.name] = t[p.name] === "yes";
-    else if (p.kind === "choice") request.design[p.name] = check(p.name, checkChoice(p.choices, t[p.name]));
+    else if (p.kind === "choice") request.design[p.name] = check(p.name, checkChoice(p.accepts, p.choices, t[p.name]));
     else if (p.optional && t[p.name] === "") setMessage(p.name, "");
-    else request.design[p.name] = check(p.name, checkValue(p.kind, t[p.name]));
+    else request.design[p.name] = check(p.name, checkValue(p.kind, t[p.name], p.accepts));
   }
   if (t.question === "sizes") request.sizes = check("sizes", checkSizes(t.sizes));
-  else request.power = check("power", checkValue("fraction", t.power));
+  else request.power = check("power", checkValue("fraction", t.power, QUESTION_FIELDS.power.accepts));
   if (t.question === "effect") {
-    request.size = check("size", checkValue("positive_whole", t.size));
+    request.size = check("size", checkValue("positive_whole", t.size, QUESTION_FIELDS.size.accepts));
   } else {
-    const way = test.ways.find((w) => w.name === t.way);
+    const way = chosenWay();
     request.way = way.name;
-    request.values = check(way.name, checkList(way.kind, t[way.name]));
-    if (way.takes_sd) request.sd = check("sd", checkValue("positive", t.sd));
-    if (way.takes_reduced) request.reduced = check("r2_reduced", checkValue("from_zero", t.r2_reduced));
+    request.values = check(way.name, checkList(way.kind, t[way.name], way.accepts));
+    for (const companion of way.companions) {
+      request[companion.name] = check(companion.name, checkValue(companion.kind, t[companion.name], companion.accepts));
+    }
   }
   return refused ? null : request;
 }
 
+// The command line of the form, as its words: the program, then each
+// option with its value.
 function commandLine() {
   const test = page.test;
   const t = page.texts;
-  const parts = ["quorvan", "--test", test.name];
-  if (t.level !== String(page.catalogue.default_level)) parts.push("--level", t.level);
+  const option = (name) => "--" + name.replace(/_/g, "-");
+  const parts = ["quorvan", "--test " + test.name];
+  if (t.level !== String(page.catalogue.default_level)) parts.push("--level " + t.level);
   for (const p of test.parameters) {
-    const option = "--" + p.name.replace(/_/g, "-");
-    if (p.kind === "flag") { if (t[p.name] === "yes") parts.push(option); continue; }
+    if (p.kind === "flag") { if (t[p.name] === "yes") parts.push(option(p.name)); continue; }
     if (p.default !== null && t[p.name] === String(p.default)) continue;
     if (p.optional && t[p.name] === "") continue;
-    parts.push(option, t[p.name]);
+    parts.push(option(p.name) + " " + t[p.name]);
   }
-  if (t.question === "effect") return [...parts, "--solve", "effect", "--size", t.size, "--power", t.power].join(" ");
-  const way = test.ways.find((w) => w.name === t.way);
-  parts.push("--" + way.name.replace(/_/g, "-"), t[way.name]);
-  if (way.takes_sd) parts.push("--sd", t.sd);
-  if (way.takes_reduced) parts.push("--r2-reduced", t.r2_reduced);
-  parts.push(t.question === "sizes" ? "--sizes" : "--power", t.question === "sizes" ? t.sizes : t.power);
-  return parts.join(" ");
+  if (t.question === "effect") return [...parts, "--solve effect", "--size " + t.size, "--power " + t.power];
+  const way = chosenWay();
+  for (const name of [way.name, ...way.companions.map((companion) => companion.name)]) {
+    parts.push(option(name) + " " + t[name]);
+  }
+  parts.push(t.question === "sizes" ? "--sizes " + t.sizes : "--power " + t.power);
+  return parts;
+}
+
+// The command line, each option with its value kept on one line.
+function showCommandLine() {
+  const spans = commandLine().map((part) => {
+    const span = document.createElement("span");
+    span.textContent = part;
+    return span;
+  });
+  $("command").replaceChildren(...spans.flatMap((span, i) => (i === 0 ? [span] : [" ", span])));
 }
 
 function changed() {
   page.typedAt = performance.now();
   writeAddress();
-  $("command").textContent = commandLine();
+  showCommandLine();
   const request = readRequest();
   if (!request) {
     page.sent += 1;  // an answer still on its way is no longer the form's
-    clearTimeout(page.progressTimer);
-    $("progress").hidden = true;
+    stopProgress();
     $("answer").textContent = "Correct the marked fields to see the answer.";
-    document.body.dataset.state = "refused";
+    setState("refused");
     return;
   }
   page.pending = request;
@@ -373,52 +419,107 @@ function compute() {
   page.sent += 1;
   if (!page.busy) page.busySince = performance.now();
   page.busy = true;
-  document.body.dataset.state = "computing";
-  clearTimeout(page.progressTimer);
-  page.progressTimer = setTimeout(() => {
-    $("progress").hidden = false;
-    if (!$("progress-text").textContent) $("progress-text").textContent = "Computing…";
-  }, 150);
-  $("progress-text").textContent = "";
+  setState("computing");
+  $("answer").textContent = "Computing…";
+  startProgress();
   page.requested = page.sent;
-  page.service.send({ type: "answer", id: page.sent, request });
+  page.requestedPart = "tables";
+  page.service.send({ type: "answer", id: page.sent, part: "tables", request: { ...request, plot: false } });
+}
+
+// The curves of the answer shown, asked for once its tables are in view:
+// they take the power at every size up to the largest, which for a search
+// far out can take many times the tables' time.
+function drawCurves() {
+  document.body.dataset.curves = "drawing";
+  $("curves").hidden = true;
+  page.busy = true;
+  page.busySince = performance.now();
+  page.requestedPart = "curves";
+  page.service.send({ type: "answer", id: page.sent, part: "curves", request: page.pending });
+}
+
+function showCurves(answer) {
+  document.body.dataset.curves = "drawn";
+  if (!answer.svg || answer.errors || answer.failure) return;
+  page.answer.svg = answer.svg;
+  $("download-svg").disabled = false;
+  $("curves").hidden = false;
+  $("curves-picture").innerHTML = answer.svg;
+}
+
+// The progress line: the time spent, ticking while the service works, and
+// its last report on a long table.
+function startProgress() {
+  clearInterval(page.progressTimer);
+  page.computingSince = performance.now();
+  page.progressWords = "";
+  showProgress();
+  page.progressTimer = setInterval(showProgress, 200);
+}
+
+function showProgress() {
+  const seconds = (performance.now() - page.computingSince) / 1000;
+  $("progress-text").textContent = "Computing" + (page.progressWords ? " the power " + page.progressWords : "") +
+    "… " + seconds.toFixed(1) + " s";
+  $("progress").hidden = seconds < 0.15;
+}
+
+function stopProgress() {
+  clearInterval(page.progressTimer);
+  $("progress").hidden = true;
+}
+
+// The page's state; while it is not "answered", the tables and curves shown
+// are marked as those of the previous values.
+function setState(state) {
+  document.body.dataset.state = state;
+  $("stale").hidden = state === "answered" || !page.answer;
 }
 
 function cancel() {
   restartService();
   page.sent += 1;
-  clearTimeout(page.progressTimer);
-  $("progress").hidden = true;
+  stopProgress();
   $("answer").textContent = "Cancelled. Change a value to compute again.";
-  document.body.dataset.state = "cancelled";
+  setState("cancelled");
 }
 
 // ------------------------------------------------------------------ answers
 
 function show(answer, ms) {
-  page.answer = answer;
   for (const name of usedFields()) setMessage(name, "");
   if (answer.errors) {
+    // A refusal of a field the form does not show is said in the answer box.
+    const unmarked = Object.entries(answer.errors).filter(([name]) => !$("msg-" + name));
     for (const [name, message] of Object.entries(answer.errors)) setMessage(name, message);
-    $("answer").textContent = "Correct the marked fields to see the answer.";
-    document.body.dataset.state = "refused";
+    $("answer").textContent = unmarked.length === 0 ? "Correct the marked fields to see the answer."
+      : "Not computed: " + unmarked.map(([, message]) => message).join("; ") + ".";
+    setState("refused");
     return;
   }
   if (answer.failure) {
     $("answer").textContent = "Not computed: " + answer.failure + ".";
-    document.body.dataset.state = "failed";
+    setState("failed");
     return;
   }
+  page.answer = answer;
   $("text-output").textContent = answer.text;
   $("download-csv").disabled = false;
-  $("download-svg").disabled = !answer.svg;
-  $("curves").hidden = !answer.svg;
-  $("curves-picture").innerHTML = answer.svg || "";
+  $("download-svg").disabled = true;
+  $("curves").hidden = true;
+  $("curves-picture").replaceChildren();
   if (answer.kind === "effect") showEffect(answer);
   else showTables(answer);
-  document.body.dataset.state = "answered";
+  setState("answered");
   document.body.dataset.computeMs = ms.toFixed(1);
   document.body.dataset.updateMs = (performance.now() - page.typedAt).toFixed(1);
+}
+
+// A table's effect as the form takes it: a list's values separated by
+// commas (the csv separates them by semicolons).
+function asTyped(value) {
+  return value.replace(/;/g, ",");
 }
 
 // The power text of a row's printed line (its last field).
@@ -431,7 +532,7 @@ function showTables(answer) {
   const unit = sizeUnit(test).split(" (")[0];
   const sentences = answer.tables.map((table) => {
     const oneEffect = page.test.ways.find((w) => w.name === page.texts.way).kind === "numbers";
-    const which = answer.tables.length > 1 || oneEffect ? " (" + page.texts.way + " " + table.value + ")" : "";
+    const which = answer.tables.length > 1 || oneEffect ? " (" + page.texts.way + " " + asTyped(table.value) + ")" : "";
     const last = table.rows[table.rows.length - 1];
     if (table.ending === "reached") {
       return "N = " + table.reached_size + " " + unit + " reaches power " + page.texts.power + ": power " + powerText(last) + which + ".";
@@ -450,7 +551,8 @@ function showTables(answer) {
   for (const table of answer.tables) {
     const element = document.createElement("table");
     const caption = element.createCaption();
-    caption.textContent = (table.ending === "reached" ? "Search for power " + page.texts.power : "Power") + ", " + page.texts.way + " = " + table.value;
+    caption.textContent = (table.ending === "reached" ? "Search for power " + page.texts.power : "Power") + ", " +
+      page.texts.way + " = " + asTyped(table.value);
     const head = element.createTHead().insertRow();
     for (const title of two ? ["N1", "N2", "Power"] : ["N " + unit, "Power"]) {
       const th = document.createElement("th");

@@ -2,7 +2,8 @@
 // worker's script) answers the page's requests. It runs in a Web Worker
 // started from a Blob, or on the page itself where no worker can start.
 // Messages out: {type: "ready", catalogue}, {type: "progress", id, size, rows}
-// while a long table computes, and {type: "answer", id, answer, ms}.
+// while a long table computes, and {type: "answer", id, part, answer, ms}
+// (part: the request's, "tables" or "curves").
 function quorvanService(post) {
   let current = 0;      // the id of the request being computed
   let lastReport = 0;   // when progress was last posted
@@ -14,7 +15,7 @@ function quorvanService(post) {
     lastReport = performance.now();
     const start = performance.now();
     const text = module.ccall("quorvan_answer", "string", ["string"], [JSON.stringify(message.request)]);
-    post({ type: "answer", id: message.id, answer: JSON.parse(text), ms: performance.now() - start });
+    post({ type: "answer", id: message.id, part: message.part, answer: JSON.parse(text), ms: performance.now() - start });
   }
 
   createQuorvan({

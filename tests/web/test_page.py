@@ -1,7 +1,7 @@
 """The web page in a real headless browser (Debian's chromium and chromedriver),
 opened from the disk with the network shut off, checked against the command
 line: the printed digits equal its text output, the full-precision values its
-csv within 1e-12, the downloads its csv (numbers within 1e-12); messages beside bad values, the
+csv within 1e-14, the downloads its csv (numbers within 1e-14); messages beside bad values, the
 address round trip, cancelling long work, and no request leaving the machine.
 
 Run by scripts/test-web.sh: python3 test_page.py PAGE_DIR QUORVAN [SCREENSHOT].
@@ -106,6 +106,12 @@ class PageTest(unittest.TestCase):
         self.browser.get((PAGE_DIR / "index.html").as_uri() + "#" + state)
         return self.wait_for_state(set(until))
 
+    def wait_for_curves(self, timeout=60):
+        end = time.time() + timeout
+        while time.time() < end and self.js("return document.body.dataset.curves") != "drawn":
+            time.sleep(0.05)
+        self.assertEqual(self.js("return document.body.dataset.curves"), "drawn")
+
     def js(self, script, *arguments):
         return self.browser.execute_script(script, *arguments)
 
@@ -160,7 +166,7 @@ class PageTest(unittest.TestCase):
         for value, wanted in zip(full, reference):
             self.assertEqual(value == "", wanted == "")
             if wanted:
-                self.assertLessEqual(abs(float(value) - float(wanted)), 1e-12)
+                self.assertLessEqual(abs(float(value) - float(wanted)), 1e-14)
 
     def test_bad_values_get_a_message_beside_the_field(self):
         cases = [  # (address, field, text typed, message)
@@ -196,6 +202,57 @@ class PageTest(unittest.TestCase):
                     self.browser.switch_to.alert.text
                 self.assertEqual(self.browser.find_element("id", "answer").text,
                                  "Correct the marked fields to see the answer.")
+
+    def test_refusals_are_the_command_lines(self):
+        # The message beside a field is the command line's, but for the way
+        # each names a field: "--predictors 3" there, "predictors 3" here.
+        cases = [  # (address, field, text typed, the same plan on the command line)
+            ("test=anova&groups=3&delta=0.1", "groups", "1", "--test anova --groups 1 --delta 0.1 --power 0.8"),
+            ("test=anova&groups=3&delta=0.1", "level", "1.5", "--test anova --level 1.5 --delta 0.1 --power 0.8"),
+            ("test=correlation&rho=0.3", "rho", "2", "--test correlation --rho 2 --power 0.8"),
+            ("test=regression&predictors=3&way=f2&f2=0.1", "tested", "5",
+             "--test regression --predictors 3 --tested 5 --f2 0.1 --power 0.8"),
+            ("test=anova&groups=3&way=effects&effects=1,-1,0&sd=2", "effects", "1,1,1",
+             "--test anova --groups 3 --effects 1,1,1 --sd 2 --power 0.8"),
+            ("test=proportions&p1=0.5&p2=0.7", "p2", "0.5", "--test proportions --p1 0.5 --p2 0.5 --power 0.8"),
+            ("test=ttest&way=difference&difference=1&sd=2", "sd", "0",
+             "--test ttest --difference 1 --sd 0 --power 0.8"),
+        ]
+        for state, name, text, arguments in cases:
+            with self.subTest(name=name, text=text):
+                run = subprocess.run([QUORVAN, *arguments.split()], capture_output=True, text=True)
+                self.assertNotEqual(run.returncode, 0)
+                wanted = re.sub(r"^quorvan: --[a-z0-9-]+( '[^']*')?: ", "", run.stderr.strip().splitlines()[0])
+                wanted = re.sub(r"--([a-z0-9-]+)", lambda m: m.group(1).replace("-", "_"), wanted)
+                self.open(state)
+                self.assertEqual(self.type_into(name, text), "refused")
+                self.assertEqual(re.sub(r"^'[^']*': ", "", self.message(name)), wanted)
+
+    def test_form_and_menu_from_the_catalogue(self):
+        self.open("test=ttest&way=difference&difference=1&sd=2&question=power&power=0.8")
+        select = Select(self.browser.find_element("id", "in-test"))
+        names = [option.get_attribute("value") for option in select.options]
+        titles = [option.text for option in select.options]
+        self.assertIn("anova", names)
+        self.assertIn("One-way analysis of variance: K groups of N", titles)
+        self.assertFalse(set(names) & set(titles))  # readable names, not the command line's
+        families = self.js("return [...document.querySelectorAll('#in-test optgroup')].map((g) => g.label)")
+        self.assertIn("Exact noncentral F", families)
+        self.assertEqual(len(families), len(set(families)))
+        self.assertEqual(self.browser.find_element("css selector", "label[for=in-difference]").text, "Difference")
+        self.assertIn("standard deviation within each group",
+                      self.browser.find_element("id", "hint-sd").text)
+        # A test's starting values are those of its first example.
+        self.open("test=chisq")
+        self.assertEqual(self.browser.find_element("id", "in-df").get_attribute("value"), "5")
+        self.assertEqual(self.browser.find_element("id", "in-w").get_attribute("value"), "0.3")
+        # Lists as the form takes them, and an option kept whole on the command line's line.
+        self.open(CASES[1][0])
+        self.assertIn("(effects 1,-1,0.5,0)", self.browser.find_element("id", "answer").text)
+        parts = self.js("return [...document.querySelectorAll('#command span')]"
+                        ".map((s) => [s.textContent, getComputedStyle(s).whiteSpace])")
+        self.assertIn(["--effects 1,-1,0.5,0", "nowrap"], parts)
+        self.assertEqual({style for _, style in parts}, {"nowrap"})
 
     def test_choices_and_flags_follow_the_command_line(self):
         # A select box for a choice, a check box for a flag: each change
@@ -244,15 +301,15 @@ class PageTest(unittest.TestCase):
         return content
 
     def assert_same_csv(self, got, wanted):
-        """The same records and fields; numbers within 1e-12 (the page's
-        mathematical library rounds some last digits otherwise)."""
+        """The same records and fields; numbers within 1e-14 (the page's
+        mathematical library rounds some last digits otherwise: 3.4e-15 at most measured)."""
         got_rows = list(csv.reader(io.StringIO(got)))
         wanted_rows = list(csv.reader(io.StringIO(wanted)))
         self.assertEqual([len(row) for row in got_rows], [len(row) for row in wanted_rows])
         for got_row, wanted_row in zip(got_rows, wanted_rows):
             for field, wanted_field in zip(got_row, wanted_row):
                 if re.fullmatch(r"[0-9.e+-]+", wanted_field) and "." in wanted_field:
-                    self.assertLessEqual(abs(float(field) - float(wanted_field)), 1e-12, (field, wanted_field))
+                    self.assertLessEqual(abs(float(field) - float(wanted_field)), 1e-14, (field, wanted_field))
                 else:
                     self.assertEqual(field, wanted_field)
 
@@ -261,6 +318,7 @@ class PageTest(unittest.TestCase):
         self.open(state)
         self.browser.find_element("id", "download-csv").click()
         self.assert_same_csv(self.downloaded("quorvan-blocks.csv"), command_line(arguments, "--format", "csv"))
+        self.wait_for_curves()
         self.browser.find_element("id", "download-svg").click()
         picture = xml.dom.minidom.parseString(self.downloaded("quorvan-blocks.svg"))
         texts = [node.firstChild.data for node in picture.getElementsByTagName("text") if node.firstChild]
@@ -278,8 +336,16 @@ class PageTest(unittest.TestCase):
         print("\nupdate times (ms, from the last key to the answer shown):", times, file=sys.stderr)
         self.assertLess(statistics.median(times), 100)
 
+    def stale_marked(self):
+        """Whether the tables shown are marked as the previous values' and dimmed."""
+        note = not self.js("return document.getElementById('stale').hidden")
+        opacity = float(self.js("return getComputedStyle(document.getElementById('tables')).opacity"))
+        return note, opacity < 1
+
     def test_long_work_shows_progress_and_can_be_cancelled(self):
         self.open("test=correlation&rho=0.001&question=power&power=0.999", until=["computing"])
+        self.assertEqual(self.browser.find_element("id", "answer").text, "Computing…")
+        self.assertEqual(self.stale_marked(), (False, True))  # nothing shown yet to mark
         end = time.time() + 20
         while time.time() < end and "sample size of" not in self.browser.find_element("id", "progress-text").text:
             time.sleep(0.05)
@@ -290,6 +356,30 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.type_into("rho", "0.3"), "answered")  # a fresh worker computes again
         self.assertEqual(self.js("return document.getElementById('text-output').textContent"),
                          command_line("--test correlation --rho 0.3 --power 0.999"))
+        self.assertEqual(self.stale_marked(), (False, False))
+        # While a field is refused or the next answer computes, the last one
+        # stays in view, marked as the previous values'.
+        self.assertEqual(self.type_into("rho", "x"), "refused")
+        self.assertEqual(self.stale_marked(), (True, True))
+        field = self.browser.find_element("id", "in-rho")
+        self.js("arguments[0].value = '0.0011'; arguments[0].dispatchEvent(new Event('input', {bubbles: true}))", field)
+        self.assertEqual(self.browser.find_element("id", "answer").text, "Computing…")
+        self.assertEqual(self.stale_marked(), (True, True))
+        ticks = set()
+        end = time.time() + 5
+        while time.time() < end and len(ticks) < 5 and self.js("return document.body.dataset.state") == "computing":
+            ticks.add(self.browser.find_element("id", "progress-text").text)
+            time.sleep(0.1)
+        self.assertEqual(len(ticks), 5)  # the progress line moves even between sizes
+
+    def test_the_tables_come_before_long_curves(self):
+        # Curves up to 420292 pairs take many times the search: its answer is shown first.
+        self.open("test=correlation&way=rho&rho=0.005&question=power&power=0.9", until=["answered"])
+        self.assertEqual(self.js("return document.body.dataset.curves"), "drawing")
+        self.assertTrue(self.browser.find_element("id", "curves-note").is_displayed())
+        self.assertEqual(self.js("return document.getElementById('text-output').textContent"),
+                         command_line("--test correlation --rho 0.005 --power 0.9"))
+        self.assertTrue(self.browser.find_element("id", "download-svg").get_attribute("disabled"))
 
     def test_without_workers_the_page_computes_itself(self):
         browser = make_browser()
@@ -320,6 +410,7 @@ class PageTest(unittest.TestCase):
         errors = [e for e in self.browser.get_log("browser") if e["level"] == "SEVERE"]
         self.assertEqual(errors, [])
         if SCREENSHOT:
+            self.wait_for_curves()
             self.browser.set_window_size(1400, 1500)
             time.sleep(0.3)
             self.browser.save_screenshot(SCREENSHOT)

@@ -76,6 +76,23 @@ Json parameter_json(const TestDescriptor& test, const ParameterSpec& spec, int& 
           {"domain", domain_json(spec.domain)}};
 }
 
+// The fields a way takes besides its values (sd, r2_reduced): name, label,
+// meaning in the test and what each accepts.
+Json companions_json(const TestDescriptor& test, const EffectWayInfo& info) {
+  Json companions = Json::array();
+  const auto add = [&](const ParameterSpec& spec) {
+    companions.push_back({{"name", spec.name},
+                          {"kind", page_kind(spec.kind, spec.domain)},
+                          {"label", spec.label},
+                          {"meaning", spelt_message(std::string(meaning_in(test, spec.name, spec.meaning)),
+                                                    [](std::string_view n) { return std::string(n); })},
+                          {"accepts", accepted_words(spec)}});
+  };
+  if (info.takes_sd) add(sd_spec());
+  if (info.companion != nullptr) add(*info.companion);
+  return companions;
+}
+
 Json test_json(const TestDescriptor& test) {
   Json parameters = Json::array();
   int factor = 0;
@@ -90,7 +107,8 @@ Json test_json(const TestDescriptor& test) {
                     {"takes_reduced", info.companion != nullptr},
                     {"label", spec.label},
                     {"meaning", spelt_message(std::string(spec.meaning), [](std::string_view n) { return std::string(n); })},
-                    {"accepts", accepted_words(spec)}});
+                    {"accepts", accepted_words(spec)},
+                    {"companions", companions_json(test, info)}});
   }
   return {{"name", test.name},
           {"title", test.title},
@@ -99,7 +117,8 @@ Json test_json(const TestDescriptor& test) {
           {"size_counts", size_counts_name(test.size_counts)},
           {"single_measure", effect_way(test.single_measure).name},
           {"parameters", parameters},
-          {"ways", ways}};
+          {"ways", ways},
+          {"examples", test.help_examples}};
 }
 
 }  // namespace
@@ -107,7 +126,8 @@ Json test_json(const TestDescriptor& test) {
 Json catalogue_json() {
   Json tests = Json::array();
   for (const TestDescriptor& test : catalogue()) tests.push_back(test_json(test));
-  return {{"tests", tests}, {"max_effects", MAX_EFFECTS}, {"default_level", std::get<double>(*level_spec().default_value)}};
+  return {{"tests", tests}, {"max_effects", MAX_EFFECTS}, {"default_level", std::get<double>(*level_spec().default_value)},
+          {"level", {{"label", level_spec().label}, {"meaning", level_spec().meaning}, {"accepts", accepted_words(level_spec())}}}};
 }
 
 std::string way_field(EffectWay way) {

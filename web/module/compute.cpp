@@ -24,9 +24,9 @@
 //   sizes     [start, largest, increment] with "sizes";
 //   power     the target with "power" and "effect";
 //   size      N with "effect";
-//   way, values, sd: the effect, for "sizes" and "power": one table per value
-//             (the values of "effects" and "cell_means" make one table), sd
-//             with the ways that take it, reduced (the reduced model's R²) with r2_full;
+//   way, values and the way's companions by name (sd, r2_reduced): the
+//             effect, for "sizes" and "power": one table per value (the
+//             values of "effects" and "cell_means" make one table);
 //   plot      whether to draw the power curves (tables of two sizes or more).
 // The outputs are the command line's: its text lines (the console's table
 // records) and its csv lines, with every power in full precision.
@@ -113,7 +113,9 @@ Request request_of(const Json& json) {
   r.way = way_of_field(*r.test, json.at("way").get<std::string>());
   r.values = json.at("values").get<std::vector<double>>();
   if (effect_way(r.way).takes_sd) r.sd = json.at("sd").get<double>();
-  if (effect_way(r.way).companion != nullptr) r.reduced = json.at("reduced").get<double>();
+  if (const ParameterSpec* companion = effect_way(r.way).companion) {
+    r.reduced = json.at(std::string(companion->name)).get<double>();
+  }
   r.plot = json.value("plot", false);
   return r;
 }
