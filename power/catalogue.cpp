@@ -421,7 +421,7 @@ std::string generic_f_caption(const ParameterValues& p) {
 }
 
 std::string correlation_caption(const ParameterValues& p) {
-  if (p.number("rho0") != 0) return "Test of correlation " + number_text(p.number("rho0")) + sides_text(alternative_of(p));
+  if (p.number("rho0") != 0) return "Test of correlation " + shortest(p.number("rho0")) + sides_text(alternative_of(p));
   return "Test of zero correlation" + sides_text(alternative_of(p));
 }
 

@@ -1,3 +1,4 @@
+#include "power/shortest_text.h"
 #include "power/catalogue_equivalence.h"
 
 #include <array>
@@ -76,13 +77,6 @@ ParameterSpec superiority_spec() {
   return {.name = "superiority", .kind = ParameterKind::flag, .label = "Superiority by the margin",
           .meaning = "superiority by the margin: the same test with the margin on the other side of no effect",
           .default_value = false, .default_words = "non-inferiority when left out"};
-}
-
-// The shortest text that reads back as exactly `value`.
-std::string number_text(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return {buffer.data(), result.ptr};
 }
 
 MeansStudy study_of(const ParameterValues& p) {
@@ -320,7 +314,7 @@ std::vector<DetectedMeasure> noninferiority_proportions_effect(const ParameterVa
 
 std::string noninferiority_proportions_caption(const ParameterValues& p) {
   return std::string(p.flag("superiority") ? "Superiority" : "Non-inferiority") + " of two proportions, p1 = " +
-         number_text(p.number("p1")) + ", " + p.choice("scale");
+         shortest(p.number("p1")) + ", " + p.choice("scale");
 }
 
 // The exact binomial test.
@@ -361,7 +355,7 @@ std::vector<NamedQuantity> binomial_quantities(const ParameterValues& p, const D
 }
 
 std::string binomial_caption(const ParameterValues& p) {
-  return "Exact binomial test, p0 = " + number_text(p.number("p0"));
+  return "Exact binomial test, p0 = " + shortest(p.number("p0"));
 }
 
 // McNemar's test.
@@ -423,8 +417,8 @@ std::vector<DetectedMeasure> mcnemar_effect(const ParameterValues& p, std::int32
 }
 
 std::string mcnemar_caption(const ParameterValues& p) {
-  if (p.has("p_discordant")) return "McNemar exact test, discordant " + number_text(p.number("p_discordant"));
-  return "McNemar exact test, p21 = " + number_text(p.number("p21"));
+  if (p.has("p_discordant")) return "McNemar exact test, discordant " + shortest(p.number("p_discordant"));
+  return "McNemar exact test, p21 = " + shortest(p.number("p21"));
 }
 
 // Fisher's exact test.
@@ -454,8 +448,8 @@ std::vector<DetectedMeasure> fisher_effect(const ParameterValues& p, std::int32_
 }
 
 std::string fisher_caption(const ParameterValues& p) {
-  return "Fisher's exact test, p1 = " + number_text(p.number("p1")) +
-         (p.number("ratio") == 1 ? "" : ", ratio " + number_text(p.number("ratio")));
+  return "Fisher's exact test, p1 = " + shortest(p.number("p1")) +
+         (p.number("ratio") == 1 ? "" : ", ratio " + shortest(p.number("ratio")));
 }
 
 double itself(std::int32_t /*levels*/, const ParameterValues& /*values*/, const Effect& e) { return e.value; }

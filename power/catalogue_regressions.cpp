@@ -1,3 +1,4 @@
+#include "power/shortest_text.h"
 #include "power/catalogue_regressions.h"
 
 #include <array>
@@ -19,13 +20,6 @@ namespace quorvan {
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
-
-// The shortest text that reads back as exactly `value`.
-std::string number_text(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return {buffer.data(), result.ptr};
-}
 
 const ParameterSpec CLUSTER_SIZE{.name = "cluster_size", .kind = ParameterKind::number,
                                  .domain = {2, false, INF, true}, .symbol = "M", .label = "Cluster size",
@@ -329,15 +323,15 @@ std::vector<NamedQuantity> logistic_quantities_at(const ParameterValues& p, cons
 // The captions.
 
 std::string cluster_caption(const ParameterValues& p) {
-  std::string caption = "Cluster trial, clusters of " + number_text(p.number("cluster_size")) + ", ICC " +
-                        number_text(p.number("icc"));
-  if (p.number("cluster_cv") > 0) caption += ", CV " + number_text(p.number("cluster_cv"));
+  std::string caption = "Cluster trial, clusters of " + shortest(p.number("cluster_size")) + ", ICC " +
+                        shortest(p.number("icc"));
+  if (p.number("cluster_cv") > 0) caption += ", CV " + shortest(p.number("cluster_cv"));
   return caption;
 }
 
 std::string logistic_caption(const ParameterValues& p) {
   return std::string("Logistic regression, ") + (p.has("x_proportion") ? "binary" : "normal") + " predictor, p0 = " +
-         number_text(p.number("p0")) + ", " + logistic_method_name(logistic_method_of(p));
+         shortest(p.number("p0")) + ", " + logistic_method_name(logistic_method_of(p));
 }
 
 std::string poisson_caption(const ParameterValues& p) {
@@ -346,17 +340,17 @@ std::string poisson_caption(const ParameterValues& p) {
 }
 
 std::string rates_caption(const ParameterValues& p) {
-  return "Two rates, base rate " + number_text(p.number("base_rate")) +
-         (p.number("dispersion") > 0 ? ", dispersion " + number_text(p.number("dispersion")) : "") + ", " +
+  return "Two rates, base rate " + shortest(p.number("base_rate")) +
+         (p.number("dispersion") > 0 ? ", dispersion " + shortest(p.number("dispersion")) : "") + ", " +
          rates_method_name(rates_of(p, 2.0));
 }
 
 std::string correlations_caption(const ParameterValues& p) {
-  return "Two independent correlations, rho1 = " + number_text(p.number("rho1"));
+  return "Two independent correlations, rho1 = " + shortest(p.number("rho1"));
 }
 
 std::string rmsea_caption(const ParameterValues& p) {
-  return "RMSEA fit test, df = " + number_text(p.number("df")) + ", rmsea0 = " + number_text(p.number("rmsea0"));
+  return "RMSEA fit test, df = " + shortest(p.number("df")) + ", rmsea0 = " + shortest(p.number("rmsea0"));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "power/shortest_text.h"
 #include "power/catalogue_sequential.h"
 
 #include <array>
@@ -20,12 +21,6 @@ namespace {
 
 // z with Φ̄(z) = p, 0 < p < 1.
 double upper_point(double p) { return std::numbers::sqrt2 * boost::math::erfc_inv(2 * p, DoublePolicy()); }
-
-std::string number_text(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return {buffer.data(), result.ptr};
-}
 
 std::string sides_text(Alternative alternative) {
   if (alternative == Alternative::greater) return ", one-sided (greater)";
@@ -257,7 +252,7 @@ std::vector<NamedQuantity> survival_quantities(const ParameterValues& /*p*/, con
 
 std::string survival_caption(const ParameterValues& p) {
   return std::string("Log-rank test (") + (p.choice("events_method") == "freedman" ? "Freedman" : "Schoenfeld") + ")" +
-         (p.number("ratio") == 1 ? "" : ", ratio " + number_text(p.number("ratio"))) + sides_text(alternative_of(p));
+         (p.number("ratio") == 1 ? "" : ", ratio " + shortest(p.number("ratio"))) + sides_text(alternative_of(p));
 }
 
 // Group-sequential designs.

@@ -1,3 +1,4 @@
+#include "power/shortest_text.h"
 #include "power/searches.h"
 
 #include <array>
@@ -22,13 +23,6 @@ struct LargestSearchedSize {
     return LARGEST_SAMPLE_SIZE;
   }
 };
-
-// The shortest text that reads back as exactly `value`.
-std::string number_text(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return {buffer.data(), result.ptr};
-}
 
 constexpr double SMALLEST_LEVEL = 1e-300;
 constexpr double LARGEST_LEVEL_GAP = 1e-12;  // the largest level searched is 1 − this
@@ -115,13 +109,13 @@ std::optional<double> level_reaching(const std::function<Design(double)>& make, 
 }
 
 std::optional<std::string> level_search_refusal(const LevelOutcome& outcome, double power) {
-  const std::string target = number_text(power);
+  const std::string target = shortest(power);
   switch (outcome.end) {
     case LevelEnd::too_high:
-      return "no level gives a power as low as " + target + ": already " + number_text(outcome.power_at_level) +
+      return "no level gives a power as low as " + target + ": already " + shortest(outcome.power_at_level) +
              " at the level 1e-300";
     case LevelEnd::too_low:
-      return "no level gives a power as high as " + target + ": only " + number_text(outcome.power_at_level) +
+      return "no level gives a power as high as " + target + ": only " + shortest(outcome.power_at_level) +
              " at the level 1 - 1e-12";
     case LevelEnd::no_power:
       return std::string("the test has no power at this size");
@@ -135,8 +129,8 @@ std::optional<std::string> level_search_refusal(const LevelOutcome& outcome, dou
 
 std::optional<std::string> power_at_most_level_refusal(double level, double power) {
   if (power > level) return std::nullopt;
-  return "a power of " + number_text(power) + " is met with no effect at all (the power with no effect is the level, " +
-         number_text(level) + "): ask for a power above the level";
+  return "a power of " + shortest(power) + " is met with no effect at all (the power with no effect is the level, " +
+         shortest(level) + "): ask for a power above the level";
 }
 
 }  // namespace quorvan
