@@ -547,7 +547,7 @@ const std::array<TestDescriptor, 11> TESTS = {{
     {.test = Test::paired, .name = "paired", .title = "paired t-test with N pairs", .parameters = {ALTERNATIVE},
      .ways = {EffectWay::difference, EffectWay::d}, .single_measure = EffectWay::d, .least_size = 1,
      .size_counts = SizeCounts::pairs, .make_design = paired, .detectable_effect = paired_effect,
-     .caption = paired_caption, .method = "exact noncentral F (two-sided), noncentral t (one-sided)",
+     .caption = paired_caption, .method = "exact noncentral F (two-sided), noncentral t (one-sided)", .null_at_zero = true,
      .meanings = {{"difference", "expected mean of the differences, with {sd}"},
                   {"sd", "standard deviation of the differences, with {difference}"},
                   {"d", "Cohen's d of the differences: their mean over their standard deviation"}},
@@ -569,7 +569,7 @@ const std::array<TestDescriptor, 11> TESTS = {{
     {.test = Test::correlation, .name = "correlation", .title = "test of zero correlation (or of rho = R0) with N pairs",
      .parameters = {ALTERNATIVE, rho0_spec()}, .ways = {EffectWay::rho}, .single_measure = EffectWay::rho, .least_size = 3,
      .size_counts = SizeCounts::pairs, .make_design = correlation, .detectable_effect = correlation_effect,
-     .caption = correlation_caption, .method = "exact distribution of r",
+     .caption = correlation_caption, .method = "exact distribution of r", .null_effect = "rho0",
      .help_notes = "Sizes start at 3 pairs. --alternative greater or less tests one side;\n"
             "two-sided is the default. --solve effect gives |rho| (with one side rho,\n"
             "negative for less). --plot-against effect plots power against rho, from\n"
@@ -598,7 +598,7 @@ const std::array<TestDescriptor, 11> TESTS = {{
     {.test = Test::ttest, .name = "ttest", .title = "two-sample t-test: groups of N1 and N2 = R*N1",
      .parameters = {RATIO, ALTERNATIVE}, .ways = T_WAYS, .single_measure = EffectWay::d,
      .least_size = LEAST_T_TEST_SIZE, .size_counts = SizeCounts::first_group, .make_design = two_sample_t,
-     .detectable_effect = two_sample_effect, .caption = two_sample_caption, .method = "exact noncentral t",
+     .detectable_effect = two_sample_effect, .caption = two_sample_caption, .method = "exact noncentral t", .null_at_zero = true,
      .meanings = {{"difference", "difference between the means of group 2 and group 1, with {sd}"},
                   {"sd", "standard deviation within each group, with {difference}"},
                   {"d", "Cohen's d: the difference between the means over the standard deviation within each "
@@ -614,7 +614,7 @@ const std::array<TestDescriptor, 11> TESTS = {{
     {.test = Test::onesample, .name = "onesample", .title = "one-sample t-test with N observations",
      .parameters = {ALTERNATIVE}, .ways = T_WAYS, .single_measure = EffectWay::d, .least_size = LEAST_T_TEST_SIZE,
      .size_counts = SizeCounts::total, .make_design = one_sample_t, .detectable_effect = one_sample_effect,
-     .caption = one_sample_caption, .method = "exact noncentral t",
+     .caption = one_sample_caption, .method = "exact noncentral t", .null_at_zero = true,
      .meanings = {{"difference", "difference between the mean and its value under the null hypothesis, with {sd}"},
                   {"sd", "standard deviation of the observations, with {difference}"},
                   {"d", "Cohen's d: the difference from the null value over the standard deviation"}},

@@ -285,9 +285,12 @@ struct TestDescriptor {
   // EffectWay::effects); null for the tests without such a factor.
   std::int32_t (*levels)(const ParameterValues& values) = nullptr;
   // The parameter holding the value of its effect parameter under the null
-  // hypothesis ("p1"); null: 0. A one-sided alternative's side is taken
-  // from it.
+  // hypothesis ("p1"), or null_at_zero for a null value of 0; a one-sided
+  // alternative's side is taken from it, so that a search with an effect on
+  // the excluded side is refused. Neither: no such refusal (the tests whose
+  // null value is neither, as a ratio's 1 or a margin's edge).
   const char* null_effect = nullptr;
+  bool null_at_zero = false;
   // Its cross-field refusals of a design whose fields are each in their
   // domain, in the order a reader would fix them; null: none.
   void (*check)(const ParameterValues& values, std::vector<Refusal>& refusals) = nullptr;

@@ -45,7 +45,7 @@ constexpr std::array<ChoiceWord, 3> LOGISTIC_METHODS = {
      {"demidenko-corrected", "Demidenko (2007), with the variance correction"}}};
 const ParameterSpec P0{.name = "p0", .kind = ParameterKind::number, .domain = FRACTION, .symbol = "P0",
                        .label = "Event rate at the reference",
-                       .meaning = "event rate at the predictor's mean (normal predictor) or at X = 0 (binary)"};
+                       .meaning = "proportion under the null hypothesis"};
 const ParameterSpec X_PROPORTION{
     .name = "x_proportion", .kind = ParameterKind::number, .domain = FRACTION, .symbol = "B",
     .label = "Proportion with X = 1",
@@ -426,6 +426,7 @@ std::vector<TestDescriptor> regression_family_tests() {
                  "correction (--method)",
        .quantities = logistic_quantities_at,
        .meanings = {{"method", "the large-sample formula of the power"},
+                    {"p0", "event rate at the predictor's mean (normal predictor) or at X = 0 (binary)"},
                     {"odds-ratio", "odds ratio per standard deviation of a normal predictor, or of X = 1 against X = 0"}},
        .help_notes = "The predictor is standard normal (--odds-ratio per SD, --p0 the event rate at\n"
               "its mean) or binary with --x-proportion (--p0 at X = 0, --odds-ratio of\n"

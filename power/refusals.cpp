@@ -224,7 +224,7 @@ std::vector<Refusal> size_search_refusals(Test test, const ParameterValues& valu
   const TestDescriptor& d = descriptor(test);
   if (parameter_named(d, "alternative") == nullptr) return {};
   const Alternative alternative = alternative_of(values);
-  if (alternative == Alternative::two_sided) return {};
+  if (alternative == Alternative::two_sided || (d.null_effect == nullptr && !d.null_at_zero)) return {};
   const double null = d.null_effect == nullptr ? 0 : values.number(d.null_effect);
   const double parameter = effect_parameter(test, values, effect);
   const bool excluded = alternative == Alternative::greater ? parameter <= null : parameter >= null;

@@ -25,7 +25,10 @@ double csv_power(const Arguments& arguments, int size) {
     ADD_FAILURE() << run.out;
     return -1;
   }
-  return std::stod(lines[1].substr(lines[1].rfind(',') + 1));
+  const std::vector<std::string> header = split_lines(lines[0], ",");
+  const std::vector<std::string> fields = split_lines(lines[1], ",");
+  const auto column = std::find(header.begin(), header.end(), "power") - header.begin();
+  return std::stod(fields.at(static_cast<std::size_t>(column)));
 }
 
 const Arguments CROSSOVER = {"--test", "equivalence", "--design", "crossover", "--log", "--lower", "0.8",
@@ -36,7 +39,7 @@ TEST(EquivalenceFamilyCommandLine, PublishedCases) {
   EXPECT_NEAR(csv_power(with(CROSSOVER, {"--ratio-true", "0.95"}), 10), 0.834680, 5e-7);
   const RunResult size = run_options(with(CROSSOVER, {"--ratio-true", "0.95", "--solve", "size", "--power", "0.8"}));
   EXPECT_EQ(size.status, 0) << size.err;
-  EXPECT_NE(size.out.find("N = 10, power 0.83468"), std::string::npos) << size.out;
+  EXPECT_NE(size.out.find("smallest size: 10 subjects (power .83468"), std::string::npos) << size.out;
   // Parallel groups, additive: Δ = −4, σ = 18, bounds ±19.2, 15 per group: 0.69339.
   EXPECT_NEAR(csv_power({"--test", "equivalence", "--lower", "-19.2", "--upper", "19.2", "--sigma", "18",
                          "--difference", "-4"},
