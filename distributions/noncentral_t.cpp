@@ -75,8 +75,9 @@ double far_upper_tail(double t, double df, double delta) {
   if (delta == 0) return beta_tail(0.5) / 2;  // Student's t: the single term p_0 = 1
   const double lambda = delta * delta / 2;
   const boost::math::poisson_distribution<double, DoublePolicy> weights(lambda);
-  const auto term = [&](std::int64_t j) {
-    const double p = boost::math::pdf(weights, static_cast<double>(j));
+  const auto term = [&](std::int64_t index) {
+    const auto j = static_cast<double>(index);  // exact: the sum ends long before 2^53 terms
+    const double p = boost::math::pdf(weights, j);
     const double q = p * delta / std::sqrt(2.0) *
                      boost::math::tgamma_delta_ratio(j + 1.0, 0.5, DoublePolicy());  // Γ(j + 1)/Γ(j + 3/2)
     return p * beta_tail(j + 0.5) + q * beta_tail(j + 1.0);

@@ -174,7 +174,7 @@ SurvivalDesign survival_design_of(const ParameterValues& p, double hazard_ratio)
 
 class SurvivalPower : public PowerAtSize {
  public:
-  explicit SurvivalPower(SurvivalDesign design) : design_(std::move(design)) {}
+  explicit SurvivalPower(const SurvivalDesign& design) : design_(design) {}
   double power(std::int32_t n) const override { return survival_power(design_, n); }
   const SurvivalDesign& design() const { return design_; }
 

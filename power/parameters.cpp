@@ -55,7 +55,7 @@ bool Domain::contains(double x) const {
 
 std::string Domain::words() const {
   if (whole) return "a whole number from " + shortest(low) + " to " + shortest(high);
-  const std::string bounded = bounded_words(*this);
+  std::string bounded = bounded_words(*this);
   if (!nonzero) return bounded;
   return bounded == "a number" ? "a number other than 0" : bounded + ", other than 0";
 }

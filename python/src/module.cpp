@@ -334,9 +334,10 @@ void powers_by_runs(const Design& design, const std::int64_t* size, std::vector<
 // none: sizes in arithmetic runs by the tables' shared walk, the others one
 // by one, shared between the executor's threads in chunks.
 py::array_t<double> powers(const Spec& spec, const std::vector<double>& values,
-                           py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> value_index,
-                           py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> sizes) {
+                           const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& value_index,
+                           const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& sizes) {
   std::vector<Design> designs;
+  designs.reserve(values.size());
   for (const double value : values) designs.push_back(spec.design(value));
   const auto count = static_cast<std::size_t>(sizes.size());
   py::array_t<double> result(static_cast<py::ssize_t>(count));
@@ -577,7 +578,8 @@ void save_svg(const std::string& path, const std::string& content, bool overwrit
 PYBIND11_MODULE(_quorvan, m) {
   m.doc() = "QUORVAN's engine: the exact power of statistical tests (see the package quorvan).";
   // A numerical routine's failure is a ValueError naming its return code.
-  py::register_exception_translator([](std::exception_ptr failure) {
+  // pybind11 takes a translator of exactly this signature, the pointer by value.
+  py::register_exception_translator([](std::exception_ptr failure) {  // NOLINT(performance-unnecessary-value-param)
     try {
       if (failure) std::rethrow_exception(failure);
     } catch (const RoutineFailure& error) {

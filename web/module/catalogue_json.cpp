@@ -5,7 +5,6 @@
 #include <variant>
 #include <stdexcept>
 #include <string_view>
-#include <utility>
 
 #include "power/catalogue.h"
 #include "web/module/web_module.h"

@@ -243,7 +243,8 @@ std::string tables_csv(const Request& r, const std::vector<Table>& tables) {
       const std::string second =
           r.two_groups() ? "," + (row.second_size ? std::to_string(*row.second_size) : std::string()) : "";
       const std::string power = std::isnan(row.power) ? std::string() : shortest(row.power);
-      csv += table.value + "," + std::to_string(row.size) + second + "," + power + "\n";
+      csv.append(table.value).append(",").append(std::to_string(row.size)).append(second);
+      csv.append(",").append(power).append("\n");
     }
     for (const std::string& record : ending_records(table.outcome.end)) {
       csv += "# " + std::string(r.way_name()) + " " + table.value + ":" + record + "\n";
