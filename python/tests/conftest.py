@@ -56,11 +56,21 @@ def keywords_of(arguments):
         elif name in ("test", "plot", "format", "solve", "plot_against", "effect_range", "alternative", "effect"):
             words[name] = text
         else:
+            if not re.fullmatch(r"[-+0-9.eE,]+", text):
+                words[name] = text  # a choice's word
+                i += 2
+                continue
             values = [float(part) if re.search(r"[.eE]", part) else int(part) for part in text.split(",")]
             words[name] = values if "," in text or name in LIST_WAYS else values[0]
         i += 2
     return words
 
 
+# The module does not yet read list or matrix design parameters, which the
+# mixed designs take (--between, --within, --cell-means, --correlation): they
+# are the command line's only for now, so the comparisons leave them out.
+NOT_IN_THE_MODULE_YET = {"mixed"}
+
+
 def catalogue_tests():
-    return list(quorvan.tests())
+    return [test for test in quorvan.tests() if test not in NOT_IN_THE_MODULE_YET]

@@ -67,7 +67,7 @@ def test_tables_and_powers_equal_the_command_lines_csv(program):
             assert list(result) == header, (test, arguments)
             assert len(result["power"]) == len(rows), (test, arguments)
             sizes = np.array([int(row[1]) for row in rows], dtype=np.int64)
-            expected = [power_of(row[-1]) for row in rows]
+            expected = [power_of(row[header.index("power")]) for row in rows]
             assert result[header[1]].tolist() == sizes.tolist()
             assert all(same(a, b) for a, b in zip(result["power"].tolist(), expected)), (test, arguments)
             plain = {k: v for k, v in design.items() if k not in ("power", "sizes")}
@@ -150,9 +150,9 @@ def test_sample_size_equals_the_command_lines_solve_size(program):
     for test, arguments in examples:
         out, err, status = run(program, *arguments, "--format", "csv")
         assert status == 0, err
-        header, line = [row.split(",") for row in out.splitlines()]
+        header, line = [row.split(",") for row in out.splitlines() if not row.startswith("#")]
         words = {k: v for k, v in keywords_of(arguments).items() if k not in ("test", "solve")}
-        assert quorvan.sample_size(test, **words) == int(line[1]), arguments
+        assert quorvan.sample_size(test, **words) == int(line[header.index("n1" if "n1" in header else "n")]), arguments
 
 
 @pytest.mark.parametrize("test, design, power, size", [

@@ -62,7 +62,7 @@ COMMAND_LINE = [
     (["--test", "twoway", "--levels-a", BIG, "--levels-b", BIG, "--interactions", "--effect", "interaction", "--f",
       "0.1", "--power", "0.8", "--format", "csv"], 0, "0.1,2,1"),
     (["--test", "twoway", "--levels-a", BIG, "--levels-b", BIG, "--interactions", "--effect", "interaction", "--f",
-      "0.1", "--solve", "size", "--power", "0.8"], 0, "N = 2"),
+      "0.1", "--solve", "size", "--power", "0.8"], 0, "smallest size: 2 per cell"),
     # A power at or below the level asks for no effect.
     (["--test", "ttest", "--solve", "effect", "--size", "10", "--power", "0.01"], 2,
      "--power: a power of 0.01 is met with no effect at all (the power with no effect is the level, 0.05)"),
