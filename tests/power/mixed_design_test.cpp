@@ -102,7 +102,7 @@ TEST(MixedDesign, PillaiWithOneRootIsHotellingsTest) {
   const double s11 = 1, s12 = -0.3, s22 = 1.2, d1 = 0.3, d2 = 0.1;
   const double det = s11 * s22 - s12 * s12;
   const double distance = (d1 * d1 * s22 - 2 * d1 * d2 * s12 + d2 * d2 * s11) / det;
-  const MixedEffect& e = mixed_effects(d).front();
+  const MixedEffect e = mixed_effects(d).front();  // a copy: the vector is a temporary
   for (const std::int32_t n : {5, 20, 60}) {
     const double exact = noncentral_f_test_power(0.05, {2, n - 2.0, n * distance});
     EXPECT_NEAR(mixed_power(0.05, e, MixedTest::pillai, 1, n), exact, 1e-12) << n;
