@@ -52,7 +52,7 @@ std::vector<double> binomial_probabilities(std::int32_t n, double p) {
   double term = peak;
   for (std::int32_t k = mode; k < n && term >= least; ++k) {
     term *= static_cast<double>(n - k) / (k + 1) * odds;
-    probabilities[static_cast<std::size_t>(k + 1)] = term;
+    probabilities[static_cast<std::size_t>(k) + 1] = term;
   }
   term = peak;
   for (std::int32_t k = mode; k > 0 && term >= least; --k) {

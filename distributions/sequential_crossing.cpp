@@ -1,5 +1,6 @@
 #include "distributions/sequential_crossing.h"
 
+#include <limits>
 #include <algorithm>
 #include <array>
 #include <boost/math/quadrature/gauss.hpp>
@@ -79,7 +80,7 @@ double ContinuingPaths::stopping_above(double upper) const {
 }
 
 double ContinuingPaths::stopping_below(double lower) const {
-  if (lower == -INFINITY) return 0;
+  if (lower == -std::numeric_limits<double>::infinity()) return 0;
   double sum = 0;
   for (std::size_t j = 0; j < nodes_.size(); ++j) sum += weighted_[j] * upper_tail(-step_argument(lower, nodes_[j]));
   return sum;

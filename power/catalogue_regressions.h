@@ -21,8 +21,8 @@ const ParameterSpec& rho0_spec();
 // The correlation test against ρ0 ≠ 0 as a generic design, and its smallest
 // detectable correlations (the nearest above and below ρ0; one side for a
 // one-sided test).
-Design correlation_against_design(const ParameterValues& values, double rho);
-std::vector<DetectedMeasure> correlation_against_effect(const ParameterValues& values, std::int32_t size,
+Design correlation_against_design(const ParameterValues& p, double rho);
+std::vector<DetectedMeasure> correlation_against_effect(const ParameterValues& p, std::int32_t size,
                                                         double power);
 
 }  // namespace quorvan

@@ -1,5 +1,6 @@
 #include "power/group_sequential.h"
 
+#include <limits>
 #include <boost/math/special_functions/erf.hpp>
 #include <cmath>
 #include <functional>
@@ -112,7 +113,7 @@ double alpha_spent_by(const SequentialDesign& design, double t) {
 
 // The continuation interval of look k under the efficacy bound c alone.
 ContinuationBounds efficacy_only(const SequentialDesign& design, double c) {
-  return {design.two_sided ? -c : -INFINITY, c};
+  return {design.two_sided ? -c : -std::numeric_limits<double>::infinity(), c};
 }
 
 // The probability of rejecting at the next look with efficacy bound c.
@@ -132,6 +133,7 @@ std::vector<double> classical_bounds(const SequentialDesign& design, double cons
 // The error under θ = 0 of efficacy bounds `bounds`, futility ignored.
 double total_error(const SequentialDesign& design, const std::vector<double>& bounds, double resolution) {
   std::vector<ContinuationBounds> intervals;
+  intervals.reserve(bounds.size());
   for (const double c : bounds) intervals.push_back(efficacy_only(design, c));
   double error = 0;
   for (const LookStopping& look : stopping_probabilities(design.timing, intervals, 0.0, resolution))
@@ -199,7 +201,7 @@ FutilityAtDrift futility_at(const SequentialDesign& design, const std::vector<do
     const double spent = spent_error(*design.beta_spending, beta, t);
     const double increment = spent - spent_before;
     spent_before = spent;
-    double a = -INFINITY;
+    double a = -std::numeric_limits<double>::infinity();
     if (increment > 0) {
       const double mean = drift * std::sqrt(t);
       const double hi = std::isfinite(efficacy[k]) ? efficacy[k] : mean + GREATEST_BOUND;
@@ -335,6 +337,7 @@ SequentialResult sequential_design(const SequentialDesign& design) {
   result.inflation = std::pow(result.drift / result.fixed_drift, 2);
 
   std::vector<ContinuationBounds> efficacy_intervals;
+  efficacy_intervals.reserve(efficacy.size());
   for (const double c : efficacy) efficacy_intervals.push_back(efficacy_only(design, c));
   const auto null_efficacy = stopping_probabilities(design.timing, efficacy_intervals, 0.0);
   const auto obeyed = obeyed_bounds(design, efficacy, futility);
@@ -351,7 +354,7 @@ SequentialResult sequential_design(const SequentialDesign& design) {
     look.nominal_level = sides(design) * upper_tail(efficacy[k]);
     alpha += null_efficacy[k].above + (design.two_sided ? null_efficacy[k].below : 0.0);
     look.alpha_spent = alpha;
-    look.futility = futility.empty() ? -INFINITY : futility[k];
+    look.futility = futility.empty() ? -std::numeric_limits<double>::infinity() : futility[k];
     look.power = alternative_stops[k].above;
     power += look.power;
     look.cumulative_power = power;

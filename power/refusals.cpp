@@ -26,7 +26,7 @@ std::string choice_words(std::span<const ChoiceWord> choices) {
 
 // Why `value` is not one `spec` takes, or empty.
 std::string outside_domain(const ParameterSpec& spec, const ParameterValue& value) {
-  const std::string expects = "expects " + accepted_words(spec);
+  std::string expects = "expects " + accepted_words(spec);
   switch (spec.kind) {
     case ParameterKind::whole:
     case ParameterKind::number: {

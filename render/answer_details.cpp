@@ -26,6 +26,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 
 std::vector<std::string> row_texts(const std::vector<double>& row, std::string (*text)(double)) {
   std::vector<std::string> texts;
+  texts.reserve(row.size());
   for (const double value : row) texts.push_back(text(value));
   return texts;
 }
@@ -46,7 +47,7 @@ std::string shown_power(double power) {
 }
 
 std::string counted_size(SizeCounts counts, std::int32_t size, std::optional<std::int32_t> second) {
-  const std::string first = std::to_string(size) + " " + size_words(counts).after_size;
+  std::string first = std::to_string(size) + " " + size_words(counts).after_size;
   if (counts != SizeCounts::first_group) return first;
   return first + " and " + (second ? std::to_string(*second) : std::string("none")) + " in group 2";
 }
