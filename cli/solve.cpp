@@ -17,18 +17,6 @@ namespace {
 
 // Five significant digits, as the dialogue's general fields show: the
 // search's tolerance of 1e-6 leaves them all exact.
-std::string five_digits(double value) {
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::general, 5);
-  return {buffer.data(), result.ptr};
-}
-
-std::string padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.resize(width, ' ');
-  return text;
-}
-
 std::optional<std::int32_t> second_size_of(const Request& r, std::int32_t size) {
   if (!two_groups(r)) return std::nullopt;
   return second_group_size(r.design.number("ratio"), size);
@@ -36,16 +24,7 @@ std::optional<std::int32_t> second_size_of(const Request& r, std::int32_t size) 
 
 void write_as_text(const Request& r, const std::vector<DetectedMeasure>& measures) {
   write_line(detectable_effect_heading(r.test, r.design, r.solve_size, r.solve_power));
-  for (const DetectedMeasure& m : measures) {
-    const std::string value = m.value ? five_digits(*m.value) : "none";
-    write_line("  " + padded(m.name, 9) + padded(value, 13) + m.meaning);
-  }
-  for (const DetectedMeasure& m : measures) {
-    if (!m.value) {
-      write_line("  none: no effect reaches that power at this size");
-      return;
-    }
-  }
+  for (const std::string& line : detectable_effect_lines(measures)) write_line(line);
 }
 
 void write_as_csv(const Request& r, const std::vector<DetectedMeasure>& measures) {

@@ -40,11 +40,7 @@ std::optional<DesignRefusal> equivalence_refusal(const EquivalenceDesign& design
   if (!std::isfinite(design.difference)) {
     return DesignRefusal{"difference", "the true difference must be a finite number"};
   }
-  if (design.study.layout == MeansLayout::parallel &&
-      (!(design.study.ratio > 0) || !std::isfinite(design.study.ratio))) {
-    return DesignRefusal{"ratio", "the ratio of the group sizes must be a positive number"};
-  }
-  return std::nullopt;
+  return study_refusal(design.study);
 }
 
 std::optional<DesignRefusal> equivalence_target_refusal(const EquivalenceDesign& design) {

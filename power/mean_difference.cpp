@@ -73,4 +73,11 @@ std::int32_t means_size_step(const MeansStudy& study) {
 
 double log_scale_sd(double cv) { return std::sqrt(std::log1p(cv * cv)); }
 
+std::optional<DesignRefusal> study_refusal(const MeansStudy& study) {
+  if (study.layout == MeansLayout::parallel && (!(study.ratio > 0) || !std::isfinite(study.ratio))) {
+    return DesignRefusal{"ratio", "the ratio of the group sizes must be a positive number"};
+  }
+  return std::nullopt;
+}
+
 }  // namespace quorvan

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "power/design_refusal.h"
 #include "power/power_function_table.h"
 
 namespace quorvan {
@@ -44,6 +45,10 @@ struct MeansStudy {
   MeansLayout layout = MeansLayout::parallel;
   double ratio = 1;
 };
+
+// Why `study` is no design: parallel groups whose ratio is not a positive
+// finite number; empty when it is one.
+std::optional<DesignRefusal> study_refusal(const MeansStudy& study);
 
 // The standard error of the estimated difference per unit s, and its degrees of freedom.
 struct DifferenceEstimate {

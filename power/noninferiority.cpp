@@ -93,11 +93,7 @@ std::optional<DesignRefusal> noninferiority_means_refusal(const NoninferiorityMe
   if (!std::isfinite(design.difference)) {
     return DesignRefusal{"difference", "the true difference must be a finite number"};
   }
-  if (design.study.layout == MeansLayout::parallel &&
-      (!(design.study.ratio > 0) || !std::isfinite(design.study.ratio))) {
-    return DesignRefusal{"ratio", "the ratio of the group sizes must be a positive number"};
-  }
-  return std::nullopt;
+  return study_refusal(design.study);
 }
 
 std::optional<DesignRefusal> noninferiority_means_target_refusal(const NoninferiorityMeansDesign& design) {

@@ -1,5 +1,7 @@
 #include "render/answer_details.h"
 
+#include <charconv>
+#include <array>
 #include <cmath>
 
 #include "power/proportions_power.h"
@@ -149,6 +151,29 @@ std::string columns_csv_fields(const std::vector<NamedQuantity>& columns) {
   std::string text;
   for (const NamedQuantity& c : columns) text += "," + csv_value(c.value);
   return text;
+}
+
+std::string five_digits(double value) {
+  std::array<char, 32> buffer{};
+  const auto result =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 5);
+  return {buffer.data(), result.ptr};
+}
+
+std::vector<std::string> detectable_effect_lines(const std::vector<DetectedMeasure>& measures) {
+  const auto padded = [](std::string text, std::size_t width) {
+    if (text.size() < width) text.resize(width, ' ');
+    return text;
+  };
+  std::vector<std::string> lines;
+  bool none = false;
+  for (const DetectedMeasure& m : measures) {
+    const std::string value = m.value ? five_digits(*m.value) : "none";
+    lines.push_back("  " + padded(m.name, 9) + padded(value, 13) + m.meaning);
+    none = none || !m.value;
+  }
+  if (none) lines.emplace_back("  none: no effect reaches that power at this size");
+  return lines;
 }
 
 }  // namespace quorvan

@@ -56,6 +56,15 @@ std::vector<std::string> table_closing_lines(Test test, const ParameterValues& v
 // noncentral F; level 0.05".
 std::string detectable_effect_heading(Test test, const ParameterValues& values, std::int32_t size, double power);
 
+// `value` to five significant digits, as the answers show a measure or a level.
+std::string five_digits(double value);
+
+// The lines of a smallest detectable effect after its heading: one per
+// measure ("  f        0.41149      Cohen's f"; "none" for a measure no effect
+// reaches), then, when any is none, the line saying that no effect reaches
+// the power at this size.
+std::vector<std::string> detectable_effect_lines(const std::vector<DetectedMeasure>& measures);
+
 // "method: exact noncentral F; level 0.05": what every table and answer restates.
 std::string level_and_method(double level, const char* method);
 

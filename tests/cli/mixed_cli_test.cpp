@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "power/mixed_design.h"
+#include "support/mixed_exact_data.h"
 #include "support/table_lines.h"
 #include "support/test_support.h"
 
@@ -20,22 +21,6 @@ namespace {
 
 using Arguments = std::vector<std::string>;
 
-struct ExactDataDesign {
-  MixedDesign design;
-  std::int32_t subjects;
-};
-const ExactDataDesign DESIGNS[] = {
-#include "reference/mixed_exact_data_designs.inc"
-};
-
-struct ExactDataEffect {
-  int design;
-  const char* name;
-  double lambda, epsilon, epsilon_hf, uncorrected, greenhouse_geisser, huynh_feldt;
-};
-const ExactDataEffect EXACT_DATA[] = {
-#include "reference/mixed_exact_data_effects.inc"
-};
 
 template <typename Number>
 std::string joined(const std::vector<Number>& values) {
@@ -75,8 +60,8 @@ double power_at_size(const Arguments& arguments, std::int32_t n) {
 }
 
 TEST(MixedCommandLine, UnivariatePowersMatchExactData) {
-  for (const ExactDataEffect& r : EXACT_DATA) {
-    const ExactDataDesign& d = DESIGNS[r.design];
+  for (const ExactDataEffect& r : EXACT_DATA_EFFECTS) {
+    const ExactDataDesign& d = EXACT_DATA_DESIGNS[r.design];
     const Arguments design = with(design_options(d.design), {"--effect", r.name, "--scale", "1"});
     const std::string where = std::to_string(r.design) + " " + r.name;
     EXPECT_NEAR(power_at_size(with(design, {"--correction", "uncorrected"}), d.subjects), r.uncorrected, 1e-9)
@@ -89,7 +74,7 @@ TEST(MixedCommandLine, UnivariatePowersMatchExactData) {
 // Pillai's trace is the engine's approximation; the command line must show
 // that test's power, which differs from the univariate ones here.
 TEST(MixedCommandLine, PillaiChoosesTheMultivariateTest) {
-  const ExactDataDesign& d = DESIGNS[0];
+  const ExactDataDesign& d = EXACT_DATA_DESIGNS[0];
   const std::vector<MixedEffect> effects = mixed_effects(d.design);
   const MixedEffect& interaction = effects[5];
   ASSERT_EQ(interaction.name, "W1:W2");

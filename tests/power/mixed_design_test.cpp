@@ -10,29 +10,12 @@
 #include <vector>
 
 #include "power/mixed_design.h"
+#include "support/mixed_exact_data.h"
 #include "power/repeated_measures.h"
 
 namespace quorvan {
 namespace {
 
-struct ExactDataDesign {
-  MixedDesign design;
-  std::int32_t subjects;
-};
-
-const ExactDataDesign DESIGNS[] = {
-#include "reference/mixed_exact_data_designs.inc"
-};
-
-struct ExactDataEffect {
-  int design;
-  const char* name;
-  double lambda, epsilon, epsilon_hf, uncorrected, greenhouse_geisser, huynh_feldt;
-};
-
-const ExactDataEffect EXACT_DATA[] = {
-#include "reference/mixed_exact_data_effects.inc"
-};
 
 const MixedEffect& effect_named(const std::vector<MixedEffect>& effects, const std::string& name) {
   for (const MixedEffect& e : effects)
@@ -41,11 +24,11 @@ const MixedEffect& effect_named(const std::vector<MixedEffect>& effects, const s
 }
 
 TEST(MixedDesign, UnivariateTestsMatchExactData) {
-  for (const ExactDataDesign& d : DESIGNS) ASSERT_FALSE(mixed_design_refusal(d.design).has_value());
+  for (const ExactDataDesign& d : EXACT_DATA_DESIGNS) ASSERT_FALSE(mixed_design_refusal(d.design).has_value());
   std::size_t checked = 0;
-  for (const ExactDataEffect& r : EXACT_DATA) {
-    const MixedDesign& d = DESIGNS[r.design].design;
-    const std::int32_t subjects = DESIGNS[r.design].subjects;
+  for (const ExactDataEffect& r : EXACT_DATA_EFFECTS) {
+    const MixedDesign& d = EXACT_DATA_DESIGNS[r.design].design;
+    const std::int32_t subjects = EXACT_DATA_DESIGNS[r.design].subjects;
     const std::vector<MixedEffect> effects = mixed_effects(d);
     const MixedEffect& e = effect_named(effects, r.name);
     const std::int32_t g = mixed_groups(d);
@@ -60,7 +43,7 @@ TEST(MixedDesign, UnivariateTestsMatchExactData) {
     EXPECT_NEAR(mixed_power(d.level, e, MixedTest::huynh_feldt, g, subjects), r.huynh_feldt, 1e-9) << where;
     ++checked;
   }
-  EXPECT_EQ(checked, std::size(EXACT_DATA));
+  EXPECT_EQ(checked, std::size(EXACT_DATA_EFFECTS));
 }
 
 struct SimulatedPillai {
@@ -81,7 +64,7 @@ const SimulatedPillai SIMULATED[] = {
 TEST(MixedDesign, PillaiApproximationMatchesSimulation) {
   const MixedDesign four_by_four{0.05, {4}, {4}, {0, .2, .4, .6, 0, 0, 0, 0, .3, .3, .1, 0, .2, 0, .2, 0}, {1}, 0.3, {}};
   for (const SimulatedPillai& r : SIMULATED) {
-    const MixedDesign& d = r.design == 5 ? four_by_four : DESIGNS[r.design].design;
+    const MixedDesign& d = r.design == 5 ? four_by_four : EXACT_DATA_DESIGNS[r.design].design;
     const std::vector<MixedEffect> effects = mixed_effects(d);
     const MixedEffect& e = effect_named(effects, r.name);
     EXPECT_GE(std::min(e.between_df, e.within_df), 2) << r.name;
@@ -135,7 +118,7 @@ TEST(MixedDesign, OneBetweenOneWithinIsRepeatedMeasures) {
 // The detectable scale of the means fed back: at it every test reaches the
 // target, a hair below it does not; a null effect has none.
 TEST(MixedDesign, DetectableScaleRoundTrip) {
-  const MixedDesign d = DESIGNS[4].design;  // 3 x 4, autoregressive correlation
+  const MixedDesign d = EXACT_DATA_DESIGNS[4].design;  // 3 x 4, autoregressive correlation
   for (std::size_t index = 0; index < 3; ++index) {
     for (const MixedTest test : {MixedTest::uncorrected, MixedTest::greenhouse_geisser, MixedTest::pillai}) {
       const double t = *detectable_mixed_scale(d, index, test, 27, 0.8);

@@ -37,18 +37,6 @@ namespace {
 ProgressReport progress_report = nullptr;
 
 // Five significant digits, as the smallest detectable effect's text shows them.
-std::string five_digits(double value) {
-  std::array<char, 32> buffer{};
-  const auto result =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 5);
-  return {buffer.data(), result.ptr};
-}
-
-std::string padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.resize(width, ' ');
-  return text;
-}
-
 // Console records as lines: a record's first character only starts its line.
 std::string records_text(const Records& records) {
   std::string text;
@@ -302,17 +290,14 @@ Json effect_answer(const Request& r) {
   std::string header = "n,power";
   std::string line = std::to_string(r.size) + "," + shortest(r.power);
   Json json_measures = Json::array();
-  bool none = false;
+  for (const std::string& measure_line : detectable_effect_lines(measures)) text += measure_line + "\n";
   for (const DetectedMeasure& m : measures) {
     const std::string value = m.value ? five_digits(*m.value) : "none";
-    text += "  " + padded(m.name, 9) + padded(value, 13) + m.meaning + "\n";
     header += std::string(",") + m.name;
     line += "," + (m.value ? shortest(*m.value) : std::string());
     json_measures.push_back({{"name", m.name}, {"meaning", m.meaning}, {"text", value},
                              {"value", m.value ? Json(shortest(*m.value)) : Json(nullptr)}});
-    none = none || !m.value;
   }
-  if (none) text += "  none: no effect reaches that power at this size\n";
   return {{"kind", "effect"}, {"measures", json_measures}, {"text", text}, {"csv", header + "\n" + line + "\n"}};
 }
 
