@@ -3,6 +3,7 @@ a timer thread by _thread.interrupt_main) ends it with KeyboardInterrupt,
 promptly, and the module works on afterwards."""
 
 import _thread
+import signal
 import threading
 import time
 
@@ -10,6 +11,16 @@ import numpy as np
 import pytest
 
 import quorvan
+
+
+@pytest.fixture(autouse=True)
+def ctrl_c_raises():
+    # A process started in the background (as CI may start this one) inherits
+    # SIGINT ignored, and Python then leaves it ignored, so interrupt_main()
+    # would do nothing. An interactive session has this handler.
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, previous)
 
 
 def interrupted_after(seconds, work):
