@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -153,14 +154,35 @@ const std::vector<OptionEntry>& options_of(std::optional<Test> test) {
   return all.at(test ? static_cast<std::size_t>(*test) + 1 : 0);
 }
 
+// "a, b, c or d" ("a and b" with `last` " and ").
+std::string joined(std::span<const std::string> words, const char* last = " or ") {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == words.size() ? last : ", ") + words[i];
+  }
+  return text;
+}
+
 // "anova, twoway, ... or proportions"
 std::string test_names() {
-  std::string names;
-  const std::span<const TestDescriptor> tests = catalogue();
-  for (std::size_t i = 0; i < tests.size(); ++i) {
-    names += (i == 0 ? "" : i + 1 == tests.size() ? " or " : ", ") + std::string(tests[i].name);
+  std::vector<std::string> names;
+  for (const TestDescriptor& d : catalogue()) names.emplace_back(d.name);
+  return joined(names);
+}
+
+// What --plot-against accepts, from the catalogue: the measures the tests
+// take as one number, each once in the catalogue's order, and the tests
+// that take delta as well.
+std::string plot_against_words() {
+  std::vector<std::string> measures;
+  std::vector<std::string> delta_tests;
+  for (const TestDescriptor& d : catalogue()) {
+    const std::string measure = effect_way(d.single_measure).name;
+    if (std::find(measures.begin(), measures.end(), measure) == measures.end()) measures.push_back(measure);
+    if (std::find(d.ways.begin(), d.ways.end(), EffectWay::delta) != d.ways.end()) delta_tests.emplace_back(d.name);
   }
-  return names;
+  return "effect (the measure the test takes as one number: " + joined(measures) + "), or delta for " +
+         joined(delta_tests, " and ");
 }
 
 std::string accepts_text(const OptionEntry& entry) {
@@ -200,8 +222,7 @@ std::string accepts_text(const OptionEntry& entry) {
     case Accepts::file:
       return "a file name";
     case Accepts::plot_against:
-      return "effect (the measure the test takes as one number: f, d, c, rho, p2, f2 or w), or delta for anova, "
-             "twoway and blocks";
+      return plot_against_words();
     case Accepts::effect_range:
       return "LO:HI, 0 < LO < HI, both values the measure plotted takes";
     case Accepts::parameter:
@@ -384,8 +405,9 @@ class HelpFormatter : public CLI::Formatter {
 std::string general_footer() {
   std::string tests = "Tests (quorvan --test TEST --help lists the options of each):\n";
   for (const TestDescriptor& d : catalogue()) {
+    // A name wider than the column has the title on a line of its own.
     std::string name(d.name);
-    name.resize(13, ' ');
+    name += name.size() < 13 ? std::string(13 - name.size(), ' ') : "\n" + std::string(15, ' ');
     tests += "  " + name + d.title + "\n";
   }
   return tests + "\n" + COMMON_NOTES + "\n\nExample:\n" + indented(help_examples(catalogue().front().test)) + "\n";

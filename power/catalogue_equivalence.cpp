@@ -459,7 +459,7 @@ double itself(std::int32_t /*levels*/, const ParameterValues& /*values*/, const 
 std::vector<EffectWayInfo> equivalence_family_ways() {
   return {
       {EffectWay::true_difference, "difference", false, itself, ParameterKind::number, ANY_NUMBER, "D",
-       "True difference", "true difference between the means (in the units of {lower}, {upper} and {sigma})"},
+       "True difference", "true difference between the means, in the units of {sigma}"},
       {EffectWay::ratio_true, "ratio-true", false, itself, ParameterKind::number, POSITIVE, "R", "True ratio",
        "true ratio of the means (with {log})"},
       {EffectWay::p1_true, "p1", false, itself, ParameterKind::number, FRACTION, "P", "True proportion",
@@ -485,16 +485,14 @@ std::vector<TestDescriptor> equivalence_family_tests() {
                              .meaning = "the margin: a difference M > 0 (the null hypothesis is a difference of -M "
                                         "or worse; +M with less), or on a ratio scale a ratio (0.8 and 1.25 alike)"};
   const ParameterSpec scale{.name = "scale", .kind = ParameterKind::choice, .symbol = "SCALE", .label = "Scale",
-                            .meaning = "the scale of the margin: difference, ratio or odds-ratio",
+                            .meaning = "the scale of the margin: p2 - p1, p2/p1, or the odds ratio of p2 to p1",
                             .choices = SCALES, .default_value = std::string("difference"),
                             .default_words = "default difference"};
-  // The alternative means here what it means in every test; the one-sided
-  // tests take two of its words.
-  const std::string_view alternative_meaning =
-      "the alternative hypothesis: the effect differs from 0, is above it, or is below it (proportions: p2 "
-      "above or below p1)";
-  const ParameterSpec one_sided = alternative_spec(ONE_SIDED, alternative_meaning, "greater");
-  const ParameterSpec sided = alternative_spec(TWO_OR_ONE_SIDED, alternative_meaning, "two-sided");
+  // The one-sided tests by a margin take two of the alternative's words,
+  // which say there which direction is better.
+  const ParameterSpec one_sided = alternative_spec(
+      ONE_SIDED, "the direction that is better: greater, higher values; less, lower values", "greater");
+  const ParameterSpec sided = alternative_spec(TWO_OR_ONE_SIDED, quorvan::alternative_spec().meaning, "two-sided");
   const ParameterSpec p0 = proportion_spec("p0", "Null proportion", "proportion under the null hypothesis");
   ParameterSpec p21 = proportion_spec("p21", "Discordant share (2, 1)",
                                       "share of the pairs with a success under the second condition only, with "

@@ -49,7 +49,7 @@ const ParameterSpec P0{.name = "p0", .kind = ParameterKind::number, .domain = FR
 const ParameterSpec X_PROPORTION{
     .name = "x_proportion", .kind = ParameterKind::number, .domain = FRACTION, .symbol = "B",
     .label = "Proportion with X = 1",
-    .meaning = "proportion with X = 1 of a binary predictor; the predictor is standard normal when left out",
+    .meaning = "proportion with X = 1 of a binary predictor",
     .default_words = "normal predictor when left out", .optional = true};
 const ParameterSpec R2_OTHER{.name = "r2_other", .kind = ParameterKind::number, .domain = FROM_ZERO, .symbol = "R2",
                              .label = "R2 of X on the other covariates",

@@ -913,7 +913,8 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
       line and each size reached marked; for ``sizes`` they span its start
       to its largest size.
     - against the effect: ``against="effect"`` (the measure the test takes
-      as one number: f, d, c, rho, p2, f2 or w) or ``"delta"`` (analyses of
+      as one number: f, d, rho, p2, hazard_ratio, scale, ... as the
+      command line's ``--help`` lists them) or ``"delta"`` (analyses of
       variance), ``effect_range=(lo, hi)`` and ``n``, a size or a list of
       sizes (one curve each); no effect is given.
 
@@ -962,8 +963,9 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
     elif against == "effect":
         measure = d.entry["single_measure"]
     else:
-        raise ValueError(f"against '{against}': expects effect (the measure the test takes as one number: f, d, c, "
-                         f"rho, p2, f2 or w), or delta for anova, twoway and blocks")
+        delta = ", or delta" if "delta" in ways else ""
+        raise ValueError(f"against '{against}': expects effect (the measure {test} takes as one number: "
+                         f"{d.entry['single_measure']}){delta}")
     accepts = _way_accepts(d.entry, measure)
     if effect_range is None or n is None:
         missing = "effect_range" if effect_range is None else "n"
