@@ -30,10 +30,13 @@ def readme_rows():
         if line.startswith("| `--"):
             in_options_table = line.startswith("| `--test` | design options")
             continue
-        match = re.match(r"^\| `([\w-]+)`[^|]*\|(.*)\|(.*)\|\s*$", line)
+        # The cells, split at the bars a cell does not escape ("a\\|b"); a
+        # fourth cell (the method) is not an option list.
+        cells = re.split(r"(?<!\\)\|", line)[1:-1]
+        match = re.match(r"^\s*`([\w-]+)`", cells[0]) if len(cells) >= 3 else None
         if not in_options_table or not match:
             continue
-        test, design, effect = match.groups()
+        test, design, effect = match.group(1), cells[1], cells[2]
         named = set(re.findall(r"--[a-z0-9-]*[a-z0-9]", design + effect))
         refers = re.search(r"as `(\w+)`", effect)
         rows[test] = (named, refers.group(1) if refers else None)
@@ -46,8 +49,8 @@ def manual_entries():
     section = page.split(".SS Design and effect", 1)[1].split("\n.SS ", 1)[0]
     entries = {}
     for entry in section.split("\n.TP\n")[1:]:
-        test = re.match(r"\.B (\w+)", entry).group(1)
         text = entry.replace("\\-", "-")
+        test = re.match(r"\.B ([\w-]+)", text).group(1)
         named = set(re.findall(r"--[a-z0-9-]*[a-z0-9]", text))
         refers = re.search(r"as for\s*\n\.BR? (\w+)", text)
         entries[test] = (named, refers.group(1) if refers else None)
@@ -60,10 +63,6 @@ GENERAL = {"--level", "--power", "--sizes", "--size", "--solve", "--format", "--
            "--effect-range", "--force", "--test"}
 
 
-# The README's and the manual page's option lists have not caught up with the
-# tests added by the new families (their own README sections describe them):
-# strict, so that this passes again, and must be restored, once they have.
-@pytest.mark.xfail(strict=True, reason="the option lists lack the newest tests' rows")
 @pytest.mark.parametrize("source", [readme_rows, manual_entries], ids=["README", "manual"])
 def test_each_test_documented_with_its_options(source):
     documented = source()
