@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "power/catalogue.h"
 #include "render/table_records.h"
 #include "support/child_process.h"
 #include "support/table_lines.h"
@@ -230,6 +231,43 @@ TEST(CommandLine, HelpOfEveryTestFitsIn80ColumnsWithAnExample) {
   }
   // A test's help lists its own options only.
   EXPECT_EQ(run_options({"--test", "anova", "--help"}).out.find("--rho"), std::string::npos);
+}
+
+// The words of `text` with every run of spaces and line ends made one space.
+std::string one_line(const std::string& text) {
+  std::string joined;
+  for (const char c : text) {
+    const bool space = c == ' ' || c == '\n';
+    if (!space || (!joined.empty() && joined.back() != ' ')) joined += space ? ' ' : c;
+  }
+  return joined;
+}
+
+TEST(CommandLine, GeneralHelpNamesEveryTestWholeAndEveryMeasureToPlotAgainst) {
+  const std::string help = run_options({"--help"}).out;
+  const std::size_t entry = help.find("  --plot-against");
+  ASSERT_NE(entry, std::string::npos);
+  const std::string against = one_line(help.substr(entry, help.find("\n  --effect-range", entry) - entry));
+  const std::size_t list = against.find("as one number: ");
+  ASSERT_NE(list, std::string::npos) << against;
+  std::vector<std::string> measures;
+  for (const std::string& word : split_lines(against.substr(list + 15, against.find(')', list) - list - 15), ", ")) {
+    const std::size_t last = word.find(" or ");
+    if (last == std::string::npos) {
+      measures.push_back(word);
+    } else {
+      measures.push_back(word.substr(0, last));
+      measures.push_back(word.substr(last + 4));
+    }
+  }
+  for (const TestDescriptor& d : catalogue()) {
+    const std::string name(d.name);
+    // In the list of tests, the whole name begins a line (a long one on a line of its own).
+    EXPECT_TRUE(help.find("\n  " + name + " ") != std::string::npos ||
+                help.find("\n  " + name + "\n") != std::string::npos) << name;
+    const std::string measure = effect_way(d.single_measure).name;
+    EXPECT_NE(std::find(measures.begin(), measures.end(), measure), measures.end()) << name << ": " << against;
+  }
 }
 
 TEST(CommandLine, Version) {
