@@ -119,8 +119,9 @@ const ParameterSpec RATIO{.name = "ratio", .kind = ParameterKind::number, .domai
                           .default_value = 1.0, .default_words = "default 1"};
 const ParameterSpec ALTERNATIVE{
     .name = "alternative", .kind = ParameterKind::choice, .symbol = "H1", .label = "Alternative",
-    .meaning = "the alternative hypothesis: the effect differs from none (two-sided), or lies above it (greater) "
-               "or below it (less); for two groups, group 2's value above or below group 1's",
+    .meaning = "the alternative hypothesis: two-sided, an effect in either direction; greater or less, one above "
+               "or below no effect (of two groups, group 2's value above or below group 1's; with a margin, the "
+               "direction that is better)",
     .choices = ALTERNATIVES, .default_value = std::string("two-sided"), .default_words = "default two-sided"};
 const ParameterSpec NO_CORRECTION{
     .name = "no_correction", .kind = ParameterKind::flag, .label = "Without continuity correction",

@@ -488,11 +488,11 @@ std::vector<TestDescriptor> equivalence_family_tests() {
                             .meaning = "the scale of the margin: p2 - p1, p2/p1, or the odds ratio of p2 to p1",
                             .choices = SCALES, .default_value = std::string("difference"),
                             .default_words = "default difference"};
-  // The one-sided tests by a margin take two of the alternative's words,
-  // which say there which direction is better.
-  const ParameterSpec one_sided = alternative_spec(
-      ONE_SIDED, "the direction that is better: greater, higher values; less, lower values", "greater");
-  const ParameterSpec sided = alternative_spec(TWO_OR_ONE_SIDED, quorvan::alternative_spec().meaning, "two-sided");
+  // The alternative means here what it means in every test; the one-sided
+  // tests take two of its words.
+  const std::string_view alternative_meaning = quorvan::alternative_spec().meaning;
+  const ParameterSpec one_sided = alternative_spec(ONE_SIDED, alternative_meaning, "greater");
+  const ParameterSpec sided = alternative_spec(TWO_OR_ONE_SIDED, alternative_meaning, "two-sided");
   const ParameterSpec p0 = proportion_spec("p0", "Null proportion", "proportion under the null hypothesis");
   ParameterSpec p21 = proportion_spec("p21", "Discordant share (2, 1)",
                                       "share of the pairs with a success under the second condition only, with "
