@@ -1,7 +1,8 @@
 """The README's table of each test's options and the manual page's list of
 them name exactly the options the catalogue gives the test: its design
 parameters and the ways of giving its effect with their companions. A row
-that says its effect is given "as" another test's takes that test's ways."""
+that says its effect is given "as" another test's takes that test's ways. The
+manual page's entry of --test names every test."""
 
 import re
 from pathlib import Path
@@ -72,3 +73,11 @@ def test_each_test_documented_with_its_options(source):
         seen = named | (documented[refers][0] if refers else set())
         assert expected <= seen, f"{test}: {sorted(expected - seen)} not documented"
         assert named - GENERAL <= expected, f"{test}: {sorted(named - GENERAL - expected)} not options of it"
+
+
+def test_manual_test_option_names_every_test():
+    """The manual page's entry of --test names each test of the catalogue."""
+    page = (SOURCE / "man" / "quorvan.1").read_text()
+    entry = page.split('.BI \\-\\-test " test"\n', 1)[1].split("\n.TP\n", 1)[0].replace("\\-", "-")
+    named = set(re.findall(r"^\.BR? ([\w-]+)", entry, flags=re.M))
+    assert named == set(quorvan.tests())
