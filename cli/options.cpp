@@ -364,6 +364,14 @@ const std::string COMMON_NOTES =
     "from LO to HI, one curve per --size, and writes nothing to standard output.\n"
     "The file is written whole or not at all, and an existing one only with --force.";
 
+// One form of a test's usage, "quorvan --test NAME DESIGN" and its options,
+// within 80 columns: the options go to a line of their own when a long test
+// name leaves them no room.
+std::string usage_form(const std::string& lead, const std::string& command, const std::string& options) {
+  const std::string line = lead + command + " " + options;
+  return line.size() <= 80 ? line + "\n" : lead + command + "\n         " + options + "\n";
+}
+
 std::string usage_text(std::optional<Test> test) {
   if (!test) {
     return "Usage: quorvan --test TEST [DESIGN] EFFECT\n"
@@ -379,16 +387,16 @@ std::string usage_text(std::optional<Test> test) {
   }
   const bool designed = !descriptor(*test).parameters.empty();
   const std::string start = "quorvan --test " + std::string(test_name(*test)) + (designed ? " DESIGN" : "");
-  return "Usage: " + start + " EFFECT\n" +
+  return usage_form("Usage: ", start, "EFFECT") +
          "         (--power P | --sizes START:LARGEST[:INCREMENT])\n"
-         "         [--level A] [--format text|csv|json] [--plot FILE.svg [--force]]\n"
-         "       " + start + " --solve effect --size N --power P\n"
-         "         [--level A] [--format text|csv|json]\n"
-         "       " + start + " EFFECT --solve size --power P\n"
-         "         [--level A] [--format text|csv|json]\n"
-         "       " + start + " EFFECT --solve level --size N --power P\n"
-         "         [--format text|csv|json]\n"
-         "       " + start + " --plot-against effect\n"
+         "         [--level A] [--format text|csv|json] [--plot FILE.svg [--force]]\n" +
+         usage_form("       ", start, "--solve effect --size N --power P") +
+         "         [--level A] [--format text|csv|json]\n" +
+         usage_form("       ", start, "EFFECT --solve size --power P") +
+         "         [--level A] [--format text|csv|json]\n" +
+         usage_form("       ", start, "EFFECT --solve level --size N --power P") +
+         "         [--format text|csv|json]\n" +
+         usage_form("       ", start, "--plot-against effect") +
          "         --effect-range LO:HI --size N[,N...] --plot FILE.svg\n"
          "         [--force] [--level A]\n";
 }
@@ -413,10 +421,18 @@ std::string general_footer() {
   return tests + "\n" + COMMON_NOTES + "\n\nExample:\n" + indented(help_examples(catalogue().front().test)) + "\n";
 }
 
+// What --plot-against plots a test's power against, from the catalogue,
+// where the test's notes do not say it.
+std::string plot_against_note(Test test) {
+  if (help_notes(test).find("--plot-against") != std::string::npos) return "";
+  return std::string("\n--plot-against effect plots power against the values of --") +
+         effect_way(descriptor(test).single_measure).name + ".";
+}
+
 // A test's help shows its own options only; the options every test shares
 // are described once, in the general help.
 std::string test_footer(Test test) {
-  return help_notes(test) +
+  return help_notes(test) + plot_against_note(test) +
          "\n\nThe options every test takes (--level, --power, --sizes, --solve, --size,\n"
          "--format, --plot and the others) and the outputs: quorvan --help\n\nExamples:\n" +
          indented(help_examples(test)) + "\n";

@@ -520,8 +520,8 @@ std::vector<TestDescriptor> equivalence_family_tests() {
                      "--solve effect gives the range of true values whose power reaches the target.",
        .help_examples = "quorvan --test equivalence --design crossover --log --lower 0.8 --upper 1.25 \\\n"
                         "        --cv 0.2 --ratio-true 0.95 --solve size --power 0.8\n"
-                        "quorvan --test equivalence --lower -19.2 --upper 19.2 --sigma 18 --difference -4 \\\n"
-                        "        --sizes 15:15"},
+                        "quorvan --test equivalence --lower -19.2 --upper 19.2 --sigma 18 \\\n"
+                        "        --difference -4 --sizes 15:15"},
       {.test = Test::binomial, .name = "binomial", .title = "exact test of one proportion with N observations",
        .parameters = {p0, sided}, .ways = {EffectWay::p1_true}, .single_measure = EffectWay::p1_true,
        .least_size = 1, .size_counts = SizeCounts::total, .make_design = binomial,

@@ -430,12 +430,13 @@ std::vector<TestDescriptor> regression_family_tests() {
                     {"odds-ratio", "odds ratio per standard deviation of a normal predictor, or of X = 1 against X = 0"}},
        .help_notes = "The predictor is standard normal (--odds-ratio per SD, --p0 the event rate at\n"
               "its mean) or binary with --x-proportion (--p0 at X = 0, --odds-ratio of\n"
-              "X = 1 against X = 0). --r2-other divides the size by 1 - R2. --method chooses the\n"
-              "formula: hsieh (the default), demidenko, demidenko-corrected; the answer's\n"
-              "quantities give the power by all three. --solve effect gives the odds ratio\n"
-              "above and below 1.",
+              "X = 1 against X = 0). --r2-other divides the size by 1 - R2. --method\n"
+              "chooses the formula: hsieh (the default), demidenko, demidenko-corrected;\n"
+              "the answer's quantities give the power by all three. --solve effect gives\n"
+              "the odds ratio above and below 1.",
        .help_examples = "quorvan --test logistic --p0 0.5 --odds-ratio 1.5 --solve size --power 0.95\n"
-              "quorvan --test logistic --p0 0.3 --x-proportion 0.4 --odds-ratio 1.9 --power 0.8"},
+              "quorvan --test logistic --p0 0.3 --x-proportion 0.4 --odds-ratio 1.9 \\\n"
+              "        --power 0.8"},
       {.test = Test::poisson, .name = "poisson",
        .title = "a Poisson regression coefficient by the Wald test, N in all",
        .parameters = {BASE_RATE, EXPOSURE, X_PROPORTION, R2_OTHER, POISSON_METHOD, alternative_spec()},
@@ -449,7 +450,8 @@ std::vector<TestDescriptor> regression_family_tests() {
               "the mean --exposure. --r2-other divides the size by 1 - R2. --method:\n"
               "signorini (the default), demidenko, demidenko-corrected. --solve effect gives\n"
               "the rate ratio above and below 1.",
-       .help_examples = "quorvan --test poisson --base-rate 0.8 --rate-ratio 1.3 --exposure 2 --power 0.9\n"
+       .help_examples = "quorvan --test poisson --base-rate 0.8 --rate-ratio 1.3 --exposure 2 \\\n"
+              "        --power 0.9\n"
               "quorvan --test poisson --base-rate 0.5 --x-proportion 0.3 --rate-ratio 0.7 \\\n"
               "        --sizes 100:400:100"},
       {.test = Test::rates, .name = "rates",
@@ -474,7 +476,8 @@ std::vector<TestDescriptor> regression_family_tests() {
        .help_notes = "Fisher's z of each sample's r is taken as normal with variance 1/(N - 3).\n"
               "--alternative greater: rho1 above rho2. --solve effect gives rho2 above and\n"
               "below rho1.",
-       .help_examples = "quorvan --test correlations --rho1 0.75 --rho2 0.88 --ratio 5.098 --sizes 51:51\n"
+       .help_examples = "quorvan --test correlations --rho1 0.75 --rho2 0.88 --ratio 5.098 \\\n"
+              "        --sizes 51:51\n"
               "quorvan --test correlations --rho1 0.3 --rho2 0.5 --power 0.8"},
   };
 }

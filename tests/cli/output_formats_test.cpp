@@ -206,6 +206,16 @@ TEST(CommandLine, LevelsBelowTheChiSquareRoutinesStillAnswer) {
   EXPECT_NE(tiny.out.find("167"), std::string::npos) << tiny.out;  // 166 pairs: .79922, 167: .80483
 }
 
+// The words of `text` with every run of spaces and line ends made one space.
+std::string one_line(const std::string& text) {
+  std::string joined;
+  for (const char c : text) {
+    const bool space = c == ' ' || c == '\n';
+    if (!space || (!joined.empty() && joined.back() != ' ')) joined += space ? ' ' : c;
+  }
+  return joined;
+}
+
 TEST(CommandLine, HelpOfEveryTestFitsIn80ColumnsWithAnExample) {
   const std::vector<std::pair<std::string, std::string>> tests = {
       {"", "--test TEST"},           {"anova", "--groups K"},     {"twoway", "--levels-a A"},
@@ -231,16 +241,14 @@ TEST(CommandLine, HelpOfEveryTestFitsIn80ColumnsWithAnExample) {
   }
   // A test's help lists its own options only.
   EXPECT_EQ(run_options({"--test", "anova", "--help"}).out.find("--rho"), std::string::npos);
-}
-
-// The words of `text` with every run of spaces and line ends made one space.
-std::string one_line(const std::string& text) {
-  std::string joined;
-  for (const char c : text) {
-    const bool space = c == ' ' || c == '\n';
-    if (!space || (!joined.empty() && joined.back() != ' ')) joined += space ? ' ' : c;
+  // Every test's help, long names and examples included, fits in 80 columns
+  // and says what --plot-against plots against.
+  for (const TestDescriptor& d : catalogue()) {
+    const RunResult run = run_options({"--test", std::string(d.name), "--help"});
+    EXPECT_EQ(run.status, 0) << d.name;
+    EXPECT_NE(one_line(run.out).find("--plot-against effect plots power against"), std::string::npos) << d.name;
+    for (const std::string& line : lines_of(run.out)) EXPECT_LE(line.size(), 80U) << d.name << ": " << line;
   }
-  return joined;
 }
 
 TEST(CommandLine, GeneralHelpNamesEveryTestWholeAndEveryMeasureToPlotAgainst) {
