@@ -380,12 +380,13 @@ std::vector<EffectWayInfo> regression_family_effect_ways() {
   const auto itself = [](std::int32_t, const ParameterValues&, const Effect& e) { return e.value; };
   return {{EffectWay::rmsea1, "rmsea1", false, itself, ParameterKind::number, Domain{0, false, INF, true}, "E1",
            "Alternative RMSEA",
-           "RMSEA at the alternative: above rmsea0 tests close (or exact) fit, below it not-close fit"},
+           "RMSEA at the alternative, other than {rmsea0}: above it tests close (or exact) fit, below it "
+           "not-close fit"},
           {EffectWay::rate_ratio, "rate-ratio", false, itself, ParameterKind::number, POSITIVE, "RR", "Rate ratio",
            "rate ratio per standard deviation of a normal predictor, of X = 1 against X = 0, or of group 2 "
-           "against group 1"},
+           "against group 1, other than 1"},
           {EffectWay::rho2, "rho2", false, itself, ParameterKind::number, Domain{-1, true, 1, true}, "R2",
-           "Correlation in sample 2", "correlation in the second sample"}};
+           "Correlation in sample 2", "correlation in the second sample, other than {rho1}"}};
 }
 
 std::vector<TestDescriptor> regression_family_tests() {
@@ -427,7 +428,8 @@ std::vector<TestDescriptor> regression_family_tests() {
        .quantities = logistic_quantities_at,
        .meanings = {{"method", "the large-sample formula of the power"},
                     {"p0", "event rate at the predictor's mean (normal predictor) or at X = 0 (binary)"},
-                    {"odds-ratio", "odds ratio per standard deviation of a normal predictor, or of X = 1 against X = 0"}},
+                    {"odds-ratio", "odds ratio per standard deviation of a normal predictor, or of X = 1 against X = 0, "
+                                   "other than 1"}},
        .help_notes = "The predictor is standard normal (--odds-ratio per SD, --p0 the event rate at\n"
               "its mean) or binary with --x-proportion (--p0 at X = 0, --odds-ratio of\n"
               "X = 1 against X = 0). --r2-other divides the size by 1 - R2. --method\n"
