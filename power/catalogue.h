@@ -58,6 +58,7 @@ enum class Test {
   equivalence, binomial, noninferiority, noninferiority_proportions, mcnemar, fisher,
   survival, sequential,
   cluster, rmsea, logistic, poisson, rates, correlations,  // power/catalogue_regressions.cpp
+  wilcoxon, mannwhitney,  // power/catalogue_rank_tests.cpp
   mixed,  // power/catalogue_mixed.cpp
 };
 
@@ -74,6 +75,7 @@ enum class EffectWay {
   true_difference, ratio_true, p1_true, p2_true, p12, odds_ratio,
   hazard_ratio,
   rmsea1, rate_ratio, rho2,  // power/catalogue_regressions.cpp
+  p_greater,  // power/catalogue_rank_tests.cpp
   scale,  // power/catalogue_mixed.cpp
 };
 
@@ -307,6 +309,10 @@ struct TestDescriptor {
   // what --solve effect gives, then example command lines, one per line.
   std::string help_notes = {};
   std::string help_examples = {};
+  // The design of `values` with `effect` itself, for a test whose ways are
+  // not conversions of one effect parameter (a rank test's d or Noether's
+  // P(X > Y), two methods); null: make_design of the way's conversion.
+  Design (*make_effect_design)(const ParameterValues& values, const Effect& effect) = nullptr;
 };
 
 // Every test, in the order of the enum Test.
