@@ -878,6 +878,9 @@ namespace quorvan {
 const char* effect_way_refused(Test test, const ParameterValues& values, EffectWay way) {
   if (const char* refused = equivalence_family_way_refused(test, values, way)) return refused;
   if (test == Test::sequential) return sequential_way_refused(values, way);
+  if (way == EffectWay::event_rate && !values.has("x_proportion")) {
+    return "p1 is the event rate at X = 1 of a binary predictor, which --x-proportion makes";
+  }
   if (test != Test::twoway) return nullptr;
   const bool interaction = two_way_effect_of(values) == TwoWayEffect::interaction;
   if (interaction && !values.flag("interactions")) return "the interaction is tested only with interactions in the model";

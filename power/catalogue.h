@@ -68,13 +68,14 @@ enum class Test {
 // true_difference, ratio_true: the true difference of means (with the design's
 // own SD) and the true ratio of means; p1_true: one proportion's true value;
 // p2_true: the new treatment's proportion, which may equal the reference's;
-// p12: the share of discordant pairs of the (1, 2) kind; odds_ratio: p12/p21.
+// p12: the share of discordant pairs of the (1, 2) kind; odds_ratio: p12/p21;
+// event_rate: logistic's event rate at X = 1 of a binary predictor.
 enum class EffectWay {
   effects, range, delta, f, difference, d, c, rho, p2, f2, r2, r2_full, w, cell_means,
   eta2, partial_eta2, measure_means,
   true_difference, ratio_true, p1_true, p2_true, p12, odds_ratio,
   hazard_ratio,
-  rmsea1, rate_ratio, rho2,  // power/catalogue_regressions.cpp
+  rmsea1, rate_ratio, rho2, event_rate,  // power/catalogue_regressions.cpp
   p_greater,  // power/catalogue_rank_tests.cpp
   scale,  // power/catalogue_mixed.cpp
 };

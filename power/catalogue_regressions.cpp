@@ -385,7 +385,11 @@ std::vector<EffectWayInfo> regression_family_effect_ways() {
            "rate ratio per standard deviation of a normal predictor, of X = 1 against X = 0, or of group 2 "
            "against group 1"},
           {EffectWay::rho2, "rho2", false, itself, ParameterKind::number, Domain{-1, true, 1, true}, "R2",
-           "Correlation in sample 2", "correlation in the second sample"}};
+           "Correlation in sample 2", "correlation in the second sample"},
+          {EffectWay::event_rate, "p1", false,
+           [](std::int32_t, const ParameterValues& v, const Effect& e) { return odds_ratio_of(v.number("p0"), e.value); },
+           ParameterKind::number, FRACTION, "P1", "Event rate at X = 1",
+           "event rate at X = 1 of a binary predictor (its odds ratio against p0)"}};
 }
 
 std::vector<TestDescriptor> regression_family_tests() {
@@ -419,7 +423,7 @@ std::vector<TestDescriptor> regression_family_tests() {
       {.test = Test::logistic, .name = "logistic",
        .title = "a logistic regression coefficient by the Wald test, N in all",
        .parameters = {P0, X_PROPORTION, R2_OTHER, LOGISTIC_METHOD, alternative_spec()},
-       .ways = {EffectWay::odds_ratio}, .single_measure = EffectWay::odds_ratio,
+       .ways = {EffectWay::odds_ratio, EffectWay::event_rate}, .single_measure = EffectWay::odds_ratio,
        .least_size = 1, .size_counts = SizeCounts::total, .make_design = logistic_design,
        .detectable_effect = logistic_effect, .caption = logistic_caption,
        .method = "large-sample Wald test: Hsieh, Bloch and Larsen; Demidenko with and without the variance "
@@ -430,12 +434,12 @@ std::vector<TestDescriptor> regression_family_tests() {
                     {"odds-ratio", "odds ratio per standard deviation of a normal predictor, or of X = 1 against X = 0"}},
        .help_notes = "The predictor is standard normal (--odds-ratio per SD, --p0 the event rate at\n"
               "its mean) or binary with --x-proportion (--p0 at X = 0, --odds-ratio of\n"
-              "X = 1 against X = 0). --r2-other divides the size by 1 - R2. --method chooses the\n"
-              "formula: hsieh (the default), demidenko, demidenko-corrected; the answer's\n"
-              "quantities give the power by all three. --solve effect gives the odds ratio\n"
-              "above and below 1.",
+              "X = 1 against X = 0, or --p1 the event rate at X = 1). --r2-other divides the\n"
+              "size by 1 - R2. --method chooses the formula: hsieh (the default),\n"
+              "demidenko, demidenko-corrected; the answer's quantities give the power by all\n"
+              "three. --solve effect gives the odds ratio above and below 1.",
        .help_examples = "quorvan --test logistic --p0 0.5 --odds-ratio 1.5 --solve size --power 0.95\n"
-              "quorvan --test logistic --p0 0.3 --x-proportion 0.4 --odds-ratio 1.9 --power 0.8"},
+              "quorvan --test logistic --p0 0.3 --x-proportion 0.4 --p1 0.45 --power 0.8"},
       {.test = Test::poisson, .name = "poisson",
        .title = "a Poisson regression coefficient by the Wald test, N in all",
        .parameters = {BASE_RATE, EXPOSURE, X_PROPORTION, R2_OTHER, POISSON_METHOD, alternative_spec()},

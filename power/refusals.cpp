@@ -214,6 +214,9 @@ std::vector<Refusal> effect_refusals(Test test, const ParameterValues& values, c
     refusals.push_back({field_of(effect.way), "expects a ratio other than 1 (1 is no effect)",
                         RefusalShows::field_and_value});
   }
+  if (effect.way == EffectWay::event_rate && effect.value == values.number("p0")) {
+    refusals.push_back({"p1", "expects an event rate other than {p0} (no effect)", RefusalShows::field_and_value});
+  }
   if (effect.way == EffectWay::p_greater && effect.value == 0.5) {
     refusals.push_back({field_of(effect.way), "expects a probability other than 1/2 (1/2 is no effect)",
                         RefusalShows::field_and_value});

@@ -59,6 +59,25 @@ TEST(RegressionsCommandLine, LogisticSizesOfTheThreeMethods) {
   }
 }
 
+// A binary predictor's effect as p1, the event rate at X = 1: Hsieh's binary
+// formula in p0, p1 and B, worked in R, gives N = 335.80 for p0 = 0.3,
+// p1 = 0.45, B = 0.4 at power 0.8, and the power 0.8002315170986336 at 336;
+// p1 is the odds ratio (0.45/0.55)/(0.3/0.7) against p0, and the answer
+// shows the power by the three methods side by side.
+TEST(RegressionsCommandLine, LogisticBinaryPredictorByItsEventRate) {
+  const Arguments binary = {"--test", "logistic", "--p0", "0.3", "--x-proportion", "0.4"};
+  const nlohmann::json answer = json_of(with(binary, {"--p1", "0.45", "--solve", "size", "--power", "0.8"}));
+  const nlohmann::json& solution = answer["solutions"][0];
+  EXPECT_EQ(solution["n"].get<int>(), 336);
+  EXPECT_NEAR(solution["power"].get<double>(), 0.8002315170986336, 1e-12);
+  std::vector<std::string> names;
+  for (const nlohmann::json& q : solution["quantities"]) names.push_back(q["name"].get<std::string>());
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
+            (std::vector<std::string>{"power_hsieh", "power_demidenko", "power_demidenko_corrected"}));
+  EXPECT_NEAR(power_of(with(binary, {"--p1", "0.45"}), "150"),
+              power_of(with(binary, {"--odds-ratio", "1.9090909090909092"}), "150"), 1e-14);
+}
+
 // --solve effect gives the RMSEA on each side of rmsea0, and each reaches
 // the power at that size when fed back as --rmsea1.
 TEST(RegressionsCommandLine, DetectableRmseaOnEachSide) {
@@ -151,6 +170,8 @@ TEST(RegressionsCommandLine, BadInputIsRefused) {
       {{"--test", "logistic", "--p0", "0.5", "--odds-ratio", "1", "--power", "0.8"}, "--odds-ratio"},
       {{"--test", "poisson", "--base-rate", "0.5", "--rate-ratio", "1", "--power", "0.8"}, "--rate-ratio"},
       {{"--test", "rates", "--base-rate", "0.5", "--rate-ratio", "1", "--power", "0.8"}, "--rate-ratio"},
+      {{"--test", "logistic", "--p0", "0.3", "--p1", "0.45", "--power", "0.8"}, "--x-proportion"},
+      {{"--test", "logistic", "--p0", "0.3", "--x-proportion", "0.4", "--p1", "0.3", "--power", "0.8"}, "--p1"},
       {{"--test", "wilcoxon", "--p-greater", "0.5", "--power", "0.8"}, "--p-greater"},
       {{"--test", "wilcoxon", "--p-greater", "0.7", "--alternative", "less", "--power", "0.8"}, "--alternative less"},
       {{"--test", "mannwhitney", "--parent", "cauchy", "--d", "0.5", "--power", "0.8"}, "--parent"},
