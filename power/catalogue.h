@@ -252,6 +252,19 @@ struct MeaningOf {
   std::string_view meaning;
 };
 
+// A design parameter that a search finds besides the size and the level (a
+// cluster trial's cluster size): the smallest value at which `size` reaches
+// `power` with `effect`, and its power; or, when none does, why.
+struct ParameterFound {
+  std::optional<double> value;
+  double power = 0;
+  std::string why = {};
+};
+struct ParameterSearch {
+  const char* parameter;  // its name ("cluster_size"); the command line's --solve cluster-size
+  ParameterFound (*smallest)(const ParameterValues& values, const Effect& effect, std::int32_t size, double power);
+};
+
 struct TestDescriptor {
   Test test;
   const char* name;   // "anova", the command line's --test
@@ -314,6 +327,8 @@ struct TestDescriptor {
   // not conversions of one effect parameter (a rank test's d or Noether's
   // P(X > Y), two methods); null: make_design of the way's conversion.
   Design (*make_effect_design)(const ParameterValues& values, const Effect& effect) = nullptr;
+  // The design parameter a search finds at a given size, if any.
+  std::optional<ParameterSearch> parameter_search = {};
 };
 
 // Every test, in the order of the enum Test.

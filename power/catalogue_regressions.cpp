@@ -212,6 +212,28 @@ Design correlations_design(const ParameterValues& p, double rho2) {
   return SizedPowerDesign{std::make_shared<CorrelationsPower>(correlations_of(p, rho2))};
 }
 
+// The smallest cluster size at which J clusters reach the power. As M grows
+// the power rises to that of δ² = J·d²/(4ρ(1 + CV²)), a limit the ICC sets:
+// a target above it has no cluster size.
+ParameterFound smallest_cluster_size_found(const ParameterValues& p, const Effect& effect, std::int32_t clusters,
+                                           double power) {
+  const ClusterTrialDesign design{p.number("level"), effect.value, p.number("icc"), 2.0, p.number("cluster_cv"),
+                                  alternative_of(p)};
+  if (const std::optional<std::int32_t> m = smallest_cluster_size(design, clusters, power)) {
+    ClusterTrialDesign found = design;
+    found.cluster_size = *m;
+    return {*m, cluster_trial_power(found, clusters)};
+  }
+  const std::string largest = std::to_string(LARGEST_SAMPLE_SIZE);
+  if (design.icc == 0) return {std::nullopt, 0, "no cluster size up to " + largest + " reaches that power"};
+  const double cv = design.cluster_cv;
+  const double delta = design.d * std::sqrt(clusters / (4 * design.icc * (1 + cv * cv)));
+  const double limit = noncentral_t_power(design.level, design.alternative, {clusters - 2.0, delta});
+  return {std::nullopt, 0,
+          "no cluster size reaches that power: as the cluster size grows the power tends to " + shortest(limit) +
+              ", a limit set by the ICC; add clusters"};
+}
+
 // The smallest detectable effects.
 
 std::vector<DetectedMeasure> cluster_effect(const ParameterValues& p, std::int32_t size, double power) {
@@ -404,9 +426,13 @@ std::vector<TestDescriptor> regression_family_tests() {
                           "standard deviation"}},
        .help_notes = "N counts clusters in both arms together (J). The noncentral t has J - 2\n"
               "degrees of freedom and delta = d*sqrt(J*M/(4*DE)), DE = 1 + icc*((M - 1) +\n"
-              "M*CV^2) the design effect. --solve effect gives d.",
+              "M*CV^2) the design effect. --solve effect gives d; --solve cluster-size the\n"
+              "smallest M for J = --size clusters.",
        .help_examples = "quorvan --test cluster --cluster-size 20 --icc 0.1 --d 0.6 --sizes 10:10\n"
-              "quorvan --test cluster --cluster-size 20 --icc 0.05 --d 0.4 --power 0.8"},
+              "quorvan --test cluster --cluster-size 20 --icc 0.05 --d 0.4 --power 0.8\n"
+              "quorvan --test cluster --icc 0.05 --d 0.4 --solve cluster-size --size 30 \\\n"
+              "        --power 0.8",
+       .parameter_search = ParameterSearch{"cluster_size", smallest_cluster_size_found}},
       {.test = Test::rmsea, .name = "rmsea",
        .title = "fit of a structural equation model by its RMSEA, N in all",
        .parameters = {chi_square_df_spec(), RMSEA0}, .ways = {EffectWay::rmsea1}, .single_measure = EffectWay::rmsea1,

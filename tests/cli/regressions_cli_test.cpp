@@ -78,6 +78,30 @@ TEST(RegressionsCommandLine, LogisticBinaryPredictorByItsEventRate) {
               power_of(with(binary, {"--odds-ratio", "1.9090909090909092"}), "150"), 1e-14);
 }
 
+// --solve cluster-size: the smallest M for J clusters, checked against R's pt
+// with a noncentrality (d = 0.9, ICC 0.1, J = 10: .79540 at M = 9, .81502 at
+// 10); and for d = 0.6 none, the power tending as M grows to that of
+// delta = d*sqrt(J/(4*ICC)) = 3 on 8 df, 0.74801709222965418.
+TEST(RegressionsCommandLine, SmallestClusterSizeOrTheIccsLimit) {
+  const Arguments design = {"--test", "cluster", "--icc", "0.1", "--solve", "cluster-size", "--size", "10",
+                            "--power", "0.8"};
+  const nlohmann::json answer = json_of(with(design, {"--d", "0.9,0.6"}));
+  EXPECT_EQ(answer["solve"]["find"], "cluster-size");
+  EXPECT_FALSE(answer["design"].contains("cluster_size"));
+  const nlohmann::json& found = answer["solutions"][0];
+  EXPECT_EQ(found["cluster_size"].get<double>(), 10);
+  EXPECT_NEAR(found["power"].get<double>(), 0.81501705056336005, 1e-12);
+  const nlohmann::json& none = answer["solutions"][1];
+  EXPECT_TRUE(none["cluster_size"].is_null());
+  EXPECT_NE(none["why"].get<std::string>().find("tends to 0.748017092229"), std::string::npos) << none["why"];
+
+  const RunResult text = run_options(with(design, {"--d", "0.6"}));
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("a limit set by the ICC"), std::string::npos) << text.out;
+  const RunResult csv = run_options(with(design, {"--d", "0.9", "--format", "csv"}));
+  EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "d,n,cluster_size,power");
+}
+
 // --solve effect gives the RMSEA on each side of rmsea0, and each reaches
 // the power at that size when fed back as --rmsea1.
 TEST(RegressionsCommandLine, DetectableRmseaOnEachSide) {
@@ -172,6 +196,11 @@ TEST(RegressionsCommandLine, BadInputIsRefused) {
       {{"--test", "rates", "--base-rate", "0.5", "--rate-ratio", "1", "--power", "0.8"}, "--rate-ratio"},
       {{"--test", "logistic", "--p0", "0.3", "--p1", "0.45", "--power", "0.8"}, "--x-proportion"},
       {{"--test", "logistic", "--p0", "0.3", "--x-proportion", "0.4", "--p1", "0.3", "--power", "0.8"}, "--p1"},
+      {{"--test", "cluster", "--cluster-size", "20", "--icc", "0.1", "--d", "0.6", "--solve", "cluster-size",
+        "--size", "10", "--power", "0.8"},
+       "--cluster-size"},
+      {{"--test", "cluster", "--icc", "0.1", "--d", "0.6", "--solve", "cluster-size", "--power", "0.8"}, "--size"},
+      {{"--test", "ttest", "--d", "0.6", "--solve", "cluster-size", "--size", "10", "--power", "0.8"}, "--solve"},
       {{"--test", "wilcoxon", "--p-greater", "0.5", "--power", "0.8"}, "--p-greater"},
       {{"--test", "wilcoxon", "--p-greater", "0.7", "--alternative", "less", "--power", "0.8"}, "--alternative less"},
       {{"--test", "mannwhitney", "--parent", "cauchy", "--d", "0.5", "--power", "0.8"}, "--parent"},
