@@ -19,7 +19,7 @@ constexpr std::array<ChoiceWord, 4> PARENTS = {
 const ParameterSpec PARENT{.name = "parent", .kind = ParameterKind::choice,
                            .symbol = "normal|logistic|laplace|min-are", .label = "Parent distribution",
                            .meaning = "parent distribution of the observations, which sets the ARE of the rank "
-                                      "test against the t test (with --d; Noether's method takes none)",
+                                      "test against the t test (with {d}; Noether's method takes none)",
                            .choices = PARENTS, .default_value = std::string("normal"),
                            .default_words = "default normal"};
 
