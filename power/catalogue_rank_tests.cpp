@@ -134,12 +134,15 @@ std::vector<NamedQuantity> rank_quantities(const ParameterValues& /*p*/, const D
   return quantities;
 }
 
-std::string signed_rank_caption(const ParameterValues& p) {
-  return "Wilcoxon signed-rank test, " + std::string(rank_parent_name(parent_of(p))) + " parent";
+// The parent serves d only (Noether's formula takes none), and the caption says so.
+std::string parent_words(const ParameterValues& p) {
+  return std::string("parent for d: ") + rank_parent_name(parent_of(p));
 }
 
+std::string signed_rank_caption(const ParameterValues& p) { return "Wilcoxon signed-rank test, " + parent_words(p); }
+
 std::string mann_whitney_caption(const ParameterValues& p) {
-  std::string caption = "Mann-Whitney test, " + std::string(rank_parent_name(parent_of(p))) + " parent";
+  std::string caption = "Mann-Whitney test, " + parent_words(p);
   if (p.number("ratio") != 1) caption += ", ratio " + shortest(p.number("ratio"));
   return caption;
 }
