@@ -39,6 +39,10 @@ void compute(const Request& request) {
     write_detectable_effect(request, smallest_detectable_effect(request));
     return;
   }
+  if (request.solves(Solve::parameter)) {
+    write_parameter_solutions(request, parameter_solutions(request));
+    return;
+  }
   if (request.solve) {
     write_solutions(request, solutions(request));
     return;

@@ -185,6 +185,18 @@ std::string plot_against_words() {
          joined(delta_tests, " and ");
 }
 
+// The parameters that tests' searches find, as --solve takes them
+// ("; cluster-size with --test cluster").
+std::string parameter_solve_words() {
+  std::string words;
+  for (const TestDescriptor& d : catalogue()) {
+    if (d.parameter_search) {
+      words += "; " + option_name(d.parameter_search->parameter).substr(2) + " with --test " + d.name;
+    }
+  }
+  return words;
+}
+
 std::string accepts_text(const OptionEntry& entry) {
   switch (entry.accepts) {
     case Accepts::test:
@@ -192,7 +204,7 @@ std::string accepts_text(const OptionEntry& entry) {
     case Accepts::format:
       return "text, csv or json";
     case Accepts::solve:
-      return "effect, size or level";
+      return "effect, size or level" + parameter_solve_words();
     case Accepts::size_range:
       return "START:LARGEST[:INCREMENT], whole numbers from 1 to 2147483647, START not above LARGEST";
     case Accepts::flag:

@@ -116,11 +116,27 @@ void refuse(const OptionTexts& texts, const Refusal& refusal) {
   throw UsageError(option + ": " + message);
 }
 
+// Whether --solve asks for `parameter` (the test's parameter search).
+bool solved_parameter(const OptionTexts& texts, const ParameterSpec& parameter) {
+  const std::optional<ParameterSearch>& search = descriptor(texts.test).parameter_search;
+  return search && texts.has("--solve") && parameter.name == search->parameter &&
+         texts.values.at("--solve") == parameter_solve_word(texts.test);
+}
+
 // The test's design parameters, in the order its descriptor lists them, each
 // checked as it is read, then the engine's refusals of the design (the
 // twoway interaction without interactions in the model, Q above P).
 void read_design(const OptionTexts& texts, Request& r) {
-  for (const ParameterSpec& parameter : descriptor(texts.test).parameters) read_parameter(texts, parameter, r.design);
+  for (const ParameterSpec& parameter : descriptor(texts.test).parameters) {
+    if (solved_parameter(texts, parameter)) {
+      // The search finds it: the design holds its least value until then.
+      const std::string option = option_of(parameter);
+      if (texts.has(option)) throw UsageError(option + ": not with --solve " + texts.values.at("--solve") + ", which finds it");
+      r.design.set(parameter.name, parameter.domain.low);
+      continue;
+    }
+    read_parameter(texts, parameter, r.design);
+  }
   const std::vector<Refusal> refusals = design_refusals(r.test, r.design);
   if (!refusals.empty()) refuse(texts, refusals.front());
 }
@@ -186,7 +202,8 @@ void check_size_has_test(const OptionTexts& texts, const Request& r, std::int32_
 // --power and the effect; --solve level takes --size, --power and the
 // effect, but no level.
 void read_solve(const OptionTexts& texts, Request& r) {
-  r.solve = choice_of(texts, "--solve", SOLVES);
+  const std::string word = parameter_solve_word(texts.test);
+  r.solve = !word.empty() && texts.values.at("--solve") == word ? Solve::parameter : choice_of(texts, "--solve", SOLVES);
   const std::string solve = "--solve " + texts.values.at("--solve");
   const bool sized = *r.solve != Solve::size;
   if (texts.has("--sizes")) {
@@ -417,10 +434,15 @@ Request request_from(const OptionTexts& texts) {
   }
   read_plan(texts, r);
   if (!r.solves(Solve::effect)) read_effect(texts, r);
-  if (r.solves(Solve::level)) check_size_has_test(texts, r, r.solve_size);
+  if (r.solves(Solve::level) || r.solves(Solve::parameter)) check_size_has_test(texts, r, r.solve_size);
   check_question(texts, r);
   read_plot(texts, r);
   return r;
+}
+
+std::string parameter_solve_word(Test test) {
+  const std::optional<ParameterSearch>& search = descriptor(test).parameter_search;
+  return search ? option_name(search->parameter).substr(2) : std::string();
 }
 
 std::optional<Test> test_named(std::string_view name) {

@@ -28,8 +28,10 @@ class UsageError : public std::runtime_error {
 
 // What --solve finds: the smallest detectable effect at a size, the smallest
 // size that reaches a power with each effect value, or the level at which a
-// size reaches a power with each effect value.
-enum class Solve { effect, size, level };
+// size reaches a power with each effect value; or the smallest value of a
+// design parameter that the test's catalogue entry lets a search find at a
+// size (TestDescriptor::parameter_search: cluster's cluster-size).
+enum class Solve { effect, size, level, parameter };
 
 // Power against the effect measure `measure` (one of the ways that take a
 // single number: delta, f, d, c, rho, p2, f2, w) from `low` to `high`, one curve
@@ -82,6 +84,9 @@ struct OptionTexts;
 // The request of the options given, every value and every combination checked
 // (see cli/options.h for the values one by one). Throws UsageError.
 Request request_from(const OptionTexts& texts);
+
+// The --solve word of the test's parameter search ("cluster-size"), empty for none.
+std::string parameter_solve_word(Test test);
 
 // The test's name on the command line ("anova", ...), and the test of a name.
 inline const char* test_name(Test test) { return descriptor(test).name; }

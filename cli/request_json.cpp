@@ -54,8 +54,10 @@ nlohmann::ordered_json request_json(const Request& r) {
     json["solve"] = {{"size", r.solve_size}, {"power", r.solve_power}};
   } else if (*r.solve == Solve::size) {
     json["solve"] = {{"find", "size"}, {"power", r.solve_power}};
-  } else {
+  } else if (*r.solve == Solve::level) {
     json["solve"] = {{"find", "level"}, {"size", r.solve_size}, {"power", r.solve_power}};
+  } else {
+    json["solve"] = {{"find", parameter_solve_word(r.test)}, {"size", r.solve_size}, {"power", r.solve_power}};
   }
   if (!r.solves(Solve::effect)) json["effect"] = effect_json(r);
   return json;

@@ -181,7 +181,76 @@ Solution level_solution(const Request& r, const EffectTable& table) {
   return s;
 }
 
+// The searched parameter's name as the outputs write it ("cluster_size").
+std::string searched_name(const Request& r) { return descriptor(r.test).parameter_search->parameter; }
+
+void write_parameter_solutions_as_text(const Request& r, const std::vector<ParameterSolution>& solutions) {
+  const TestDescriptor& d = descriptor(r.test);
+  write_line("Smallest " + parameter_solve_word(r.test) + ": test " + d.name + ", N = " +
+             counted_size(d.size_counts, r.solve_size, second_size_of(r, r.solve_size)) + ", power " +
+             shortest(r.solve_power) + "; " + level_and_method(r.design.number("level"), d.method));
+  for (const ParameterSolution& s : solutions) {
+    std::string line = "  " + std::string(effect_option(r.way)) + " = " + effect_value_text(r, s.value) + ": ";
+    if (s.found.value) {
+      line += parameter_solve_word(r.test) + " " + shortest(*s.found.value) + " (power " + shown_power(s.found.power) +
+              ")";
+    } else {
+      line += s.found.why;
+    }
+    write_line(line);
+  }
+}
+
+void write_parameter_solutions_as_csv(const Request& r, const std::vector<ParameterSolution>& solutions) {
+  write_line(std::string(effect_option(r.way)) + ",n," + searched_name(r) + ",power");
+  for (const ParameterSolution& s : solutions) {
+    const bool found = s.found.value.has_value();
+    write_line(effect_value_text(r, s.value) + "," + std::to_string(r.solve_size) + "," +
+               (found ? shortest(*s.found.value) : "") + "," + (found ? shortest(s.found.power) : ""));
+  }
+}
+
+void write_parameter_solutions_as_json(const Request& r, const std::vector<ParameterSolution>& solutions) {
+  nlohmann::ordered_json json = request_json(r);
+  json["design"].erase(searched_name(r));  // the search finds it
+  json["solutions"] = nlohmann::ordered_json::array();
+  for (const ParameterSolution& s : solutions) {
+    nlohmann::ordered_json entry;
+    entry[effect_option(r.way)] = s.value ? nlohmann::ordered_json(*s.value) : nlohmann::ordered_json(r.values);
+    entry["n"] = r.solve_size;
+    entry[searched_name(r)] = optional_json(s.found.value);
+    entry["power"] = s.found.value ? nlohmann::ordered_json(s.found.power) : nlohmann::ordered_json(nullptr);
+    if (!s.found.value) entry["why"] = s.found.why;
+    json["solutions"].push_back(entry);
+  }
+  write_text(json.dump(2));
+}
+
 }  // namespace
+
+std::vector<ParameterSolution> parameter_solutions(const Request& r) {
+  const ParameterSearch& search = *descriptor(r.test).parameter_search;
+  std::vector<ParameterSolution> found;
+  for (const double value : r.values) {
+    const Effect effect{r.way, value, {}, r.sd, r.reduced};
+    found.push_back({value, search.smallest(r.design, effect, r.solve_size, r.solve_power)});
+  }
+  return found;
+}
+
+void write_parameter_solutions(const Request& r, const std::vector<ParameterSolution>& solutions) {
+  switch (r.format) {
+    case Format::csv:
+      write_parameter_solutions_as_csv(r, solutions);
+      return;
+    case Format::json:
+      write_parameter_solutions_as_json(r, solutions);
+      return;
+    case Format::text:
+      write_parameter_solutions_as_text(r, solutions);
+      return;
+  }
+}
 
 std::vector<DetectedMeasure> smallest_detectable_effect(const Request& r) {
   return descriptor(r.test).detectable_effect(r.design, r.solve_size, r.solve_power);

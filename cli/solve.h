@@ -56,4 +56,22 @@ std::vector<Solution> solutions(const Request& request);
 // declares some (render/answer_details.h).
 void write_solutions(const Request& request, const std::vector<Solution>& solutions);
 
+// The answer of --solve with a parameter the test's search finds (cluster's
+// cluster-size) for one effect value: the value found and the power there,
+// or why none reaches the power.
+struct ParameterSolution {
+  std::optional<double> value;
+  ParameterFound found;
+};
+
+// The parameter found per effect value (TestDescriptor::parameter_search at
+// the request's size and power). Fails with a numerical routine's RoutineFailure.
+std::vector<ParameterSolution> parameter_solutions(const Request& request);
+
+// Writes them in the request's format: text lines (the value found and its
+// power, or why none), csv (the effect option, n, the parameter and the
+// power, empty fields where none is found) or json (the parameters and
+// "solutions", with null and "why" where none is found).
+void write_parameter_solutions(const Request& request, const std::vector<ParameterSolution>& solutions);
+
 }  // namespace quorvan::cli

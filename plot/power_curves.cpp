@@ -99,6 +99,10 @@ MeasureNames measure_names(EffectWay way) {
       return {"rate ratio", "Rate ratio"};
     case EffectWay::rho2:
       return {"rho2", "Correlation in sample 2, rho2"};
+    case EffectWay::event_rate:
+      return {"p1", "Event rate at X = 1, p1"};
+    case EffectWay::p_greater:
+      return {"P(X > Y)", "P(X > Y)"};
     case EffectWay::scale:
       return {"scale of the cell means", "Scale of the cell means"};
     case EffectWay::p2:

@@ -13,6 +13,7 @@
 #include "power/catalogue_mixed.h"
 #include "power/catalogue_repeated.h"
 #include "power/catalogue_regressions.h"
+#include "power/catalogue_rank_tests.h"
 #include "power/power_function_table.h"
 #include "power/shortest_text.h"
 
@@ -718,6 +719,7 @@ const std::vector<TestDescriptor>& all_tests() {
     all.push_back(survival_descriptor());
     all.push_back(sequential_descriptor());
     for (TestDescriptor& d : regression_family_tests()) all.push_back(std::move(d));
+    for (TestDescriptor& d : rank_family_tests()) all.push_back(std::move(d));
     all.push_back(mixed_test());
     return all;
   }();
@@ -732,6 +734,7 @@ const std::vector<EffectWayInfo>& all_ways() {
     for (const EffectWayInfo& w : equivalence_family_ways()) all.push_back(w);
     all.push_back(hazard_ratio_way());
     for (const EffectWayInfo& w : regression_family_effect_ways()) all.push_back(w);
+    all.push_back(p_greater_way());
     all.push_back(scale_way());
     return all;
   }();
@@ -838,7 +841,9 @@ double effect_parameter(Test test, const ParameterValues& values, const Effect& 
 }
 
 Design make_design(Test test, const ParameterValues& values, const Effect& effect) {
-  return descriptor(test).make_design(values, effect_parameter(test, values, effect));
+  const TestDescriptor& d = descriptor(test);
+  if (d.make_effect_design != nullptr) return d.make_effect_design(values, effect);
+  return d.make_design(values, effect_parameter(test, values, effect));
 }
 
 TableOutcome run_table(const Design& design, const Plan& plan, TableObserver& observer, const WorkLimits& limits) {
@@ -874,6 +879,9 @@ namespace quorvan {
 const char* effect_way_refused(Test test, const ParameterValues& values, EffectWay way) {
   if (const char* refused = equivalence_family_way_refused(test, values, way)) return refused;
   if (test == Test::sequential) return sequential_way_refused(values, way);
+  if (way == EffectWay::event_rate && !values.has("x_proportion")) {
+    return "p1 is the event rate at X = 1 of a binary predictor, which --x-proportion makes";
+  }
   if (test != Test::twoway) return nullptr;
   const bool interaction = two_way_effect_of(values) == TwoWayEffect::interaction;
   if (interaction && !values.flag("interactions")) return "the interaction is tested only with interactions in the model";

@@ -58,6 +58,7 @@ enum class Test {
   equivalence, binomial, noninferiority, noninferiority_proportions, mcnemar, fisher,
   survival, sequential,
   cluster, rmsea, logistic, poisson, rates, correlations,  // power/catalogue_regressions.cpp
+  wilcoxon, mannwhitney,  // power/catalogue_rank_tests.cpp
   mixed,  // power/catalogue_mixed.cpp
 };
 
@@ -67,13 +68,15 @@ enum class Test {
 // true_difference, ratio_true: the true difference of means (with the design's
 // own SD) and the true ratio of means; p1_true: one proportion's true value;
 // p2_true: the new treatment's proportion, which may equal the reference's;
-// p12: the share of discordant pairs of the (1, 2) kind; odds_ratio: p12/p21.
+// p12: the share of discordant pairs of the (1, 2) kind; odds_ratio: p12/p21;
+// event_rate: logistic's event rate at X = 1 of a binary predictor.
 enum class EffectWay {
   effects, range, delta, f, difference, d, c, rho, p2, f2, r2, r2_full, w, cell_means,
   eta2, partial_eta2, measure_means,
   true_difference, ratio_true, p1_true, p2_true, p12, odds_ratio,
   hazard_ratio,
-  rmsea1, rate_ratio, rho2,  // power/catalogue_regressions.cpp
+  rmsea1, rate_ratio, rho2, event_rate,  // power/catalogue_regressions.cpp
+  p_greater,  // power/catalogue_rank_tests.cpp
   scale,  // power/catalogue_mixed.cpp
 };
 
@@ -249,6 +252,19 @@ struct MeaningOf {
   std::string_view meaning;
 };
 
+// A design parameter that a search finds besides the size and the level (a
+// cluster trial's cluster size): the smallest value at which `size` reaches
+// `power` with `effect`, and its power; or, when none does, why.
+struct ParameterFound {
+  std::optional<double> value;
+  double power = 0;
+  std::string why = {};
+};
+struct ParameterSearch {
+  const char* parameter;  // its name ("cluster_size"); the command line's --solve cluster-size
+  ParameterFound (*smallest)(const ParameterValues& values, const Effect& effect, std::int32_t size, double power);
+};
+
 struct TestDescriptor {
   Test test;
   const char* name;   // "anova", the command line's --test
@@ -307,6 +323,12 @@ struct TestDescriptor {
   // what --solve effect gives, then example command lines, one per line.
   std::string help_notes = {};
   std::string help_examples = {};
+  // The design of `values` with `effect` itself, for a test whose ways are
+  // not conversions of one effect parameter (a rank test's d or Noether's
+  // P(X > Y), two methods); null: make_design of the way's conversion.
+  Design (*make_effect_design)(const ParameterValues& values, const Effect& effect) = nullptr;
+  // The design parameter a search finds at a given size, if any.
+  std::optional<ParameterSearch> parameter_search = {};
 };
 
 // Every test, in the order of the enum Test.

@@ -212,6 +212,28 @@ Design correlations_design(const ParameterValues& p, double rho2) {
   return SizedPowerDesign{std::make_shared<CorrelationsPower>(correlations_of(p, rho2))};
 }
 
+// The smallest cluster size at which J clusters reach the power. As M grows
+// the power rises to that of δ² = J·d²/(4ρ(1 + CV²)), a limit the ICC sets:
+// a target above it has no cluster size.
+ParameterFound smallest_cluster_size_found(const ParameterValues& p, const Effect& effect, std::int32_t clusters,
+                                           double power) {
+  const ClusterTrialDesign design{p.number("level"), effect.value, p.number("icc"), 2.0, p.number("cluster_cv"),
+                                  alternative_of(p)};
+  if (const std::optional<std::int32_t> m = smallest_cluster_size(design, clusters, power)) {
+    ClusterTrialDesign found = design;
+    found.cluster_size = *m;
+    return {*m, cluster_trial_power(found, clusters)};
+  }
+  const std::string largest = std::to_string(LARGEST_SAMPLE_SIZE);
+  if (design.icc == 0) return {std::nullopt, 0, "no cluster size up to " + largest + " reaches that power"};
+  const double cv = design.cluster_cv;
+  const double delta = design.d * std::sqrt(clusters / (4 * design.icc * (1 + cv * cv)));
+  const double limit = noncentral_t_power(design.level, design.alternative, {clusters - 2.0, delta});
+  return {std::nullopt, 0,
+          "no cluster size reaches that power: as the cluster size grows the power tends to " + shortest(limit) +
+              ", a limit set by the ICC; add clusters"};
+}
+
 // The smallest detectable effects.
 
 std::vector<DetectedMeasure> cluster_effect(const ParameterValues& p, std::int32_t size, double power) {
@@ -386,7 +408,11 @@ std::vector<EffectWayInfo> regression_family_effect_ways() {
            "rate ratio per standard deviation of a normal predictor, of X = 1 against X = 0, or of group 2 "
            "against group 1, other than 1"},
           {EffectWay::rho2, "rho2", false, itself, ParameterKind::number, Domain{-1, true, 1, true}, "R2",
-           "Correlation in sample 2", "correlation in the second sample, other than {rho1}"}};
+           "Correlation in sample 2", "correlation in the second sample, other than {rho1}"},
+          {EffectWay::event_rate, "p1", false,
+           [](std::int32_t, const ParameterValues& v, const Effect& e) { return odds_ratio_of(v.number("p0"), e.value); },
+           ParameterKind::number, FRACTION, "P1", "Event rate at X = 1",
+           "event rate at X = 1 of a binary predictor (its odds ratio against p0), other than {p0}"}};
 }
 
 std::vector<TestDescriptor> regression_family_tests() {
@@ -401,9 +427,13 @@ std::vector<TestDescriptor> regression_family_tests() {
                           "standard deviation"}},
        .help_notes = "N counts clusters in both arms together (J). The noncentral t has J - 2\n"
               "degrees of freedom and delta = d*sqrt(J*M/(4*DE)), DE = 1 + icc*((M - 1) +\n"
-              "M*CV^2) the design effect. --solve effect gives d.",
+              "M*CV^2) the design effect. --solve effect gives d; --solve cluster-size the\n"
+              "smallest M for J = --size clusters.",
        .help_examples = "quorvan --test cluster --cluster-size 20 --icc 0.1 --d 0.6 --sizes 10:10\n"
-              "quorvan --test cluster --cluster-size 20 --icc 0.05 --d 0.4 --power 0.8"},
+              "quorvan --test cluster --cluster-size 20 --icc 0.05 --d 0.4 --power 0.8\n"
+              "quorvan --test cluster --icc 0.05 --d 0.4 --solve cluster-size --size 30 \\\n"
+              "        --power 0.8",
+       .parameter_search = ParameterSearch{"cluster_size", smallest_cluster_size_found}},
       {.test = Test::rmsea, .name = "rmsea",
        .title = "fit of a structural equation model by its RMSEA, N in all",
        .parameters = {chi_square_df_spec(), RMSEA0}, .ways = {EffectWay::rmsea1}, .single_measure = EffectWay::rmsea1,
@@ -420,7 +450,7 @@ std::vector<TestDescriptor> regression_family_tests() {
       {.test = Test::logistic, .name = "logistic",
        .title = "a logistic regression coefficient by the Wald test, N in all",
        .parameters = {P0, X_PROPORTION, R2_OTHER, LOGISTIC_METHOD, alternative_spec()},
-       .ways = {EffectWay::odds_ratio}, .single_measure = EffectWay::odds_ratio,
+       .ways = {EffectWay::odds_ratio, EffectWay::event_rate}, .single_measure = EffectWay::odds_ratio,
        .least_size = 1, .size_counts = SizeCounts::total, .make_design = logistic_design,
        .detectable_effect = logistic_effect, .caption = logistic_caption,
        .method = "large-sample Wald test: Hsieh, Bloch and Larsen; Demidenko with and without the variance "
@@ -432,13 +462,12 @@ std::vector<TestDescriptor> regression_family_tests() {
                                    "other than 1"}},
        .help_notes = "The predictor is standard normal (--odds-ratio per SD, --p0 the event rate at\n"
               "its mean) or binary with --x-proportion (--p0 at X = 0, --odds-ratio of\n"
-              "X = 1 against X = 0). --r2-other divides the size by 1 - R2. --method\n"
-              "chooses the formula: hsieh (the default), demidenko, demidenko-corrected;\n"
-              "the answer's quantities give the power by all three. --solve effect gives\n"
-              "the odds ratio above and below 1.",
+              "X = 1 against X = 0, or --p1 the event rate at X = 1). --r2-other divides the\n"
+              "size by 1 - R2. --method chooses the formula: hsieh (the default),\n"
+              "demidenko, demidenko-corrected; the answer's quantities give the power by all\n"
+              "three. --solve effect gives the odds ratio above and below 1.",
        .help_examples = "quorvan --test logistic --p0 0.5 --odds-ratio 1.5 --solve size --power 0.95\n"
-              "quorvan --test logistic --p0 0.3 --x-proportion 0.4 --odds-ratio 1.9 \\\n"
-              "        --power 0.8"},
+              "quorvan --test logistic --p0 0.3 --x-proportion 0.4 --p1 0.45 --power 0.8"},
       {.test = Test::poisson, .name = "poisson",
        .title = "a Poisson regression coefficient by the Wald test, N in all",
        .parameters = {BASE_RATE, EXPOSURE, X_PROPORTION, R2_OTHER, POISSON_METHOD, alternative_spec()},

@@ -208,14 +208,24 @@ std::vector<Refusal> effect_refusals(Test test, const ParameterValues& values, c
                         shortest(effect.value)});
   }
   if (effect.way == EffectWay::rmsea1 && effect.value == values.number("rmsea0")) {
-    refusals.push_back({"rmsea1", "expects an RMSEA other than {rmsea0}", RefusalShows::field_and_value});
+    refusals.push_back({"rmsea1", "expects an RMSEA other than {rmsea0}", RefusalShows::field_and_value,
+                        shortest(effect.value)});
   }
   if ((effect.way == EffectWay::odds_ratio || effect.way == EffectWay::rate_ratio) && effect.value == 1) {
     refusals.push_back({field_of(effect.way), "expects a ratio other than 1 (1 is no effect)",
-                        RefusalShows::field_and_value});
+                        RefusalShows::field_and_value, shortest(effect.value)});
+  }
+  if (effect.way == EffectWay::event_rate && effect.value == values.number("p0")) {
+    refusals.push_back({"p1", "expects an event rate other than {p0} (no effect)", RefusalShows::field_and_value,
+                        shortest(effect.value)});
+  }
+  if (effect.way == EffectWay::p_greater && effect.value == 0.5) {
+    refusals.push_back({field_of(effect.way), "expects a probability other than 1/2 (1/2 is no effect)",
+                        RefusalShows::field_and_value, shortest(effect.value)});
   }
   if (effect.way == EffectWay::rho2 && effect.value == values.number("rho1")) {
-    refusals.push_back({"rho2", "expects a correlation other than {rho1}", RefusalShows::field_and_value});
+    refusals.push_back({"rho2", "expects a correlation other than {rho1}", RefusalShows::field_and_value,
+                        shortest(effect.value)});
   }
   return refusals;
 }

@@ -1,5 +1,6 @@
 #include "render/answer_details.h"
 
+#include <algorithm>
 #include <charconv>
 #include <array>
 #include <cmath>
@@ -162,7 +163,7 @@ std::string five_digits(double value) {
 
 std::vector<std::string> detectable_effect_lines(const std::vector<DetectedMeasure>& measures) {
   const auto padded = [](std::string text, std::size_t width) {
-    if (text.size() < width) text.resize(width, ' ');
+    text.resize(std::max(width, text.size() + 1), ' ');  // a long name keeps a space before its value
     return text;
   };
   std::vector<std::string> lines;

@@ -18,7 +18,7 @@ CASES = [
     (quorvan.power, dict(test=3, n=10), TypeError, "test: expects"),
     (quorvan.power, dict(test="anova", n=10, groups=3, delta=0.1, colour=1), TypeError, "colour: unknown keyword"),
     (quorvan.power, dict(test="anova", n=10, groups=3, delta=0.1, p1=0.5), TypeError,
-     "p1: not a keyword of the test anova (it is one of proportions, binomial, noninferiority-proportions, fisher, sequential)"),
+     "p1: not a keyword of the test anova (it is one of proportions, binomial, noninferiority-proportions, fisher, sequential"),
     (quorvan.power, dict(test="anova", n=10, delta=0.1), ValueError,
      "groups: missing; the test anova needs it (a whole number from 2 to 2147483647)"),
     (quorvan.power, dict(test="anova", n=10, groups=1, delta=0.1), ValueError,

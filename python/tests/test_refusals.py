@@ -65,6 +65,15 @@ CASES = [
      ["--predictors", "3", "--tested", "1", "--r2-full", "0.3", "--r2-reduced", "0.3"], "r2_reduced",
      "expects less than r2_full 0.3"),
     ("chisq", {"df": 0, "w": 0.3}, ["--df", "0", "--w", "0.3"], "df", "expects a whole number from 1 to 2147483647"),
+    # An effect equal to its null value, refused with the value given.
+    ("logistic", {"p0": 0.3, "odds_ratio": 1}, ["--p0", "0.3", "--odds-ratio", "1"], "odds_ratio",
+     "expects a ratio other than 1 (1 is no effect)"),
+    ("logistic", {"p0": 0.3, "x_proportion": 0.4, "p1": 0.3}, ["--p0", "0.3", "--x-proportion", "0.4", "--p1", "0.3"],
+     "p1", "expects an event rate other than p0 (no effect)"),
+    ("wilcoxon", {"p_greater": 0.5}, ["--p-greater", "0.5"], "p_greater",
+     "expects a probability other than 1/2 (1/2 is no effect)"),
+    ("mannwhitney", {"parent": "cauchy", "d": 0.5}, ["--parent", "cauchy", "--d", "0.5"], "parent",
+     "expects normal, logistic, laplace or min-are"),
 ]
 
 

@@ -1,9 +1,10 @@
-// The cluster trial, the RMSEA fit tests and the test of ρ = ρ0 as the
-// command line offers them: the published examples, a 30-digit reference,
+// The cluster trial, the RMSEA fit tests, the test of ρ = ρ0 and the rank
+// tests as the command line offers them: the published examples, a 30-digit reference,
 // and the bad input each refuses with status 2 and one line.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <numbers>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -58,6 +59,49 @@ TEST(RegressionsCommandLine, LogisticSizesOfTheThreeMethods) {
   }
 }
 
+// A binary predictor's effect as p1, the event rate at X = 1: Hsieh's binary
+// formula in p0, p1 and B, worked in R, gives N = 335.80 for p0 = 0.3,
+// p1 = 0.45, B = 0.4 at power 0.8, and the power 0.8002315170986336 at 336;
+// p1 is the odds ratio (0.45/0.55)/(0.3/0.7) against p0, and the answer
+// shows the power by the three methods side by side.
+TEST(RegressionsCommandLine, LogisticBinaryPredictorByItsEventRate) {
+  const Arguments binary = {"--test", "logistic", "--p0", "0.3", "--x-proportion", "0.4"};
+  const nlohmann::json answer = json_of(with(binary, {"--p1", "0.45", "--solve", "size", "--power", "0.8"}));
+  const nlohmann::json& solution = answer["solutions"][0];
+  EXPECT_EQ(solution["n"].get<int>(), 336);
+  EXPECT_NEAR(solution["power"].get<double>(), 0.8002315170986336, 1e-12);
+  std::vector<std::string> names;
+  for (const nlohmann::json& q : solution["quantities"]) names.push_back(q["name"].get<std::string>());
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
+            (std::vector<std::string>{"power_hsieh", "power_demidenko", "power_demidenko_corrected"}));
+  EXPECT_NEAR(power_of(with(binary, {"--p1", "0.45"}), "150"),
+              power_of(with(binary, {"--odds-ratio", "1.9090909090909092"}), "150"), 1e-14);
+}
+
+// --solve cluster-size: the smallest M for J clusters, checked against R's pt
+// with a noncentrality (d = 0.9, ICC 0.1, J = 10: .79540 at M = 9, .81502 at
+// 10); and for d = 0.6 none, the power tending as M grows to that of
+// delta = d*sqrt(J/(4*ICC)) = 3 on 8 df, 0.74801709222965418.
+TEST(RegressionsCommandLine, SmallestClusterSizeOrTheIccsLimit) {
+  const Arguments design = {"--test", "cluster", "--icc", "0.1", "--solve", "cluster-size", "--size", "10",
+                            "--power", "0.8"};
+  const nlohmann::json answer = json_of(with(design, {"--d", "0.9,0.6"}));
+  EXPECT_EQ(answer["solve"]["find"], "cluster-size");
+  EXPECT_FALSE(answer["design"].contains("cluster_size"));
+  const nlohmann::json& found = answer["solutions"][0];
+  EXPECT_EQ(found["cluster_size"].get<double>(), 10);
+  EXPECT_NEAR(found["power"].get<double>(), 0.81501705056336005, 1e-12);
+  const nlohmann::json& none = answer["solutions"][1];
+  EXPECT_TRUE(none["cluster_size"].is_null());
+  EXPECT_NE(none["why"].get<std::string>().find("tends to 0.748017092229"), std::string::npos) << none["why"];
+
+  const RunResult text = run_options(with(design, {"--d", "0.6"}));
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("a limit set by the ICC"), std::string::npos) << text.out;
+  const RunResult csv = run_options(with(design, {"--d", "0.9", "--format", "csv"}));
+  EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "d,n,cluster_size,power");
+}
+
 // --solve effect gives the RMSEA on each side of rmsea0, and each reaches
 // the power at that size when fed back as --rmsea1.
 TEST(RegressionsCommandLine, DetectableRmseaOnEachSide) {
@@ -73,6 +117,71 @@ TEST(RegressionsCommandLine, DetectableRmseaOnEachSide) {
   EXPECT_GT(found["effect"]["rmsea1_above"].get<double>(), 0.05);
 }
 
+// The rank tests: the t test's power at N*ARE against R's pt with a
+// noncentrality (fractional df), and Noether's sizes against his closed
+// form, N = (z(a/2) + z(b))^2/(3(p - 1/2)^2) for pairs and
+// (z(a/2) + z(b))^2/(12c(1 - c)(p - 1/2)^2) in all for two samples, rounded up.
+TEST(RegressionsCommandLine, RankTestsByEfficiencyAndByNoether) {
+  struct Case {
+    Arguments arguments;
+    std::string size;
+    double power;
+  };
+  const std::vector<Case> powers = {
+      {{"--test", "wilcoxon", "--parent", "logistic", "--d", "0.5"}, "31", 0.80772076315611163},
+      {{"--test", "mannwhitney", "--parent", "laplace", "--ratio", "2", "--d", "0.4"}, "40", 0.71096272996655319},
+      {{"--test", "mannwhitney", "--parent", "min-are", "--d", "0.5"}, "64", 0.74079468549649419},
+      {{"--test", "mannwhitney", "--d", "0.8"}, "20", 0.67227696015034366},
+      // Noether's formula solved for the power, one tail as he wrote it:
+      // pnorm(sqrt(12c(1 - c)N)(p - 1/2) - z(a/2)), 44 and 88.
+      {{"--test", "mannwhitney", "--ratio", "2", "--p-greater", "0.65"}, "44", 0.80352658240128894},
+      // One side: pnorm(sqrt(3N)(p - 1/2) - z(a)).
+      {{"--test", "wilcoxon", "--alternative", "greater", "--p-greater", "0.7"}, "30", 0.59967770454643821},
+  };
+  for (const Case& c : powers) EXPECT_NEAR(power_of(c.arguments, c.size), c.power, 1e-9) << c.arguments[1];
+
+  // 87.56 pairs; 130.81 in all with c = 1/3: 44 and 88.
+  const nlohmann::json pairs = json_of({"--test", "wilcoxon", "--p-greater", "0.7", "--solve", "size", "--power",
+                                        "0.9"});
+  EXPECT_EQ(pairs["solutions"][0]["n"].get<int>(), 88);
+  const nlohmann::json two = json_of({"--test", "mannwhitney", "--p-greater", "0.65", "--ratio", "2", "--solve",
+                                      "size", "--power", "0.8"});
+  EXPECT_EQ(two["solutions"][0]["n1"].get<int>(), 44);
+  EXPECT_EQ(two["solutions"][0]["n2"].get<int>(), 88);
+
+  // The answer states the parent's ARE (pi^2/9) and the t test's size at N*ARE.
+  const nlohmann::json reached = json_of({"--test", "wilcoxon", "--parent", "logistic", "--d", "0.5", "--solve",
+                                          "size", "--power", "0.8"});
+  const nlohmann::json& solution = reached["solutions"][0];
+  EXPECT_EQ(solution["n"].get<int>(), 31);
+  const double are = std::numbers::pi * std::numbers::pi / 9;
+  EXPECT_EQ(solution["quantities"][0]["name"], "are");
+  EXPECT_DOUBLE_EQ(solution["quantities"][0]["value"].get<double>(), are);
+  EXPECT_EQ(solution["quantities"][1]["name"], "efficient_size");
+  EXPECT_DOUBLE_EQ(solution["quantities"][1]["value"].get<double>(), 31 * are);
+}
+
+// --solve effect gives d and P(X > Y) on each side of 1/2 at once, and each
+// reaches the power at that size when fed back.
+TEST(RegressionsCommandLine, RankTestsDetectableEffectsByBothMethods) {
+  const Arguments design = {"--test", "mannwhitney", "--ratio", "1.5"};
+  const nlohmann::json found = json_of(with(design, {"--solve", "effect", "--size", "50", "--power", "0.8"}));
+  const auto farther = [](double value, double from) {
+    char text[32];  // a hair farther from the null value, past the rounding of the text
+    std::snprintf(text, sizeof text, "%.17g", value + (value - from) * 1e-9);
+    return std::string(text);
+  };
+  const double d = found["effect"]["d"].get<double>();
+  EXPECT_GE(power_of(with(design, {"--d", farther(d, 0)}), "50"), 0.8);
+  for (const char* side : {"p_greater_above", "p_greater_below"}) {
+    const double p = found["effect"][side].get<double>();
+    EXPECT_GE(power_of(with(design, {"--p-greater", farther(p, 0.5)}), "50"), 0.8) << side;
+  }
+  // Noether's formula is symmetric about 1/2.
+  EXPECT_NEAR(found["effect"]["p_greater_above"].get<double>() + found["effect"]["p_greater_below"].get<double>(),
+              1.0, 1e-10);
+}
+
 TEST(RegressionsCommandLine, BadInputIsRefused) {
   const std::vector<std::pair<Arguments, std::string>> cases = {
       {{"--test", "cluster", "--cluster-size", "20", "--icc", "1", "--d", "0.6", "--power", "0.8"}, "--icc"},
@@ -85,6 +194,17 @@ TEST(RegressionsCommandLine, BadInputIsRefused) {
       {{"--test", "logistic", "--p0", "0.5", "--odds-ratio", "1", "--power", "0.8"}, "--odds-ratio"},
       {{"--test", "poisson", "--base-rate", "0.5", "--rate-ratio", "1", "--power", "0.8"}, "--rate-ratio"},
       {{"--test", "rates", "--base-rate", "0.5", "--rate-ratio", "1", "--power", "0.8"}, "--rate-ratio"},
+      {{"--test", "logistic", "--p0", "0.3", "--p1", "0.45", "--power", "0.8"}, "--x-proportion"},
+      {{"--test", "logistic", "--p0", "0.3", "--x-proportion", "0.4", "--p1", "0.3", "--power", "0.8"}, "--p1"},
+      {{"--test", "cluster", "--cluster-size", "20", "--icc", "0.1", "--d", "0.6", "--solve", "cluster-size",
+        "--size", "10", "--power", "0.8"},
+       "--cluster-size"},
+      {{"--test", "cluster", "--icc", "0.1", "--d", "0.6", "--solve", "cluster-size", "--power", "0.8"}, "--size"},
+      {{"--test", "ttest", "--d", "0.6", "--solve", "cluster-size", "--size", "10", "--power", "0.8"}, "--solve"},
+      {{"--test", "wilcoxon", "--p-greater", "0.5", "--power", "0.8"}, "--p-greater"},
+      {{"--test", "wilcoxon", "--p-greater", "0.7", "--alternative", "less", "--power", "0.8"}, "--alternative less"},
+      {{"--test", "mannwhitney", "--parent", "cauchy", "--d", "0.5", "--power", "0.8"}, "--parent"},
+      {{"--test", "mannwhitney", "--d", "0", "--power", "0.8"}, "--d"},
   };
   for (const auto& [arguments, field] : cases) {
     const RunResult run = run_options(arguments);
