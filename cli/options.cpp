@@ -170,6 +170,20 @@ std::string test_names() {
   return joined(names);
 }
 
+// The measures --plot-against effect sweeps for a test: the one it takes as
+// one number, then those of its other ways taking one number that its
+// defaults refuse, which a design takes instead (plotted_measure).
+std::vector<EffectWay> plotted_measures(const TestDescriptor& d) {
+  std::vector<EffectWay> measures = {d.single_measure};
+  const ParameterValues defaults = defaults_of(d);
+  for (const EffectWay way : d.ways) {
+    const bool instead = way != d.single_measure && effect_way(way).kind == ParameterKind::number &&
+                         effect_way_refused(d.test, defaults, way) != nullptr;
+    if (instead) measures.push_back(way);
+  }
+  return measures;
+}
+
 // What --plot-against accepts, from the catalogue: the measures the tests
 // take as one number, each once in the catalogue's order, and the tests
 // that take delta as well.
@@ -177,8 +191,10 @@ std::string plot_against_words() {
   std::vector<std::string> measures;
   std::vector<std::string> delta_tests;
   for (const TestDescriptor& d : catalogue()) {
-    const std::string measure = effect_way(d.single_measure).name;
-    if (std::find(measures.begin(), measures.end(), measure) == measures.end()) measures.push_back(measure);
+    for (const EffectWay way : plotted_measures(d)) {
+      const std::string measure = effect_way(way).name;
+      if (std::find(measures.begin(), measures.end(), measure) == measures.end()) measures.push_back(measure);
+    }
     if (std::find(d.ways.begin(), d.ways.end(), EffectWay::delta) != d.ways.end()) delta_tests.emplace_back(d.name);
   }
   return "effect (the measure the test takes as one number: " + joined(measures) + "), or delta for " +
@@ -236,7 +252,7 @@ std::string accepts_text(const OptionEntry& entry) {
     case Accepts::plot_against:
       return plot_against_words();
     case Accepts::effect_range:
-      return "LO:HI, 0 < LO < HI, both values the measure plotted takes";
+      return "LO:HI, LO < HI, both values the measure plotted takes";
     case Accepts::parameter:
       return accepted_words(*entry.spec);
     case Accepts::whole:
@@ -437,8 +453,13 @@ std::string general_footer() {
 // where the test's notes do not say it.
 std::string plot_against_note(Test test) {
   if (help_notes(test).find("--plot-against") != std::string::npos) return "";
-  return std::string("\n--plot-against effect plots power against the values of --") +
-         effect_way(descriptor(test).single_measure).name + ".";
+  const std::vector<EffectWay> measures = plotted_measures(descriptor(test));
+  std::string note = std::string("\n--plot-against effect plots power against the values of --") +
+                     effect_way(measures.front()).name;
+  if (measures.size() == 1) return note + ".";
+  std::vector<std::string> others;
+  for (std::size_t i = 1; i < measures.size(); ++i) others.push_back("--" + std::string(effect_way(measures[i]).name));
+  return note + ";\nwhere the design gives its effect another way, of " + joined(others) + ".";
 }
 
 // A test's help shows its own options only; the options every test shares
@@ -603,14 +624,6 @@ std::vector<double> option_values(const OptionTexts& texts, std::string_view opt
     values.push_back(checked_value(entry, item));
   }
   return values;
-}
-
-bool option_accepts(const OptionTexts& texts, std::string_view option, double value) {
-  return within(option_entry(option, texts.test), value);
-}
-
-std::string accepted_values(const OptionTexts& texts, std::string_view option) {
-  return accepts_text(option_entry(option, texts.test));
 }
 
 void reject_option(const OptionTexts& texts, std::string_view option, std::string_view text) {

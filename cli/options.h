@@ -38,11 +38,6 @@ double option_value(const OptionTexts& texts, std::string_view option);
 // The values of a list option (comma-separated), each checked as above.
 std::vector<double> option_values(const OptionTexts& texts, std::string_view option);
 
-// Whether `value` is one that `option` takes (as option_value checks it),
-// for a value given by another option; and what it takes, in words.
-bool option_accepts(const OptionTexts& texts, std::string_view option, double value);
-std::string accepted_values(const OptionTexts& texts, std::string_view option);
-
 // Refuses `text` given to `option`: throws UsageError naming the option and
 // what it accepts.
 [[noreturn]] void reject_option(const OptionTexts& texts, std::string_view option, std::string_view text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -333,35 +334,26 @@ void read_plot(const OptionTexts& texts, Request& r) {
   r.plot = PlotRequest{texts.values.at("--plot"), texts.has("--force"), std::nullopt};
 }
 
-// The measure named by --plot-against: the one each test takes as a single
+// The measure named by --plot-against: the one the design takes as a single
 // number, or D for the designs of analysis of variance.
-EffectWay swept_measure(const OptionTexts& texts) {
+EffectWay swept_measure(const OptionTexts& texts, const Request& r) {
   const std::string& text = texts.values.at("--plot-against");
   const std::vector<EffectWay>& ways = ways_of(texts.test);
   const bool variance = std::find(ways.begin(), ways.end(), EffectWay::delta) != ways.end();
   if (text == "delta" && variance) return EffectWay::delta;
   if (text != "effect") reject_option(texts, "--plot-against", text);
-  return descriptor(texts.test).single_measure;
+  return plotted_measure(r.test, r.design);
 }
 
-// LO:HI of --effect-range, both above 0 and values that the measure's own
-// option takes.
+// LO:HI of --effect-range, values of the measure's domain, LO below HI.
 std::pair<double, double> effect_range_of(const OptionTexts& texts, EffectWay measure) {
-  const std::string& text = texts.values.at("--effect-range");
-  const std::vector<std::string_view> parts = split(text, ':');
-  std::optional<double> low;
-  std::optional<double> high;
-  if (parts.size() == 2) {
-    low = read_real(parts[0]);
-    high = read_real(parts[1]);
-  }
-  const std::string option = dashed(measure);
-  const auto taken = [&](const std::optional<double>& x) { return x && *x > 0 && option_accepts(texts, option, *x); };
-  if (!taken(low) || !taken(high) || *low >= *high) {
-    throw UsageError("--effect-range '" + text + "': expects LO:HI with 0 < LO < HI, each a value of " + option +
-                     " (" + accepted_values(texts, option) + ")");
-  }
-  return {*low, *high};
+  const std::vector<std::string_view> parts = split(texts.values.at("--effect-range"), ':');
+  const double unread = std::numeric_limits<double>::quiet_NaN();  // outside every domain
+  const double low = parts.size() == 2 ? read_real(parts[0]).value_or(unread) : unread;
+  const double high = parts.size() == 2 ? read_real(parts[1]).value_or(unread) : unread;
+  const std::vector<Refusal> refusals = effect_range_refusals(measure, low, high);
+  if (!refusals.empty()) refuse(texts, refusals.front());
+  return {low, high};
 }
 
 // The sizes of --plot-against, each one at which the test has a power.
@@ -391,7 +383,7 @@ void read_sweep(const OptionTexts& texts, Request& r) {
       std::find_if(refused.begin(), refused.end(), [&](const auto& entry) { return texts.has(entry.first); });
   if (given != refused.end()) throw UsageError(given->first + ": not with --plot-against, " + given->second);
   EffectSweep sweep;
-  sweep.measure = swept_measure(texts);
+  sweep.measure = swept_measure(texts, r);
   if (!texts.has("--effect-range")) require_option(texts, "--effect-range", "--plot-against");
   std::tie(sweep.low, sweep.high) = effect_range_of(texts, sweep.measure);
   r.way = sweep.measure;

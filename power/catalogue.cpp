@@ -892,4 +892,13 @@ const char* effect_way_refused(Test test, const ParameterValues& values, EffectW
   return nullptr;
 }
 
+EffectWay plotted_measure(Test test, const ParameterValues& values) {
+  const TestDescriptor& d = descriptor(test);
+  if (effect_way_refused(test, values, d.single_measure) == nullptr) return d.single_measure;
+  for (const EffectWay way : d.ways) {
+    if (effect_way(way).kind == ParameterKind::number && effect_way_refused(test, values, way) == nullptr) return way;
+  }
+  return d.single_measure;
+}
+
 }  // namespace quorvan

@@ -373,6 +373,12 @@ std::int32_t tested_levels(Test test, const ParameterValues& values);
 // or null when it can.
 const char* effect_way_refused(Test test, const ParameterValues& values, EffectWay way);
 
+// The measure a plot of power against the effect sweeps for the design
+// `values`: the test's single measure, or where the design gives its effect
+// another way (a sequential design's endpoint, a ratio on the log scale), the
+// first of the test's ways that takes one number and that the design accepts.
+EffectWay plotted_measure(Test test, const ParameterValues& values);
+
 // Every refusal of the design `values` of `test`: first each field outside
 // its domain (or missing, or of another kind), then the cross-field checks.
 // Empty: the design can be computed.
@@ -402,6 +408,11 @@ struct Question {
 // or below the level where the smallest effect or size is asked ("power"),
 // which no effect is needed for.
 std::vector<Refusal> question_refusals(Test test, const ParameterValues& values, const Question& question);
+// The refusals of the span LO to HI of a plot of power against the measure
+// `way` (field "effect_range"): each end a value of the way's domain, and LO
+// below HI. The values inside that the way excludes (0 of a nonzero
+// measure, p2 = p1) are left out of the curves, not refused.
+std::vector<Refusal> effect_range_refusals(EffectWay way, double low, double high);
 // The refusals of a search for the smallest size reaching a power with
 // `effect` (a design and an effect without refusals): an effect on the side
 // that a one-sided alternative excludes (or at the null value), whose power

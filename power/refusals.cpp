@@ -180,6 +180,14 @@ std::vector<Refusal> question_refusals(Test test, const ParameterValues& values,
   return refusals;
 }
 
+std::vector<Refusal> effect_range_refusals(EffectWay way, double low, double high) {
+  const EffectWayInfo& info = effect_way(way);
+  if (info.domain.contains(low) && info.domain.contains(high) && low < high) return {};
+  return {{"effect_range",
+           "expects LO:HI with LO below HI, each a value of {" + field_of(way) + "}: " + info.domain.words(),
+           RefusalShows::field_and_value}};
+}
+
 std::vector<Refusal> effect_refusals(Test test, const ParameterValues& values, const Effect& effect) {
   std::vector<Refusal> refusals;
   const EffectWayInfo& info = effect_way(effect.way);

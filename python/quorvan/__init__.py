@@ -395,6 +395,11 @@ class _Design:
         return _quorvan.Spec(self.test, self.level, self.parameters, self.entry["ways"][0][0].replace("_", "-"),
                              0.0, [], 0.0)
 
+    def plotted_measure(self):
+        """The measure a plot against the effect sweeps for this design (the
+        hazard ratio of a sequential design on survival)."""
+        return self._bare_spec().plotted_measure()
+
     def _check_design(self):
         """The engine's refusals of the design: the twoway interaction without
         interactions in the model, more predictors tested than in the model."""
@@ -914,7 +919,8 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
       to its largest size.
     - against the effect: ``against="effect"`` (the measure the test takes
       as one number: f, d, rho, p2, hazard_ratio, scale, ... as the
-      command line's ``--help`` lists them) or ``"delta"`` (analyses of
+      command line's ``--help`` lists them; that of the endpoint for a
+      sequential design, ratio_true with ``log``) or ``"delta"`` (analyses of
       variance), ``effect_range=(lo, hi)`` and ``n``, a size or a list of
       sizes (one curve each); no effect is given.
 
@@ -927,7 +933,8 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
     against : {"effect", "delta"}, optional
         Plot power against the effect measure instead.
     effect_range : tuple of float, optional
-        ``(lo, hi)``, 0 < lo < hi, both values the measure takes.
+        ``(lo, hi)``, lo < hi, both values the measure takes (negative ones
+        where it takes them: a true difference, a correlation).
     n : int or list of int, optional
         The sizes of the curves against the effect.
     **design
@@ -961,21 +968,21 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
     if against == "delta" and "delta" in ways:
         measure = "delta"
     elif against == "effect":
-        measure = d.entry["single_measure"]
+        measure = d.plotted_measure()
     else:
         delta = ", or delta" if "delta" in ways else ""
         raise ValueError(f"against '{against}': expects effect (the measure {test} takes as one number: "
-                         f"{d.entry['single_measure']}){delta}")
-    accepts = _way_accepts(d.entry, measure)
+                         f"{d.plotted_measure()}){delta}")
     if effect_range is None or n is None:
         missing = "effect_range" if effect_range is None else "n"
         raise ValueError(f"{missing}: missing; against needs it")
-    low, high = _effect_range(effect_range, measure, accepts)
+    spec = d.spec(measure)
+    low, high = _effect_range(effect_range)
+    d._refuse(spec.effect_range_refusals(low, high), _range_text(effect_range))
     sizes_given = _sizes_array("n", _np.atleast_1d(n), d.least_size).ravel()
     if sizes_given.size == 0:
         raise ValueError("n: expects at least one size")
     d.check_question("curves", sizes_given.max(), field="n")
-    spec = d.spec(measure)
     if measure != "p2":
         # An F test has no power where it has no error degrees of freedom.
         probe = _quorvan.powers(spec, [low], _np.zeros(sizes_given.size, _np.int64), sizes_given)
@@ -985,13 +992,18 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
     return Plot(_quorvan.effect_plot(spec, low, high, sizes_given.tolist()))
 
 
-def _effect_range(effect_range, measure, accepts):
-    message = (f"effect_range '{':'.join(_text(v) for v in effect_range) if hasattr(effect_range, '__iter__') else effect_range}': "
-               f"expects (LO, HI) with 0 < LO < HI, each a value of {measure} ({accepts[0]})")
+def _range_text(effect_range):
+    """The span as the messages show it ("0.1:1")."""
+    if hasattr(effect_range, "__iter__") and not isinstance(effect_range, str):
+        return ":".join(_text(v) for v in effect_range)
+    return _text(effect_range)
+
+
+def _effect_range(effect_range):
+    """(LO, HI) as two floats; NaN where the span is not two real numbers, for
+    the engine's refusal of the span to word."""
     try:
         low, high = (_real("effect_range", v) for v in effect_range)
     except (TypeError, ValueError):
-        raise ValueError(message) from None
-    if not all(_np.isfinite(x) and x > 0 and bool(accepts[1](x)) for x in (low, high)) or low >= high:
-        raise ValueError(message)
-    return low, high
+        return _np.nan, _np.nan
+    return float(low), float(high)

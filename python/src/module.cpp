@@ -174,6 +174,16 @@ struct Spec {
     const Question question{named_asks.at(asks), largest_size, power};
     return refusals_list(question_refusals(test->test, parameters, question));
   }
+  // The measure a plot against the effect sweeps for this design ("hazard_ratio").
+  std::string plotted_measure_of() const {
+    std::string name = effect_way(plotted_measure(test->test, parameters)).name;
+    for (char& c : name) c = c == '-' ? '_' : c;
+    return name;
+  }
+  // The engine's refusals of the span `low` to `high` of such a plot, of this request's way.
+  py::list effect_range_refusals_of(double low, double high) const {
+    return refusals_list(effect_range_refusals(way, low, high));
+  }
   py::list size_search_refusals_of(double value) const {
     return refusals_list(size_search_refusals(test->test, parameters, Effect{way, value, effects, sd, reduced}));
   }
@@ -595,7 +605,9 @@ PYBIND11_MODULE(_quorvan, m) {
       .def("design_refusals", &Spec::design_refusals_of)
       .def("effect_refusals", &Spec::effect_refusals_of)
       .def("question_refusals", &Spec::question_refusals_of)
-      .def("size_search_refusals", &Spec::size_search_refusals_of);
+      .def("size_search_refusals", &Spec::size_search_refusals_of)
+      .def("plotted_measure", &Spec::plotted_measure_of)
+      .def("effect_range_refusals", &Spec::effect_range_refusals_of);
   m.def("catalogue", &catalogue_list);
   m.def("powers", &powers);
   m.def("table", &table);

@@ -122,6 +122,25 @@ def test_plots_equal_the_command_lines_pictures(program, tmp_path):
     picture.save(saved, force=True)
 
 
+# Curves against the measure of the design's own effect, over its own domain.
+@pytest.mark.parametrize("test, options, keywords, x_label", [
+    ("sequential", ["--endpoint", "survival", "--effect-range", "0.5:0.9"],
+     dict(endpoint="survival", effect_range=(0.5, 0.9)), "Hazard ratio"),
+    ("equivalence", ["--log", "--lower", "0.8", "--upper", "1.25", "--cv", "0.2", "--effect-range", "0.75:1.3"],
+     dict(log=True, lower=0.8, upper=1.25, cv=0.2, effect_range=(0.75, 1.3)), "True ratio of the means"),
+    ("equivalence", ["--lower", "-0.5", "--upper", "0.5", "--sigma", "1", "--effect-range", "-0.6:0.6"],
+     dict(lower=-0.5, upper=0.5, sigma=1, effect_range=(-0.6, 0.6)), "True difference of the means"),
+])
+def test_plots_against_the_designs_own_effect(program, tmp_path, test, options, keywords, x_label):
+    path = tmp_path / "p.svg"
+    _, err, status = run(program, "--test", test, *options, "--plot-against", "effect", "--size", "30,60",
+                         "--plot", str(path))
+    assert status == 0, err
+    picture = quorvan.plot(test, against="effect", n=[30, 60], **keywords)
+    assert picture.svg == path.read_text()
+    assert f">{x_label}</text>" in picture.svg
+
+
 @pytest.mark.parametrize("test", catalogue_tests())
 def test_sample_size_is_the_first_size_reaching_the_power(program, test):
     example = next(keywords_of(a) for a in help_examples(program, test))

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plot/power_plot.h"
@@ -254,6 +255,15 @@ struct EffectPlotCase {
 
 void PrintTo(const EffectPlotCase& c, std::ostream* out) { *out << c.name; }
 
+// The engine's power of `test` with the defaults and `design`, the effect
+// given by `way`: for the tests whose power has no routine of its own here.
+using DesignFields = std::vector<std::pair<std::string, ParameterValue>>;
+std::function<double(double, std::int32_t)> catalogue_power(Test test, const DesignFields& design, EffectWay way) {
+  ParameterValues values = defaults_of(descriptor(test));
+  for (const auto& [name, value] : design) values.set(name, value);
+  return [=](double effect, std::int32_t n) { return *power_at(make_design(test, values, Effect{way, effect}), n); };
+}
+
 class EffectPlot : public PlotFolder, public ::testing::WithParamInterface<EffectPlotCase> {};
 
 TEST_P(EffectPlot, CurvesRunThroughTheEnginesPowers) {
@@ -358,7 +368,67 @@ INSTANTIATE_TEST_SUITE_P(
                          return *f_test_power(two_way_interaction_design(0.05, 2, 3, lambda), n);
                        },
                        {"N = 8 per cell"},
-                       "Cohen's f"}),
+                       "Cohen's f"},
+        // The measure of the design's own effect, swept over its own domain.
+        EffectPlotCase{"sequential_survival_hazard_ratio",
+                       {"--test", "sequential", "--endpoint", "survival", "--plot-against", "effect",
+                        "--effect-range", "0.4:0.95", "--size", "60,200"},
+                       0.4,
+                       0.95,
+                       {60, 200},
+                       catalogue_power(Test::sequential, {{"endpoint", std::string("survival")}},
+                                       EffectWay::hazard_ratio),
+                       {"N = 60 in group 1", "N = 200 in group 1"},
+                       "Hazard ratio"},
+        EffectPlotCase{"sequential_proportions_p2",
+                       {"--test", "sequential", "--endpoint", "proportions", "--p1", "0.3", "--plot-against",
+                        "effect", "--effect-range", "0.35:0.7", "--size", "50,150"},
+                       0.35,
+                       0.7,
+                       {50, 150},
+                       catalogue_power(Test::sequential, {{"endpoint", std::string("proportions")}, {"p1", 0.3}},
+                                       EffectWay::p2),
+                       {"N = 50 in group 1", "N = 150 in group 1"},
+                       "Proportion in group 2, p2"},
+        EffectPlotCase{"equivalence_log_ratio",
+                       {"--test", "equivalence", "--log", "--lower", "0.8", "--upper", "1.25", "--cv", "0.2",
+                        "--plot-against", "effect", "--effect-range", "0.75:1.3", "--size", "20,60"},
+                       0.75,
+                       1.3,
+                       {20, 60},
+                       catalogue_power(Test::equivalence,
+                                       {{"log", true}, {"lower", 0.8}, {"upper", 1.25}, {"cv", 0.2}},
+                                       EffectWay::ratio_true),
+                       {"N = 20 subjects", "N = 60 subjects"},
+                       "True ratio of the means"},
+        EffectPlotCase{"equivalence_negative_difference",
+                       {"--test", "equivalence", "--lower", "-0.5", "--upper", "0.5", "--sigma", "1",
+                        "--plot-against", "effect", "--effect-range", "-0.6:0.6", "--size", "40,120"},
+                       -0.6,
+                       0.6,
+                       {40, 120},
+                       catalogue_power(Test::equivalence, {{"lower", -0.5}, {"upper", 0.5}, {"sigma", 1.0}},
+                                       EffectWay::true_difference),
+                       {"N = 40 subjects", "N = 120 subjects"},
+                       "True difference of the means"},
+        EffectPlotCase{"correlation_negative_rho",
+                       {"--test", "correlation", "--plot-against", "effect", "--effect-range", "-0.6:-0.05",
+                        "--size", "30,100"},
+                       -0.6,
+                       -0.05,
+                       {30, 100},
+                       [](double rho, std::int32_t n) { return correlation_power(0.05, n, rho); },
+                       {"N = 30 pairs", "N = 100 pairs"},
+                       "Correlation rho"},
+        // Across d = 0, which no test has: the point is left out of the curves.
+        EffectPlotCase{"paired_d_both_signs",
+                       {"--test", "paired", "--plot-against", "effect", "--effect-range", "-1:1", "--size", "20"},
+                       -1,
+                       1,
+                       {20},
+                       [](double d, std::int32_t n) { return *f_test_power(paired_design(0.05, d * d), n); },
+                       {"N = 20 pairs"},
+                       "Cohen's d (mean difference / its standard deviation)"}),
     [](const ::testing::TestParamInfo<EffectPlotCase>& info) { return std::string(info.param.name); });
 
 // ---- How many points a curve has.
@@ -465,10 +535,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedPlot{"range_one_number", against(ANOVA, "0.5"), "--effect-range '0.5'"},
         RefusedPlot{"range_reversed", against(ANOVA, "0.5:0.2"), "--effect-range '0.5:0.2'"},
         RefusedPlot{"range_empty", against(ANOVA, "0.3:0.3"), "--effect-range '0.3:0.3'"},
-        RefusedPlot{"range_from_zero", against(ANOVA, "0:1"), "--effect-range '0:1'"},
-        RefusedPlot{"range_negative_d", against(PAIRED, "-1:1"), "--effect-range '-1:1'"},
-        RefusedPlot{"range_of_rho_to_one", against(CORRELATION, "0.5:1"), "--effect-range '0.5:1'"},
+        RefusedPlot{"range_from_zero", against(ANOVA, "0:1"),
+                    "--effect-range '0:1': expects LO:HI with LO below HI, each a value of --f: a number above 0"},
+        RefusedPlot{"range_of_rho_to_one", against(CORRELATION, "0.5:1"),
+                    "--effect-range '0.5:1': expects LO:HI with LO below HI, each a value of --rho"},
         RefusedPlot{"range_of_p2_past_one", against(PROPORTIONS, "0.2:1.2"), "--effect-range '0.2:1.2'"},
+        RefusedPlot{"range_of_hazard_ratio_from_zero",
+                    against({"--test", "sequential", "--endpoint", "survival"}, "0:0.9"),
+                    "--effect-range '0:0.9': expects LO:HI with LO below HI, each a value of --hazard-ratio"},
+        RefusedPlot{"range_of_ratio_below_zero",
+                    against({"--test", "equivalence", "--log", "--lower", "0.8", "--upper", "1.25", "--cv", "0.2"},
+                            "-0.5:1.2"),
+                    "--effect-range '-0.5:1.2': expects LO:HI with LO below HI, each a value of --ratio-true"},
         RefusedPlot{"against_with_effect", against(ANOVA, "0.1:1", {"--f", "0.25"}), "--f: not with --plot-against"},
         RefusedPlot{"against_with_sd", against(PAIRED, "0.1:1", {"--sd", "2"}), "--sd: not with --plot-against"},
         RefusedPlot{"against_with_power", against(ANOVA, "0.1:1", {"--power", "0.8"}),

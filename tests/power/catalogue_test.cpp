@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <optional>
@@ -225,6 +226,55 @@ TEST(CatalogueData, RefusalsNameTheFieldAndWhy) {
       {T::proportions, &proportions, {EffectWay::p2, 0.6}, ""},
   };
   for (const EffectCase& c : effects) EXPECT_EQ(first_refusal(effect_refusals(c.test, *c.values, c.effect)), c.expected);
+}
+
+// A plot against the effect sweeps the measure the design gives its effect
+// by, over the measure's domain.
+TEST(CatalogueData, PlotsSweepTheDesignsOwnMeasureOverItsDomain) {
+  using T = quorvan::Test;
+  const struct {
+    T test;
+    std::vector<std::pair<const char*, ParameterValue>> given;
+    EffectWay measure;
+  } measures[] = {
+      {T::sequential, {}, EffectWay::d},
+      {T::sequential, {{"endpoint", "proportions"}, {"p1", 0.3}}, EffectWay::p2},
+      {T::sequential, {{"endpoint", "survival"}}, EffectWay::hazard_ratio},
+      {T::equivalence, {}, EffectWay::true_difference},
+      {T::equivalence, {{"log", true}}, EffectWay::ratio_true},
+      {T::noninferiority, {{"log", true}}, EffectWay::ratio_true},
+      {T::mcnemar, {{"p21", 0.1}}, EffectWay::p12},
+      {T::mcnemar, {{"p_discordant", 0.3}}, EffectWay::odds_ratio},
+      {T::ttest, {}, EffectWay::d},  // not the difference, which a design takes as well
+  };
+  for (const auto& c : measures) {
+    ParameterValues values = defaults_of(descriptor(c.test));
+    for (const auto& [name, value] : c.given) values.set(name, value);
+    EXPECT_EQ(plotted_measure(c.test, values), c.measure) << descriptor(c.test).name << " " << c.given.size();
+  }
+
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    EffectWay way;
+    double low, high;
+    std::string expected;
+  } ranges[] = {
+      {EffectWay::true_difference, -2, -1, ""},
+      {EffectWay::rho, -0.9, 0.9, ""},  // across 0, which the curves leave out
+      {EffectWay::d, -1, 1, ""},
+      {EffectWay::rho, -1, 0.5, "effect_range: expects LO:HI with LO below HI, each a value of {rho}: a number "
+                                "strictly between -1 and 1, other than 0"},
+      {EffectWay::ratio_true, 0, 2, "effect_range: expects LO:HI with LO below HI, each a value of {ratio_true}: "
+                                    "a number above 0"},
+      {EffectWay::hazard_ratio, 0.9, 0.5, "effect_range: expects LO:HI with LO below HI, each a value of "
+                                          "{hazard_ratio}: a number above 0"},
+      {EffectWay::true_difference, 1, inf, "effect_range: expects LO:HI with LO below HI, each a value of "
+                                           "{difference}: any number"},
+      {EffectWay::p2, nan, 0.5, "effect_range: expects LO:HI with LO below HI, each a value of {p2}: a number "
+                                "strictly between 0 and 1"},
+  };
+  for (const auto& c : ranges) EXPECT_EQ(first_refusal(effect_range_refusals(c.way, c.low, c.high)), c.expected);
 }
 
 TEST(CatalogueData, MessagesSpellFieldsAsEachHostDoes) {
