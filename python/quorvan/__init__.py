@@ -14,7 +14,10 @@ the dashes and with ``_`` for ``-``:
   ``df1``, ``c1``, ``c0`` (ftest), ``p1``, ``ratio``, ``no_correction``
   (proportions), ``ratio`` (ttest), ``alternative="two-sided"|"greater"|"less"``
   (paired, ttest, onesample, proportions), ``predictors``, ``tested``
-  (regression), ``df`` (chisq); flags are ``True`` or ``False``;
+  (regression), ``df`` (chisq); flags are ``True`` or ``False``; lists
+  (``between``, ``within``, ``sd`` of mixed) are sequences or one number,
+  matrices (``cell_means``, ``correlation`` of mixed) sequences read row by
+  row or arrays of rows;
 - the effect, one way: ``effects`` (with ``sd``), ``range`` (with ``sd``),
   ``delta``, ``f``, ``cell_means`` (with ``sd``), ``difference`` (with
   ``sd``), ``d``, ``c``, ``rho``, ``p2``, ``f2``, ``r2``, ``r2_full`` (with
@@ -57,7 +60,8 @@ def _accepts_of(spec):
     if spec["kind"] == "flag":
         return _FLAG
     if spec["kind"] == "choice":
-        return (spec["accepts"], tuple(word for word, _ in spec["choices"]))
+        # A word of the design's own (an effect's name): the engine refuses those it does not have.
+        return (spec["accepts"], None if spec["open_words"] else tuple(word for word, _ in spec["choices"]))
     if spec["whole"]:
         return (spec["accepts"], (int(spec["low"]), int(spec["high"])))
     low, high = spec["low"], spec["high"]
@@ -190,9 +194,12 @@ def _float(value):
 
 
 def _text(value):
-    """A value as the command line would show it: 3, 0.25, 1e-07, nan, 1e+400."""
-    if isinstance(value, (bool, _np.bool_)):
+    """A value as the command line would show it: 3, 0.25, 1e-07, nan, 1e+400;
+    a word as it is, a list of values separated by commas."""
+    if isinstance(value, (bool, _np.bool_, str)):
         return str(value)
+    if isinstance(value, list):
+        return ",".join(_text(v) for v in value)
     if isinstance(value, _numbers.Integral):
         if abs(int(value)) >= 10 ** 17:
             return format(_decimal.Decimal(int(value)).normalize(), "g")
@@ -227,7 +234,7 @@ def _choice(name, value, accepts):
     """One of the words of a choice, or ValueError (TypeError for a non-string)."""
     if not isinstance(value, str):
         raise TypeError(f"{name}: expects one of {accepts[0]} as a string, not {type(value).__name__}")
-    if value not in accepts[1]:
+    if accepts[1] is not None and value not in accepts[1]:
         raise ValueError(f"{name} '{value}': expects {accepts[0]}")
     return value
 
@@ -260,6 +267,16 @@ def _numbers_array(name, values):
     if array.dtype.kind not in "iuf":
         raise TypeError(f"{name}: expects numbers, not an array of {array.dtype}")
     return array
+
+
+def _sequence(name, value, kind):
+    """The numbers of a list (a number alone is a list of one) or of a matrix
+    (also given as rows, read row by row), as a flat float64 array."""
+    array = _numbers_array(name, value)
+    if array.ndim > (2 if kind == "matrix" else 1):
+        shape = "a matrix's rows" if kind == "matrix" else "a sequence"
+        raise ValueError(f"{name}: expects numbers as {shape}, not an array of {array.ndim} dimensions")
+    return array.astype(_np.float64).ravel()
 
 
 def _checked_array(name, values, accepts, listed=True):
@@ -333,14 +350,11 @@ class _Design:
             if "sd" not in kwargs:
                 raise ValueError(f"sd: missing; {self.way} needs it ({_SD_ACCEPTS[0]})")
             self.sd = _checked("sd", kwargs["sd"], _SD_ACCEPTS)
-        elif "sd" in kwargs:
+        elif "sd" in kwargs and "sd" not in self.parameters:
             raise ValueError(f"sd: not with {self.way}; the standard deviation goes with {_alternatives(takes_sd)}")
         self._read_reduced_model(kwargs)
-        if self.way == "effects":
-            self.effects = self._checked_effects(kwargs["effects"])
-            self.values = 0.0
-        elif self.way == "cell_means":
-            self.effects = self._checked_cell_means(kwargs["cell_means"])
+        if self.way in _LIST_WAYS:
+            self.effects = self._checked_effect_list(kwargs[self.way])
             self.values = 0.0
         else:
             self.values = kwargs[self.way]
@@ -358,6 +372,9 @@ class _Design:
             self.parameters[name] = bool(value)
         elif spec["kind"] == "choice":
             self.parameters[name] = _choice(name, value, accepts)
+        elif spec["kind"] in ("list", "matrix"):
+            values = _sequence(name, value, spec["kind"])
+            self.parameters[name] = [_checked(name, v, accepts) for v in values]
         else:
             self.parameters[name] = _checked(name, value, accepts)
 
@@ -387,8 +404,10 @@ class _Design:
         self._refuse(refusals)
 
     def _given(self, field):
+        if field in self.parameters:
+            return self.parameters[field]
         companions = {"sd": getattr(self, "sd", None), "r2_reduced": getattr(self, "reduced", None), "level": self.level}
-        return companions.get(field, self.parameters.get(field))
+        return companions.get(field)
 
     def _bare_spec(self):
         """The design with the test's usual way and no effect, to ask the engine about it."""
@@ -423,28 +442,18 @@ class _Design:
             raise ValueError(f"{own}: missing; {self.way} needs it ({accepts[0]})")
         self.reduced = _checked(own, kwargs[own], accepts)
 
-    def _checked_effects(self, value):
-        effects = self._finite_list("effects", value, "one effect per level, as a sequence")
-        spec = _quorvan.Spec(self.test, self.level, self.parameters, "effects", self.sd, effects, 0.0)
+    def _checked_effect_list(self, value):
+        """The values of a way whose values make one effect (the effects, the
+        cell means), each finite, then as the engine takes them."""
+        name = self.way
+        values = _sequence(name, value, self.entry["way_specs"][name]["kind"])
+        finite = _np.isfinite(values)
+        if not finite.all():
+            _reject(name, values[~finite][0], _ANY_NUMBER)
+        effects = values.tolist()
+        spec = _quorvan.Spec(self.test, self.level, self.parameters, name.replace("_", "-"), self.sd, effects, 0.0)
         self._refuse(spec.effect_refusals(0.0), ";".join(_text(e) for e in effects))
         return effects
-
-    def _checked_cell_means(self, value):
-        means = self._finite_list("cell_means", value, "the A*B cell means row by row, as a sequence")
-        spec = _quorvan.Spec(self.test, self.level, self.parameters, "cell-means", self.sd, means, 0.0)
-        self._refuse(spec.effect_refusals(0.0), ";".join(_text(m) for m in means))
-        return means
-
-    @staticmethod
-    def _finite_list(name, value, shape):
-        """A sequence of finite numbers as a list of floats."""
-        array = _numbers_array(name, value)
-        if array.ndim != 1:
-            raise ValueError(f"{name}: expects {shape}")
-        finite = _np.isfinite(array.astype(float))
-        if not finite.all():
-            _reject(name, array[~finite][0], _ANY_NUMBER)
-        return [float(e) for e in array]
 
     def checked_values(self, values=None):
         """The effect values (as given, or `values`) as a checked float array."""

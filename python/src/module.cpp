@@ -64,6 +64,7 @@ py::dict parameter_dict(const TestDescriptor& test, const ParameterSpec& spec) {
   py::list choices;
   for (const ChoiceWord& choice : spec.choices) choices.append(py::make_tuple(choice.word, choice.meaning));
   entry["choices"] = choices;
+  entry["open_words"] = spec.open_words;
   entry["default"] = spec.default_value ? value_object(*spec.default_value) : py::none();
   entry["optional"] = spec.optional || spec.default_value.has_value();
   entry["default_words"] = spelt_message(std::string(spec.default_words), named);
@@ -136,8 +137,8 @@ EffectWay way_named(const TestDescriptor& test, const std::string& name) {
 }
 
 // The test, its design parameters (by the descriptor's names), the way the
-// effect is given with its sd, the values of the ways that take a list
-// (EffectWay::effects, cell_means), and the reduced model's R² of r2_full.
+// effect is given with its sd, the values of a way of kind list or matrix
+// (which make one effect), and the reduced model's R² of r2_full.
 struct Spec {
   const TestDescriptor* test;
   ParameterValues parameters;
@@ -186,6 +187,7 @@ struct Spec {
 ParameterValue parameter_value(const ParameterSpec& spec, const py::handle& value) {
   if (spec.kind == ParameterKind::flag) return value.cast<bool>();
   if (spec.kind == ParameterKind::choice) return value.cast<std::string>();
+  if (spec.kind == ParameterKind::list || spec.kind == ParameterKind::matrix) return value.cast<std::vector<double>>();
   return value.cast<double>();
 }
 
