@@ -81,6 +81,7 @@ for _entry in _CATALOGUE.values():
     _entry["way_specs"] = {way["name"].replace("-", "_"): way for way in _entry["ways"]}
     _entry["ways"] = [(way["name"].replace("-", "_"), way["takes_sd"]) for way in _entry["ways"]]
     _entry["single_measure"] = _entry["single_measure"].replace("-", "_")
+    _entry["swept"] = {word: way.replace("-", "_") for word, way in _entry["swept"].items()}
 _ANY_ENTRY = next(iter(_CATALOGUE.values()))
 # The ways whose values make one effect: one per level, or the A·B cell means.
 _LIST_WAYS = tuple(sorted({name for entry in _CATALOGUE.values() for name, spec in entry["way_specs"].items()
@@ -178,9 +179,9 @@ class Keywords(dict):
 
 
 def _companions(entry):
-    """The keywords that go with some of the test's ways: sd, r2_reduced."""
-    companions = {spec["companion"] for spec in entry["way_specs"].values() if spec["companion"]}
-    return (["sd"] if any(sd for _, sd in entry["ways"]) else []) + sorted(companions)
+    """The keywords that go with some of the test's ways (sd, r2_reduced) and
+    are not design parameters of the test."""
+    return entry["effect_companions"]
 
 
 # ---- Reading the arguments ----
@@ -350,7 +351,7 @@ class _Design:
             if "sd" not in kwargs:
                 raise ValueError(f"sd: missing; {self.way} needs it ({_SD_ACCEPTS[0]})")
             self.sd = _checked("sd", kwargs["sd"], _SD_ACCEPTS)
-        elif "sd" in kwargs and "sd" not in self.parameters:
+        elif "sd" in kwargs and "sd" in _companions(entry):
             raise ValueError(f"sd: not with {self.way}; the standard deviation goes with {_alternatives(takes_sd)}")
         self._read_reduced_model(kwargs)
         if self.way in _LIST_WAYS:
@@ -963,14 +964,10 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
         if value is not None:
             raise ValueError(f"{name}: not with against, {why}")
     d = _Design(test, design, effect_allowed=False, purpose="against")
-    ways = [name for name, _ in d.entry["ways"]]
     if not isinstance(against, str):
         raise TypeError(f"against: expects \"effect\" or \"delta\", not {type(against).__name__}")
-    if against == "delta" and "delta" in ways:
-        measure = "delta"
-    elif against == "effect":
-        measure = d.entry["single_measure"]
-    else:
+    measure = d.entry["swept"].get(against)
+    if measure is None:
         raise ValueError(f"against '{against}': expects effect (the measure the test takes as one number: f, d, c, "
                          f"rho, p2, f2 or w), or delta for anova, twoway and blocks")
     accepts = _way_accepts(d.entry, measure)

@@ -91,6 +91,18 @@ py::list catalogue_list() {
     py::dict companions;
     companions["sd"] = parameter_dict(d, sd_spec());
     companions["r2_reduced"] = parameter_dict(d, r2_reduced_spec());
+    py::list effect_companion_names;
+    for (const ParameterSpec* spec : effect_companions(d)) effect_companion_names.append(named(spec->name));
+    // The words of a plot against the effect ("effect", or a way's name),
+    // each with its measure's way.
+    py::dict swept;
+    std::vector<std::string> words = {"effect"};
+    for (const EffectWay way : d.ways) words.emplace_back(effect_way(way).name);
+    for (const std::string& word : words) {
+      if (const std::optional<EffectWay> measure = swept_measure_named(d, word)) {
+        swept[py::str(word)] = effect_way(*measure).name;
+      }
+    }
     py::dict entry;
     entry["name"] = d.name;
     entry["title"] = d.title;
@@ -98,6 +110,8 @@ py::list catalogue_list() {
     entry["parameters"] = parameters;
     entry["ways"] = ways;
     entry["companions"] = companions;
+    entry["effect_companions"] = effect_companion_names;
+    entry["swept"] = swept;
     entry["single_measure"] = effect_way(d.single_measure).name;
     entry["least_size"] = d.least_size;
     entry["size_counts"] = size_counts_name(d.size_counts);
