@@ -129,7 +129,8 @@ function withStartingValues() {
   starting("level", "fraction", String(page.catalogue.default_level));
   for (const p of test.parameters) {
     if (p.kind === "flag") continue;
-    starting(p.name, p.kind, p.optional ? "" : p.default === null ? undefined : String(p.default));
+    const optional = examples.first[p.name] || "";
+    starting(p.name, p.kind, p.optional ? optional : p.default === null ? undefined : String(p.default));
     if (p.kind === "choice" && !p.choices.includes(t[p.name])) t[p.name] = p.choices[0];
   }
   if (!["power", "sizes", "effect"].includes(t.question)) t.question = "power";
@@ -225,7 +226,7 @@ function makeField(name, kind, hint, choices) {
     field.append(label, select, hintText, message);
   } else {
     input.type = "text";
-    input.inputMode = kind === "count" || kind === "positive_whole" ? "numeric" : "decimal";
+    input.inputMode = kind === "count" || kind === "positive_whole" ? "numeric" : kind === "word" ? "text" : "decimal";
     input.value = page.texts[name] || "";
     field.append(label, input, hintText, message);
   }
@@ -345,6 +346,7 @@ function readRequest() {
     if (p.kind === "flag") request.design[p.name] = t[p.name] === "yes";
     else if (p.kind === "choice") request.design[p.name] = check(p.name, checkChoice(p.accepts, p.choices, t[p.name]));
     else if (p.optional && t[p.name] === "") setMessage(p.name, "");
+    else if (p.kind === "list") request.design[p.name] = check(p.name, checkList(p.item_kind, t[p.name], p.accepts, true));
     else request.design[p.name] = check(p.name, checkValue(p.kind, t[p.name], p.accepts));
   }
   if (t.question === "sizes") request.sizes = check("sizes", checkSizes(t.sizes));

@@ -31,6 +31,9 @@ QUORVAN = str(pathlib.Path(sys.argv[2]).resolve())
 SCREENSHOT = sys.argv[3] if len(sys.argv) > 3 else None
 DOWNLOADS = tempfile.mkdtemp(prefix="quorvan-web-")
 
+# A mixed design's fields: lists and a matrix, an effect named by its factors.
+MIXED = "test=mixed&between=2&within=3&cell_means=0,0.3,0.6,0,0,0&sd=1&rho=0.5&correlation=&effect=B1:W1"
+
 # The cases: the page's address (its form's state) and the same plan on the command line.
 CASES = [
     ("test=anova&groups=3&way=delta&delta=0.1&question=power&power=0.8",
@@ -65,6 +68,16 @@ CASES = [
      "--power 0.8"),
     ("test=onesample&alternative=less&question=effect&size=30&power=0.8",
      "--test onesample --alternative less --solve effect --size 30 --power 0.8"),
+    (MIXED + "&way=scale&scale=1,1.5&question=sizes&sizes=20:60:20",
+     "--test mixed --between 2 --within 3 --cell-means 0,0.3,0.6,0,0,0 --sd 1 --rho 0.5 --effect B1:W1 "
+     "--scale 1,1.5 --sizes 20:60:20"),
+    ("test=mixed&between=&within=3&cell_means=0,0.3,0.6&sd=1,2,1.5&rho=&correlation=1,0.5,0.2,0.5,1,0.4,0.2,0.4,1"
+     "&effect=&correction=hf&way=scale&scale=1&question=sizes&sizes=5:25:5",
+     "--test mixed --within 3 --cell-means 0,0.3,0.6 --sd 1,2,1.5 --correlation 1,0.5,0.2,0.5,1,0.4,0.2,0.4,1 "
+     "--correction hf --scale 1 --sizes 5:25:5"),
+    (MIXED + "&question=effect&size=40&power=0.8",
+     "--test mixed --between 2 --within 3 --cell-means 0,0.3,0.6,0,0,0 --sd 1 --rho 0.5 --effect B1:W1 "
+     "--solve effect --size 40 --power 0.8"),
 ]
 
 
@@ -189,6 +202,8 @@ class PageTest(unittest.TestCase):
             ("test=twoway&levels_a=2&levels_b=2&way=cell_means&cell_means=1,0,0,0&sd=1", "cell_means", "1,0,0,1",
              "cell means give the interaction's effect only"),
             ("test=chisq&df=2&w=0.3", "df", "0", "expects a whole number from 1 to 2147483647"),
+            (MIXED + "&scale=1", "between", "2,1", "'1': expects whole numbers from 2, separated by commas"),
+            (MIXED + "&scale=1", "effect", "B2", "expects an effect of the design: B1, W1, B1:W1"),
         ]
         for state, name, text, message in cases:
             with self.subTest(name=name, text=text):
@@ -217,6 +232,10 @@ class PageTest(unittest.TestCase):
             ("test=proportions&p1=0.5&p2=0.7", "p2", "0.5", "--test proportions --p1 0.5 --p2 0.5 --power 0.8"),
             ("test=ttest&way=difference&difference=1&sd=2", "sd", "0",
              "--test ttest --difference 1 --sd 0 --power 0.8"),
+            (MIXED + "&scale=1", "sd", "1,1", "--test mixed --between 2 --within 3 --cell-means 0,0.3,0.6,0,0,0 "
+             "--sd 1,1 --rho 0.5 --scale 1 --power 0.8"),
+            (MIXED + "&scale=1", "correlation", "1,0.5", "--test mixed --between 2 --within 3 --cell-means "
+             "0,0.3,0.6,0,0,0 --sd 1 --rho 0.5 --correlation 1,0.5 --scale 1 --power 0.8"),
         ]
         for state, name, text, arguments in cases:
             with self.subTest(name=name, text=text):
