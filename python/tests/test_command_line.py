@@ -183,7 +183,7 @@ MIXED_DESIGNS = [
 
 
 @pytest.mark.parametrize("options, design", MIXED_DESIGNS)
-def test_mixed_designs_equal_the_command_lines_csv(program, options, design):
+def test_mixed_designs_equal_the_command_lines_csv(program, tmp_path, options, design):
     out, err, status = run(program, "--test", "mixed", *options, "--scale", "1,2", "--sizes", "10:30:5",
                            "--format", "csv")
     assert status == 0, err
@@ -207,3 +207,8 @@ def test_mixed_designs_equal_the_command_lines_csv(program, options, design):
     assert status == 0, err
     header, line = [row.split(",") for row in out.splitlines()]
     assert quorvan.detectable_effect("mixed", n=30, power=0.8, **design) == {"scale": float(line[2])}
+    path = tmp_path / "mixed.svg"
+    _, err, status = run(program, "--test", "mixed", *options, "--plot-against", "effect", "--effect-range", "0.5:2",
+                         "--size", "20,40", "--plot", str(path))
+    assert status == 0, err
+    assert quorvan.plot("mixed", against="effect", effect_range=(0.5, 2), n=[20, 40], **design).svg == path.read_text()
