@@ -143,20 +143,21 @@ function withStartingValues() {
   starting("sizes", "", Math.max(10, test.least_size) + ":50:10");
   starting("size", "", "20");
   const way = test.ways.find((w) => w.name === t.way);
-  if (way.kind === "numbers" && t[way.name] === undefined) t[way.name] = startingNumbers(test, way.name);
+  if (way.kind === "numbers" && t[way.name] === undefined) t[way.name] = startingNumbers(test, way);
   starting(way.name, way.kind);
   for (const companion of way.companions) starting(companion.name, companion.kind);
 }
 
 // Starting values of a list way: effects 1, -1, 0, ... one per level of
-// the groups; cell means 1, 0, 0, ... one per A·B cell (an interaction).
-function startingNumbers(test, name) {
+// the groups; of a matrix way, cell means 1, 0, 0, ... one per A·B cell (an
+// interaction).
+function startingNumbers(test, way) {
   const t = page.texts;
   const count = (flag) => {
     const p = test.parameters.find((q) => q[flag]);
     return p ? Number(t[p.name]) || 3 : 1;
   };
-  const cells = name === "cell_means";
+  const cells = way.matrix;
   const k = cells ? count("counts_groups") * count("counts_levels_b") : count("counts_groups");
   return Array.from({ length: Math.min(k, cells ? 2500 : 50) }, (_, i) =>
     String(i === 0 ? 1 : i === 1 && !cells ? -1 : 0)).join(",");
