@@ -89,8 +89,7 @@ py::list catalogue_list() {
       ways.append(entry);
     }
     py::dict companions;
-    companions["sd"] = parameter_dict(d, sd_spec());
-    companions["r2_reduced"] = parameter_dict(d, r2_reduced_spec());
+    for (const ParameterSpec* spec : companion_specs()) companions[py::str(named(spec->name))] = parameter_dict(d, *spec);
     py::list effect_companion_names;
     for (const ParameterSpec* spec : effect_companions(d)) effect_companion_names.append(named(spec->name));
     // The words of a plot against the effect ("effect", or a way's name),

@@ -345,6 +345,11 @@ class PageTest(unittest.TestCase):
         self.assertIn("f = 0.4", texts)
         self.assertTrue(any(t.startswith("N = ") for t in texts))  # the sizes reached
         self.assertTrue(any("target power 0.9" in t for t in texts))
+        # A test's extra columns (the attained level) are the command line's too.
+        self.open("test=binomial&p0=0.5&way=p1&p1=0.7&question=sizes&sizes=10:30:10")
+        self.browser.find_element("id", "download-csv").click()
+        self.assert_same_csv(self.downloaded("quorvan-binomial.csv"),
+                             command_line("--test binomial --p0 0.5 --p1 0.7 --sizes 10:30:10", "--format", "csv"))
 
     def test_updates_within_100_ms(self):
         self.open("test=anova&groups=3&delta=0.1&question=power&power=0.8")

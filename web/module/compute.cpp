@@ -29,7 +29,7 @@
 //   size      N with "effect";
 //   way, values and the way's companions by name (sd, r2_reduced): the
 //             effect, for "sizes" and "power": one table per value (the
-//             values of "effects" and "cell_means" make one table);
+//             values of a way of kind list or matrix make one table);
 //   plot      whether to draw the power curves (tables of two sizes or more).
 // The outputs are the command line's: its text and csv lines
 // (render/table_output.h), with every power in full precision.
@@ -105,7 +105,7 @@ Request request_of(const Json& json) {
   }
   r.way = way_of_field(*r.test, json.at("way").get<std::string>());
   r.values = json.at("values").get<std::vector<double>>();
-  if (effect_way(r.way).takes_sd) r.sd = json.at("sd").get<double>();
+  if (effect_way(r.way).takes_sd) r.sd = json.at(std::string(sd_spec().name)).get<double>();
   if (const ParameterSpec* companion = effect_way(r.way).companion) {
     r.reduced = json.at(std::string(companion->name)).get<double>();
   }
