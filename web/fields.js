@@ -105,7 +105,7 @@ function checkList(kind, text, accepts, oneValue) {
   for (const item of text.split(",")) {
     const checked = checkValue(kind, item.trim(), accepts);
     if (checked.message) {
-      const several = kind === "numbers" || oneValue ? "" : ", or several separated by commas";
+      const several = oneValue ? "" : ", or several separated by commas";
       return { message: "'" + item.trim() + "': " + checked.message + several };
     }
     values.push(checked.value);

@@ -273,6 +273,15 @@ class PageTest(unittest.TestCase):
         self.assertIn(["--effects 1,-1,0.5,0", "nowrap"], parts)
         self.assertEqual({style for _, style in parts}, {"nowrap"})
 
+    def test_every_tests_starting_form_is_answered(self):
+        # Each test starts from its first example, optional fields included.
+        self.open("test=anova")
+        tests = self.js("return [...document.querySelectorAll('#in-test option')].map((o) => o.value)")
+        self.assertIn("mixed", tests)
+        for test in tests:
+            with self.subTest(test):
+                self.assertEqual(self.open("test=" + test), "answered")
+
     def test_choices_and_flags_follow_the_command_line(self):
         # A select box for a choice, a check box for a flag: each change
         # is the command line's option, and the answer its output.

@@ -112,6 +112,7 @@ Json test_json(const TestDescriptor& test) {
     const ParameterSpec spec = way_spec(test, way);
     ways.push_back({{"name", way_field(way)},
                     {"kind", page_kind(info.kind, info.domain)},
+                    {"one_effect", info.kind != ParameterKind::number},  // its values make one effect
                     {"matrix", info.kind == ParameterKind::matrix},
                     {"takes_sd", info.takes_sd},
                     {"takes_reduced", info.companion != nullptr},
