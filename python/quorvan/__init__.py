@@ -83,9 +83,6 @@ for _entry in _CATALOGUE.values():
     _entry["single_measure"] = _entry["single_measure"].replace("-", "_")
     _entry["swept"] = {word: way.replace("-", "_") for word, way in _entry["swept"].items()}
 _ANY_ENTRY = next(iter(_CATALOGUE.values()))
-# The ways whose values make one effect: one per level, or the A·B cell means.
-_LIST_WAYS = tuple(sorted({name for entry in _CATALOGUE.values() for name, spec in entry["way_specs"].items()
-                           if spec["kind"] in ("list", "matrix")}))
 _LEVEL_ACCEPTS = _accepts_of(_ANY_ENTRY["level"])
 _SD_ACCEPTS = _accepts_of(_ANY_ENTRY["companions"]["sd"])
 _REDUCED_ACCEPTS = _accepts_of(_ANY_ENTRY["companions"]["r2_reduced"])
@@ -354,7 +351,7 @@ class _Design:
         elif "sd" in kwargs and "sd" in _companions(entry):
             raise ValueError(f"sd: not with {self.way}; the standard deviation goes with {_alternatives(takes_sd)}")
         self._read_reduced_model(kwargs)
-        if self.way in _LIST_WAYS:
+        if self.one_effect:
             self.effects = self._checked_effect_list(kwargs[self.way])
             self.values = 0.0
         else:
@@ -459,7 +456,7 @@ class _Design:
     def checked_values(self, values=None):
         """The effect values (as given, or `values`) as a checked float array."""
         values = self.values if values is None else values
-        if self.way in _LIST_WAYS:
+        if self.one_effect:
             return _np.zeros(_np.shape(values))
         x = _checked_array(self.way, values, _way_accepts(self.entry, self.way))
         spec = self.spec()
@@ -483,6 +480,11 @@ class _Design:
     def column(self):
         """The effect's column, as the command line's csv header names it ("r2-full")."""
         return self.way.replace("_", "-")
+
+    @property
+    def one_effect(self):
+        """Whether the way's values (a list or a matrix) make one effect."""
+        return self.way is not None and self.entry["way_specs"][self.way]["kind"] in ("list", "matrix")
 
     @property
     def least_size(self):
@@ -702,7 +704,7 @@ def answer(test, n, **design):
     'exact noncentral F'
     """
     d = _Design(test, design)
-    if d.way not in _LIST_WAYS and _np.ndim(d.values) != 0:
+    if not d.one_effect and _np.ndim(d.values) != 0:
         raise ValueError(f"{d.way}: an answer takes one value; call answer() once per value")
     value = float(d.checked_values())
     size = int(_sizes_array("n", n, d.entry["least_size"]))
@@ -803,14 +805,14 @@ def table(test, *, power=None, sizes=None, **design):
     if plan[0] == "sizes":
         _, start, largest, increment = plan
         d.check_question("sizes", start + (largest - start) // increment * increment)
-    if d.way not in _LIST_WAYS and _np.ndim(d.values) != 0:
+    if not d.one_effect and _np.ndim(d.values) != 0:
         raise ValueError(f"{d.way}: a table takes one value; call table() once per value")
     value = float(d.checked_values())
     if power is not None:
         d.check_search(value)
     rows = _quorvan.table(d.spec(), value, plan)
     count = len(rows["sizes"])
-    effect = (_np.full(count, ";".join(_text(e) for e in d.effects)) if d.way in _LIST_WAYS
+    effect = (_np.full(count, ";".join(_text(e) for e in d.effects)) if d.one_effect
               else _np.full(count, value))
     columns = {d.column: effect}
     if d.entry["size_counts"] == "first_group":
