@@ -178,12 +178,16 @@ constexpr std::array<Choice<Solve>, 3> SOLVES = {{{"effect", Solve::effect}, {"s
 
 // The options that go with a way of giving the effect, besides the way's
 // own, and that are not a design parameter of `test` (whose --sd may be its own).
-std::vector<std::string> effect_companions(Test test) {
+std::vector<std::string> companion_options(Test test) {
   std::vector<std::string> options;
-  for (const ParameterSpec* spec : companion_specs()) {
-    if (parameter_named(descriptor(test), spec->name) == nullptr) options.push_back(option_name(spec->name));
-  }
+  for (const ParameterSpec* spec : effect_companions(descriptor(test))) options.push_back(option_name(spec->name));
   return options;
+}
+
+// Whether `spec` goes with some of the test's ways rather than with its design.
+bool is_effect_companion(Test test, const ParameterSpec& spec) {
+  const std::vector<const ParameterSpec*> companions = effect_companions(descriptor(test));
+  return std::find(companions.begin(), companions.end(), &spec) != companions.end();
 }
 
 // A size of --solve or --plot-against at which the test has a power: not
@@ -214,7 +218,7 @@ void read_solve(const OptionTexts& texts, Request& r) {
     for (const EffectWay way : ways_of(texts.test)) {
       if (texts.has(dashed(way))) throw UsageError(dashed(way) + ": not with --solve effect, which finds the effect");
     }
-    for (const std::string& option : effect_companions(texts.test)) {
+    for (const std::string& option : companion_options(texts.test)) {
       if (texts.has(option)) throw UsageError(option + ": not with --solve effect, which finds the effect");
     }
   }
@@ -299,14 +303,15 @@ void read_effect(const OptionTexts& texts, Request& r) {
   const char* refused = effect_way_refused(r.test, r.design, r.way);
   if (refused != nullptr) throw UsageError(dashed(r.way) + ": " + refused);
   r.values = option_values(texts, dashed(r.way));
+  const std::string sd = option_name(sd_spec().name);
   if (takes_sd(r.way)) {
-    r.sd = required_value(texts, "--sd", dashed(r.way));
-  } else if (texts.has("--sd") && parameter_named(descriptor(texts.test), "sd") == nullptr) {
+    r.sd = required_value(texts, sd, dashed(r.way));
+  } else if (texts.has(sd) && is_effect_companion(texts.test, sd_spec())) {
     std::vector<std::string> with_sd;
     for (const EffectWay way : ways_of(texts.test)) {
       if (takes_sd(way)) with_sd.push_back(dashed(way));
     }
-    throw UsageError("--sd: not with " + dashed(r.way) + "; the standard deviation goes with " +
+    throw UsageError(sd + ": not with " + dashed(r.way) + "; the standard deviation goes with " +
                      alternatives(with_sd));
   }
   const ParameterSpec* companion = effect_way(r.way).companion;
@@ -334,15 +339,14 @@ void read_plot(const OptionTexts& texts, Request& r) {
   r.plot = PlotRequest{texts.values.at("--plot"), texts.has("--force"), std::nullopt};
 }
 
-// The measure named by --plot-against: the one the design takes as a single
-// number, or D for the designs of analysis of variance.
+// The measure named by --plot-against: "effect", the one the design takes as
+// a single number, or a way the test lets a plot go along by its name (delta).
 EffectWay swept_measure(const OptionTexts& texts, const Request& r) {
   const std::string& text = texts.values.at("--plot-against");
-  const std::vector<EffectWay>& ways = ways_of(texts.test);
-  const bool variance = std::find(ways.begin(), ways.end(), EffectWay::delta) != ways.end();
-  if (text == "delta" && variance) return EffectWay::delta;
-  if (text != "effect") reject_option(texts, "--plot-against", text);
-  return plotted_measure(r.test, r.design);
+  if (text == "effect") return plotted_measure(r.test, r.design);
+  const std::optional<EffectWay> measure = swept_measure_named(descriptor(texts.test), text);
+  if (!measure) reject_option(texts, "--plot-against", text);
+  return *measure;
 }
 
 // LO:HI of --effect-range, values of the measure's domain, LO below HI.
@@ -377,7 +381,7 @@ void read_sweep(const OptionTexts& texts, Request& r) {
                                                               {"--sizes", "which takes --size"},
                                                               {"--solve", "which takes --size"},
                                                               {"--format", "which writes only the plot"}};
-  for (const std::string& option : effect_companions(texts.test)) refused.emplace_back(option, varies);
+  for (const std::string& option : companion_options(texts.test)) refused.emplace_back(option, varies);
   for (const EffectWay way : ways_of(texts.test)) refused.emplace_back(dashed(way), varies);
   const auto given =
       std::find_if(refused.begin(), refused.end(), [&](const auto& entry) { return texts.has(entry.first); });

@@ -33,7 +33,7 @@ nlohmann::ordered_json plan_json(const Plan& plan) {
 
 nlohmann::ordered_json effect_json(const Request& r) {
   nlohmann::ordered_json effect = {{effect_option(r.way), r.values}};
-  if (takes_sd(r.way)) effect["sd"] = r.sd;
+  if (takes_sd(r.way)) effect[std::string(sd_spec().name)] = r.sd;
   if (const ParameterSpec* companion = effect_way(r.way).companion) {
     effect[option_name(companion->name).substr(2)] = r.reduced;
   }

@@ -1,6 +1,5 @@
 #include "cli/writers.h"
 
-#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "cli/numbers.h"
@@ -8,107 +7,35 @@
 #include "cli/request_json.h"
 #include "render/answer_details.h"
 #include "render/console.h"
-#include "render/table_records.h"
+#include "render/table_output.h"
 
 namespace quorvan::cli {
 namespace {
 
-class TextWriter : public TableWriter {
+// The text or csv output (render/table_output.h), its rows held and
+// written together as they come.
+class RecordsWriter : public TableWriter {
  public:
-  explicit TextWriter(const Request& r) : request_(r), test_(descriptor(r.test)) {}
+  RecordsWriter(const Request& r, bool csv)
+      : asked_{r.test, r.design, r.way, r.values}, output_(csv ? csv_output(asked_) : text_output(asked_)) {}
 
-  void table_begins(const EffectTable& table) override {
-    // With one value the output is exactly the console's table.
-    if (request_.values.size() > 1 && table.value) {
-      if (labelled_ > 0) write_line("");
-      ++labelled_;
-      write_line("For --" + std::string(effect_option(request_.way)) + " " + shortest(*table.value) + ":");
-    }
-    if (const auto* f_test = std::get_if<FTestDesign>(&table.design)) {
-      write_console(f_test_heading(request_.design.number("level"), f_test->noncentrality_per_unit));
-    }
-    design_ = &table.design;
-  }
-
-  void table_starts() override {
-    const SizeWords counted = size_words(test_.size_counts);
-    write_console(two_groups(request_) ? group_heading() : column_heading(counted.heading));
-  }
-
-  void row(const PowerRow& row) override {
-    const std::string shown = two_groups(request_) ? group_row(row) : power_row(row);
-    hold(shown + columns_text(row_columns(request_.test, *design_, row.size)));
-  }
+  void table_begins(const EffectTable& table) override { write_records(output_->begins(table.value, table.design)); }
+  void table_starts() override { write_records(output_->starts()); }
+  void row(const PowerRow& row) override { hold(output_->row(row)); }
 
   void table_ends(const TableOutcome& outcome) override {
     write_held();
     clear_progress();
-    const Records ending = ending_records(outcome.end);
-    if (!ending.empty()) write_console(ending);
-    const Records sustained = sustained_records(outcome);
-    if (!sustained.empty()) write_console(sustained);
-    for (const std::string& line : table_closing_lines(request_.test, request_.design, *design_, outcome)) {
-      write_line(line);
-    }
+    write_records(output_->ends(outcome));
   }
 
  private:
-  const Request& request_;
-  const TestDescriptor& test_;
-  const Design* design_ = nullptr;  // of the table being written
-  int labelled_ = 0;  // tables introduced so far
-};
-
-std::string optional_text(const std::optional<std::int32_t>& size) {
-  return size ? std::to_string(*size) : std::string();
-}
-
-// NaN (no power, shown as asterisks in the text) is an empty field.
-std::string power_text(double power) { return std::isnan(power) ? std::string() : shortest(power); }
-
-class CsvWriter : public TableWriter {
- public:
-  explicit CsvWriter(const Request& r) : request_(r) {}
-
-  // The header, before the first table: the extra columns' names are those
-  // of its design.
-  void table_begins(const EffectTable& table) override {
-    if (!header_written_) {
-      const std::vector<NamedQuantity> columns = row_columns(request_.test, table.design, smallest_size(table.design));
-      write_line(csv_header(request_) + columns_csv_header(columns));
-      header_written_ = true;
-    }
-    value_ = effect_value_text(request_, table.value);
-    design_ = &table.design;
+  static void write_records(const Records& records) {
+    if (!records.empty()) write_console(records);
   }
 
-  void table_starts() override {}
-
-  void row(const PowerRow& row) override {
-    const std::string second = two_groups(request_) ? "," + optional_text(row.second_size) : "";
-    const std::string extra = columns_csv_fields(row_columns(request_.test, *design_, row.size));
-    hold(" " + value_ + "," + std::to_string(row.size) + second + "," + power_text(row.power) + extra);
-  }
-
-  void table_ends(const TableOutcome& outcome) override {
-    write_held();
-    clear_progress();
-    Records records = ending_records(outcome.end);
-    for (const std::string& record : sustained_records(outcome)) records.push_back(record);
-    for (const std::string& record : records) {
-      write_line("# " + std::string(effect_option(request_.way)) + " " + value_ + ":" + record);
-    }
-    if (outcome.end == TableEnd::reached) {
-      const AnswerDetails details = answer_details(request_.test, request_.design, *design_, outcome.reached_size);
-      for (const std::string& line : details_csv_comments(details)) write_line(line);
-    }
-  }
-
- private:
-  const Request& request_;
-  std::string value_;
-  const Design* design_ = nullptr;
-  bool header_written_ = false;
+  TablesAsked asked_;
+  std::unique_ptr<TableOutput> output_;
 };
 
 class JsonWriter : public TableWriter {
@@ -183,15 +110,8 @@ void TableWriter::write_held() {
 }
 
 std::unique_ptr<TableWriter> make_table_writer(const Request& request) {
-  switch (request.format) {
-    case Format::csv:
-      return std::make_unique<CsvWriter>(request);
-    case Format::json:
-      return std::make_unique<JsonWriter>(request);
-    case Format::text:
-      break;
-  }
-  return std::make_unique<TextWriter>(request);
+  if (request.format == Format::json) return std::make_unique<JsonWriter>(request);
+  return std::make_unique<RecordsWriter>(request, request.format == Format::csv);
 }
 
 std::string csv_header(const Request& request) {
@@ -199,10 +119,7 @@ std::string csv_header(const Request& request) {
 }
 
 std::string effect_value_text(const Request& request, const std::optional<double>& value) {
-  if (value) return shortest(*value);
-  std::string text;
-  for (const double effect : request.values) text += (text.empty() ? "" : ";") + shortest(effect);
-  return text;
+  return effect_value_text(TablesAsked{request.test, request.design, request.way, request.values}, value);
 }
 
 }  // namespace quorvan::cli

@@ -1,11 +1,6 @@
 // The output of a request's tables, in its format:
-// - text: the lines the console shows for each table (render/table_records.h):
-//   the F tests' heading, the column heading, the rows and the ending's record;
-//   with several values, each table is introduced by a line naming its value;
-// - csv: a header line, then one line per row: the effect value, the size(s)
-//   and the power in its shortest round-trip form (empty where there is none);
-//   an ending without its table (out of reach, unusable noncentrality) is a
-//   comment line starting with '#';
+// - text and csv: the shared rendering's outputs (render/table_output.h),
+//   the same as the page's;
 // - json: one object, written once every table is done: the parameters and,
 //   per value, its rows and its ending.
 // Text and csv rows are written as they are computed. At a terminal a long
@@ -57,8 +52,8 @@ std::unique_ptr<TableWriter> make_table_writer(const Request& request);
 // The csv header of the tables: the effect option, the size(s) and the power.
 std::string csv_header(const Request& request);
 
-// The text of an effect value in the csv and text outputs: its shortest form,
-// or for --effects and --cell-means the values separated by ';'.
+// The text of an effect value in the csv and text outputs (effect_value_text
+// of render/table_output.h).
 std::string effect_value_text(const Request& request, const std::optional<double>& value);
 
 }  // namespace quorvan::cli

@@ -1,5 +1,6 @@
 #include "power/catalogue.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -165,7 +166,7 @@ const std::array<EffectWayInfo, 14> EFFECT_WAYS = {{
     {EffectWay::range, "range", true, from_range, ParameterKind::number, POSITIVE, "R", "Range",
      "range over which the group means are spread evenly, with {sd}"},
     {EffectWay::delta, "delta", false, from_delta, ParameterKind::number, POSITIVE, "D", "Delta",
-     "average squared effect divided by the error variance"},
+     "average squared effect divided by the error variance", {}, nullptr, true},
     {EffectWay::f, "f", false, from_f, ParameterKind::number, POSITIVE, "F", "Cohen's f",
      "Cohen's f, the square root of D"},
     {EffectWay::difference, "difference", true, from_difference, ParameterKind::number, NONZERO, "D", "Difference",
@@ -708,6 +709,28 @@ const ParameterSpec& alternative_spec() { return ALTERNATIVE; }
 const ParameterSpec& ratio_spec() { return RATIO; }
 const ParameterSpec& chi_square_df_spec() { return CHI_SQUARE_DF; }
 std::vector<const ParameterSpec*> companion_specs() { return {&SD, &R2_REDUCED}; }
+
+std::vector<const ParameterSpec*> effect_companions(const TestDescriptor& test) {
+  const auto taken = [&](const ParameterSpec* spec) {
+    return std::any_of(test.ways.begin(), test.ways.end(), [&](EffectWay way) {
+      const EffectWayInfo& info = effect_way(way);
+      return (spec == &SD && info.takes_sd) || info.companion == spec;
+    });
+  };
+  std::vector<const ParameterSpec*> companions;
+  for (const ParameterSpec* spec : companion_specs()) {
+    if (taken(spec) && parameter_named(test, spec->name) == nullptr) companions.push_back(spec);
+  }
+  return companions;
+}
+
+std::optional<EffectWay> swept_measure_named(const TestDescriptor& test, std::string_view word) {
+  if (word == "effect") return test.single_measure;
+  for (const EffectWay way : test.ways) {
+    if (effect_way(way).swept_by_name && word == effect_way(way).name) return way;
+  }
+  return std::nullopt;
+}
 
 
 // Every test: the table above, then each family's entries, in the order of the enum Test.

@@ -163,6 +163,9 @@ struct EffectWayInfo {
   std::string_view meaning;
   std::string_view domain_words = {};  // a list's domain in words, where its rule says more
   const ParameterSpec* companion = nullptr;  // besides sd: r2_full's r2_reduced
+  // A plot of power against the effect may go along it by its name (delta),
+  // besides along the test's single measure.
+  bool swept_by_name = false;
 };
 
 // What a test's sample size N counts.
@@ -351,6 +354,16 @@ const ParameterSpec* parameter_named(const TestDescriptor& test, std::string_vie
 // What a parameter accepts in words ("a whole number from 2 to 2147483647",
 // "two-sided, greater or less", "no value" for a flag).
 std::string accepted_words(const ParameterSpec& spec);
+
+// The companions that some of the test's ways take and that are not design
+// parameters of the test (a mixed design's sd, a list, is its own), in the
+// order of companion_specs.
+std::vector<const ParameterSpec*> effect_companions(const TestDescriptor& test);
+
+// The measure of a plot of power against the effect, by the word a host
+// names it with: "effect" for the test's single measure, or the name of one
+// of its ways swept by name ("delta"); empty for another word.
+std::optional<EffectWay> swept_measure_named(const TestDescriptor& test, std::string_view word);
 
 // An effect way of `test` as a parameter: its name, kind, domain, symbol,
 // label and meaning in that test.

@@ -17,6 +17,8 @@ const KINDS = {
   numbers: { start: "" },
   flag: { start: "" },
   choice: { start: "" },
+  list: { start: "" },
+  word: { start: "" },
 };
 
 // The option values of example command lines ("quorvan --test anova
@@ -77,6 +79,9 @@ function checkValue(kind, text, accepts) {
     case "whole":
       value = readWhole(text, -2147483648, 2147483647);
       break;
+    case "word":
+      value = text.trim() || null;
+      break;
     default: {
       const x = readReal(text);
       const within = {
@@ -93,13 +98,15 @@ function checkValue(kind, text, accepts) {
   return value === null ? expects : { value };
 }
 
-// A list of values separated by commas, each checked in `kind`.
-function checkList(kind, text, accepts) {
+// A list of values separated by commas, each checked in `kind`: several
+// values of one table each, or with `oneValue` the values of one list.
+function checkList(kind, text, accepts, oneValue) {
   const values = [];
   for (const item of text.split(",")) {
     const checked = checkValue(kind, item.trim(), accepts);
     if (checked.message) {
-      return { message: "'" + item.trim() + "': " + checked.message + (kind === "numbers" ? "" : ", or several separated by commas") };
+      const several = oneValue ? "" : ", or several separated by commas";
+      return { message: "'" + item.trim() + "': " + checked.message + several };
     }
     values.push(checked.value);
   }

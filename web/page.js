@@ -117,10 +117,13 @@ function readAddress() {
 }
 
 // The texts the state holds for the chosen test, with starting values where
-// the address gives none.
+// the address gives none: a fresh form (no field of the test given) is the
+// test's first example, flags and choices included; a field an address
+// leaves out takes its default, as an option left out does.
 function withStartingValues() {
   const test = (page.test = testNamed(page.texts.test));
   const t = page.texts;
+  const fresh = Object.keys(t).every((name) => ["test", "level", "question", "power"].includes(name));
   t.test = test.name;
   const examples = exampleValues(test.examples);
   const starting = (name, kind, fallback) => {
@@ -128,9 +131,14 @@ function withStartingValues() {
   };
   starting("level", "fraction", String(page.catalogue.default_level));
   for (const p of test.parameters) {
-    if (p.kind === "flag") continue;
-    starting(p.name, p.kind, p.optional ? "" : p.default === null ? undefined : String(p.default));
-    if (p.kind === "choice" && !p.choices.includes(t[p.name])) t[p.name] = p.choices[0];
+    const example = fresh ? examples.first[p.name] : undefined;
+    if (p.kind === "flag") {
+      if (t[p.name] === undefined && example !== undefined) t[p.name] = "yes";
+      continue;
+    }
+    const fallback = example !== undefined ? example : p.optional ? "" : p.default === null ? undefined : String(p.default);
+    starting(p.name, p.kind, fallback);
+    if (p.kind === "choice" && !p.choices.includes(t[p.name])) t[p.name] = p.optional ? "" : p.choices[0];
   }
   if (!["power", "sizes", "effect"].includes(t.question)) t.question = "power";
   if (!test.ways.some((way) => way.name === t.way)) {
@@ -142,20 +150,21 @@ function withStartingValues() {
   starting("sizes", "", Math.max(10, test.least_size) + ":50:10");
   starting("size", "", "20");
   const way = test.ways.find((w) => w.name === t.way);
-  if (way.kind === "numbers" && t[way.name] === undefined) t[way.name] = startingNumbers(test, way.name);
+  if (way.one_effect && t[way.name] === undefined) t[way.name] = startingNumbers(test, way);
   starting(way.name, way.kind);
   for (const companion of way.companions) starting(companion.name, companion.kind);
 }
 
 // Starting values of a list way: effects 1, -1, 0, ... one per level of
-// the groups; cell means 1, 0, 0, ... one per A·B cell (an interaction).
-function startingNumbers(test, name) {
+// the groups; of a matrix way, cell means 1, 0, 0, ... one per A·B cell (an
+// interaction).
+function startingNumbers(test, way) {
   const t = page.texts;
   const count = (flag) => {
     const p = test.parameters.find((q) => q[flag]);
     return p ? Number(t[p.name]) || 3 : 1;
   };
-  const cells = name === "cell_means";
+  const cells = way.matrix;
   const k = cells ? count("counts_groups") * count("counts_levels_b") : count("counts_groups");
   return Array.from({ length: Math.min(k, cells ? 2500 : 50) }, (_, i) =>
     String(i === 0 ? 1 : i === 1 && !cells ? -1 : 0)).join(",");
@@ -220,12 +229,13 @@ function makeField(name, kind, hint, choices) {
     for (const attribute of ["id", "name"]) select[attribute] = input[attribute];
     select.dataset.kind = kind;
     select.setAttribute("aria-describedby", input.getAttribute("aria-describedby"));
+    if (entry.optional) select.appendChild(new Option("", ""));
     for (const word of choices) select.appendChild(new Option(word, word));
     select.value = page.texts[name];
     field.append(label, select, hintText, message);
   } else {
     input.type = "text";
-    input.inputMode = kind === "count" || kind === "positive_whole" ? "numeric" : "decimal";
+    input.inputMode = kind === "count" || kind === "positive_whole" ? "numeric" : kind === "word" ? "text" : "decimal";
     input.value = page.texts[name] || "";
     field.append(label, input, hintText, message);
   }
@@ -280,7 +290,7 @@ function buildForm() {
   const way = chosenWay();
   const effect = $("effect-fields");
   effect.replaceChildren();
-  const list = way.kind === "numbers" ? way.accepts : way.accepts + "; several separated by commas give a table and a curve each";
+  const list = way.one_effect ? way.accepts : way.accepts + "; several separated by commas give a table and a curve each";
   effect.appendChild(makeField(way.name, way.kind, way.meaning + "; " + list));
   for (const companion of way.companions) {
     effect.appendChild(makeField(companion.name, companion.kind, companion.meaning + "; " + companion.accepts));
@@ -343,8 +353,9 @@ function readRequest() {
   request.level = check("level", checkValue("fraction", t.level, page.catalogue.level.accepts));
   for (const p of test.parameters) {
     if (p.kind === "flag") request.design[p.name] = t[p.name] === "yes";
-    else if (p.kind === "choice") request.design[p.name] = check(p.name, checkChoice(p.accepts, p.choices, t[p.name]));
     else if (p.optional && t[p.name] === "") setMessage(p.name, "");
+    else if (p.kind === "choice") request.design[p.name] = check(p.name, checkChoice(p.accepts, p.choices, t[p.name]));
+    else if (p.kind === "list") request.design[p.name] = check(p.name, checkList(p.item_kind, t[p.name], p.accepts, true));
     else request.design[p.name] = check(p.name, checkValue(p.kind, t[p.name], p.accepts));
   }
   if (t.question === "sizes") request.sizes = check("sizes", checkSizes(t.sizes));
@@ -354,7 +365,7 @@ function readRequest() {
   } else {
     const way = chosenWay();
     request.way = way.name;
-    request.values = check(way.name, checkList(way.kind, t[way.name], way.accepts));
+    request.values = check(way.name, checkList(way.kind, t[way.name], way.accepts, way.one_effect));
     for (const companion of way.companions) {
       request[companion.name] = check(companion.name, checkValue(companion.kind, t[companion.name], companion.accepts));
     }
@@ -531,7 +542,7 @@ function showTables(answer) {
   const test = page.test;
   const unit = sizeUnit(test).split(" (")[0];
   const sentences = answer.tables.map((table) => {
-    const oneEffect = page.test.ways.find((w) => w.name === page.texts.way).kind === "numbers";
+    const oneEffect = page.test.ways.find((w) => w.name === page.texts.way).one_effect;
     const which = answer.tables.length > 1 || oneEffect ? " (" + page.texts.way + " " + asTyped(table.value) + ")" : "";
     const last = table.rows[table.rows.length - 1];
     if (table.ending === "reached") {

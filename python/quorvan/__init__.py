@@ -14,7 +14,10 @@ the dashes and with ``_`` for ``-``:
   ``df1``, ``c1``, ``c0`` (ftest), ``p1``, ``ratio``, ``no_correction``
   (proportions), ``ratio`` (ttest), ``alternative="two-sided"|"greater"|"less"``
   (paired, ttest, onesample, proportions), ``predictors``, ``tested``
-  (regression), ``df`` (chisq); flags are ``True`` or ``False``;
+  (regression), ``df`` (chisq); flags are ``True`` or ``False``; lists
+  (``between``, ``within``, ``sd`` of mixed) are sequences or one number,
+  matrices (``cell_means``, ``correlation`` of mixed) sequences read row by
+  row or arrays of rows;
 - the effect, one way: ``effects`` (with ``sd``), ``range`` (with ``sd``),
   ``delta``, ``f``, ``cell_means`` (with ``sd``), ``difference`` (with
   ``sd``), ``d``, ``c``, ``rho``, ``p2``, ``f2``, ``r2``, ``r2_full`` (with
@@ -57,7 +60,8 @@ def _accepts_of(spec):
     if spec["kind"] == "flag":
         return _FLAG
     if spec["kind"] == "choice":
-        return (spec["accepts"], tuple(word for word, _ in spec["choices"]))
+        # A word of the design's own (an effect's name): the engine refuses those it does not have.
+        return (spec["accepts"], None if spec["open_words"] else tuple(word for word, _ in spec["choices"]))
     if spec["whole"]:
         return (spec["accepts"], (int(spec["low"]), int(spec["high"])))
     low, high = spec["low"], spec["high"]
@@ -77,10 +81,8 @@ for _entry in _CATALOGUE.values():
     _entry["way_specs"] = {way["name"].replace("-", "_"): way for way in _entry["ways"]}
     _entry["ways"] = [(way["name"].replace("-", "_"), way["takes_sd"]) for way in _entry["ways"]]
     _entry["single_measure"] = _entry["single_measure"].replace("-", "_")
+    _entry["swept"] = {word: way.replace("-", "_") for word, way in _entry["swept"].items()}
 _ANY_ENTRY = next(iter(_CATALOGUE.values()))
-# The ways whose values make one effect: one per level, or the A·B cell means.
-_LIST_WAYS = tuple(sorted({name for entry in _CATALOGUE.values() for name, spec in entry["way_specs"].items()
-                           if spec["kind"] in ("list", "matrix")}))
 _LEVEL_ACCEPTS = _accepts_of(_ANY_ENTRY["level"])
 _SD_ACCEPTS = _accepts_of(_ANY_ENTRY["companions"]["sd"])
 _REDUCED_ACCEPTS = _accepts_of(_ANY_ENTRY["companions"]["r2_reduced"])
@@ -174,9 +176,9 @@ class Keywords(dict):
 
 
 def _companions(entry):
-    """The keywords that go with some of the test's ways: sd, r2_reduced."""
-    companions = {spec["companion"] for spec in entry["way_specs"].values() if spec["companion"]}
-    return (["sd"] if any(sd for _, sd in entry["ways"]) else []) + sorted(companions)
+    """The keywords that go with some of the test's ways (sd, r2_reduced) and
+    are not design parameters of the test."""
+    return entry["effect_companions"]
 
 
 # ---- Reading the arguments ----
@@ -190,9 +192,12 @@ def _float(value):
 
 
 def _text(value):
-    """A value as the command line would show it: 3, 0.25, 1e-07, nan, 1e+400."""
-    if isinstance(value, (bool, _np.bool_)):
+    """A value as the command line would show it: 3, 0.25, 1e-07, nan, 1e+400;
+    a word as it is, a list of values separated by commas."""
+    if isinstance(value, (bool, _np.bool_, str)):
         return str(value)
+    if isinstance(value, list):
+        return ",".join(_text(v) for v in value)
     if isinstance(value, _numbers.Integral):
         if abs(int(value)) >= 10 ** 17:
             return format(_decimal.Decimal(int(value)).normalize(), "g")
@@ -227,7 +232,7 @@ def _choice(name, value, accepts):
     """One of the words of a choice, or ValueError (TypeError for a non-string)."""
     if not isinstance(value, str):
         raise TypeError(f"{name}: expects one of {accepts[0]} as a string, not {type(value).__name__}")
-    if value not in accepts[1]:
+    if accepts[1] is not None and value not in accepts[1]:
         raise ValueError(f"{name} '{value}': expects {accepts[0]}")
     return value
 
@@ -260,6 +265,16 @@ def _numbers_array(name, values):
     if array.dtype.kind not in "iuf":
         raise TypeError(f"{name}: expects numbers, not an array of {array.dtype}")
     return array
+
+
+def _sequence(name, value, kind):
+    """The numbers of a list (a number alone is a list of one) or of a matrix
+    (also given as rows, read row by row), as a flat float64 array."""
+    array = _numbers_array(name, value)
+    if array.ndim > (2 if kind == "matrix" else 1):
+        shape = "a matrix's rows" if kind == "matrix" else "a sequence"
+        raise ValueError(f"{name}: expects numbers as {shape}, not an array of {array.ndim} dimensions")
+    return array.astype(_np.float64).ravel()
 
 
 def _checked_array(name, values, accepts, listed=True):
@@ -333,14 +348,11 @@ class _Design:
             if "sd" not in kwargs:
                 raise ValueError(f"sd: missing; {self.way} needs it ({_SD_ACCEPTS[0]})")
             self.sd = _checked("sd", kwargs["sd"], _SD_ACCEPTS)
-        elif "sd" in kwargs:
+        elif "sd" in kwargs and "sd" in _companions(entry):
             raise ValueError(f"sd: not with {self.way}; the standard deviation goes with {_alternatives(takes_sd)}")
         self._read_reduced_model(kwargs)
-        if self.way == "effects":
-            self.effects = self._checked_effects(kwargs["effects"])
-            self.values = 0.0
-        elif self.way == "cell_means":
-            self.effects = self._checked_cell_means(kwargs["cell_means"])
+        if self.one_effect:
+            self.effects = self._checked_effect_list(kwargs[self.way])
             self.values = 0.0
         else:
             self.values = kwargs[self.way]
@@ -358,6 +370,9 @@ class _Design:
             self.parameters[name] = bool(value)
         elif spec["kind"] == "choice":
             self.parameters[name] = _choice(name, value, accepts)
+        elif spec["kind"] in ("list", "matrix"):
+            values = _sequence(name, value, spec["kind"])
+            self.parameters[name] = [_checked(name, v, accepts) for v in values]
         else:
             self.parameters[name] = _checked(name, value, accepts)
 
@@ -387,8 +402,10 @@ class _Design:
         self._refuse(refusals)
 
     def _given(self, field):
+        if field in self.parameters:
+            return self.parameters[field]
         companions = {"sd": getattr(self, "sd", None), "r2_reduced": getattr(self, "reduced", None), "level": self.level}
-        return companions.get(field, self.parameters.get(field))
+        return companions.get(field)
 
     def _bare_spec(self):
         """The design with the test's usual way and no effect, to ask the engine about it."""
@@ -428,33 +445,23 @@ class _Design:
             raise ValueError(f"{own}: missing; {self.way} needs it ({accepts[0]})")
         self.reduced = _checked(own, kwargs[own], accepts)
 
-    def _checked_effects(self, value):
-        effects = self._finite_list("effects", value, "one effect per level, as a sequence")
-        spec = _quorvan.Spec(self.test, self.level, self.parameters, "effects", self.sd, effects, 0.0)
+    def _checked_effect_list(self, value):
+        """The values of a way whose values make one effect (the effects, the
+        cell means), each finite, then as the engine takes them."""
+        name = self.way
+        values = _sequence(name, value, self.entry["way_specs"][name]["kind"])
+        finite = _np.isfinite(values)
+        if not finite.all():
+            _reject(name, values[~finite][0], _ANY_NUMBER)
+        effects = values.tolist()
+        spec = _quorvan.Spec(self.test, self.level, self.parameters, name.replace("_", "-"), self.sd, effects, 0.0)
         self._refuse(spec.effect_refusals(0.0), ";".join(_text(e) for e in effects))
         return effects
-
-    def _checked_cell_means(self, value):
-        means = self._finite_list("cell_means", value, "the A*B cell means row by row, as a sequence")
-        spec = _quorvan.Spec(self.test, self.level, self.parameters, "cell-means", self.sd, means, 0.0)
-        self._refuse(spec.effect_refusals(0.0), ";".join(_text(m) for m in means))
-        return means
-
-    @staticmethod
-    def _finite_list(name, value, shape):
-        """A sequence of finite numbers as a list of floats."""
-        array = _numbers_array(name, value)
-        if array.ndim != 1:
-            raise ValueError(f"{name}: expects {shape}")
-        finite = _np.isfinite(array.astype(float))
-        if not finite.all():
-            _reject(name, array[~finite][0], _ANY_NUMBER)
-        return [float(e) for e in array]
 
     def checked_values(self, values=None):
         """The effect values (as given, or `values`) as a checked float array."""
         values = self.values if values is None else values
-        if self.way in _LIST_WAYS:
+        if self.one_effect:
             return _np.zeros(_np.shape(values))
         x = _checked_array(self.way, values, _way_accepts(self.entry, self.way))
         spec = self.spec()
@@ -478,6 +485,11 @@ class _Design:
     def column(self):
         """The effect's column, as the command line's csv header names it ("r2-full")."""
         return self.way.replace("_", "-")
+
+    @property
+    def one_effect(self):
+        """Whether the way's values (a list or a matrix) make one effect."""
+        return self.way is not None and self.entry["way_specs"][self.way]["kind"] in ("list", "matrix")
 
     @property
     def least_size(self):
@@ -697,7 +709,7 @@ def answer(test, n, **design):
     'exact noncentral F'
     """
     d = _Design(test, design)
-    if d.way not in _LIST_WAYS and _np.ndim(d.values) != 0:
+    if not d.one_effect and _np.ndim(d.values) != 0:
         raise ValueError(f"{d.way}: an answer takes one value; call answer() once per value")
     value = float(d.checked_values())
     size = int(_sizes_array("n", n, d.entry["least_size"]))
@@ -798,14 +810,14 @@ def table(test, *, power=None, sizes=None, **design):
     if plan[0] == "sizes":
         _, start, largest, increment = plan
         d.check_question("sizes", start + (largest - start) // increment * increment)
-    if d.way not in _LIST_WAYS and _np.ndim(d.values) != 0:
+    if not d.one_effect and _np.ndim(d.values) != 0:
         raise ValueError(f"{d.way}: a table takes one value; call table() once per value")
     value = float(d.checked_values())
     if power is not None:
         d.check_search(value)
     rows = _quorvan.table(d.spec(), value, plan)
     count = len(rows["sizes"])
-    effect = (_np.full(count, ";".join(_text(e) for e in d.effects)) if d.way in _LIST_WAYS
+    effect = (_np.full(count, ";".join(_text(e) for e in d.effects)) if d.one_effect
               else _np.full(count, value))
     columns = {d.column: effect}
     if d.entry["size_counts"] == "first_group":
@@ -962,17 +974,13 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
         if value is not None:
             raise ValueError(f"{name}: not with against, {why}")
     d = _Design(test, design, effect_allowed=False, purpose="against")
-    ways = [name for name, _ in d.entry["ways"]]
     if not isinstance(against, str):
         raise TypeError(f"against: expects \"effect\" or \"delta\", not {type(against).__name__}")
-    if against == "delta" and "delta" in ways:
-        measure = "delta"
-    elif against == "effect":
-        measure = d.plotted_measure()
-    else:
-        delta = ", or delta" if "delta" in ways else ""
+    measure = d.plotted_measure() if against == "effect" else d.entry["swept"].get(against)
+    if measure is None:
+        by_name = "".join(f", or {word}" for word in d.entry["swept"] if word != "effect")
         raise ValueError(f"against '{against}': expects effect (the measure {test} takes as one number: "
-                         f"{d.plotted_measure()}){delta}")
+                         f"{d.plotted_measure()}){by_name}")
     if effect_range is None or n is None:
         missing = "effect_range" if effect_range is None else "n"
         raise ValueError(f"{missing}: missing; against needs it")

@@ -64,6 +64,7 @@ py::dict parameter_dict(const TestDescriptor& test, const ParameterSpec& spec) {
   py::list choices;
   for (const ChoiceWord& choice : spec.choices) choices.append(py::make_tuple(choice.word, choice.meaning));
   entry["choices"] = choices;
+  entry["open_words"] = spec.open_words;
   entry["default"] = spec.default_value ? value_object(*spec.default_value) : py::none();
   entry["optional"] = spec.optional || spec.default_value.has_value();
   entry["default_words"] = spelt_message(std::string(spec.default_words), named);
@@ -88,8 +89,19 @@ py::list catalogue_list() {
       ways.append(entry);
     }
     py::dict companions;
-    companions["sd"] = parameter_dict(d, sd_spec());
-    companions["r2_reduced"] = parameter_dict(d, r2_reduced_spec());
+    for (const ParameterSpec* spec : companion_specs()) companions[py::str(named(spec->name))] = parameter_dict(d, *spec);
+    py::list effect_companion_names;
+    for (const ParameterSpec* spec : effect_companions(d)) effect_companion_names.append(named(spec->name));
+    // The words of a plot against the effect ("effect", or a way's name),
+    // each with its measure's way.
+    py::dict swept;
+    std::vector<std::string> words = {"effect"};
+    for (const EffectWay way : d.ways) words.emplace_back(effect_way(way).name);
+    for (const std::string& word : words) {
+      if (const std::optional<EffectWay> measure = swept_measure_named(d, word)) {
+        swept[py::str(word)] = effect_way(*measure).name;
+      }
+    }
     py::dict entry;
     entry["name"] = d.name;
     entry["title"] = d.title;
@@ -97,6 +109,8 @@ py::list catalogue_list() {
     entry["parameters"] = parameters;
     entry["ways"] = ways;
     entry["companions"] = companions;
+    entry["effect_companions"] = effect_companion_names;
+    entry["swept"] = swept;
     entry["single_measure"] = effect_way(d.single_measure).name;
     entry["least_size"] = d.least_size;
     entry["size_counts"] = size_counts_name(d.size_counts);
@@ -136,8 +150,8 @@ EffectWay way_named(const TestDescriptor& test, const std::string& name) {
 }
 
 // The test, its design parameters (by the descriptor's names), the way the
-// effect is given with its sd, the values of the ways that take a list
-// (EffectWay::effects, cell_means), and the reduced model's R² of r2_full.
+// effect is given with its sd, the values of a way of kind list or matrix
+// (which make one effect), and the reduced model's R² of r2_full.
 struct Spec {
   const TestDescriptor* test;
   ParameterValues parameters;
@@ -196,6 +210,7 @@ struct Spec {
 ParameterValue parameter_value(const ParameterSpec& spec, const py::handle& value) {
   if (spec.kind == ParameterKind::flag) return value.cast<bool>();
   if (spec.kind == ParameterKind::choice) return value.cast<std::string>();
+  if (spec.kind == ParameterKind::list || spec.kind == ParameterKind::matrix) return value.cast<std::vector<double>>();
   return value.cast<double>();
 }
 

@@ -33,13 +33,17 @@ def help_examples(program, test):
     return [re.sub(r"^\s*quorvan\s+", "", line).split() for line in text.splitlines() if "quorvan" in line]
 
 
-# The ways whose values make one effect.
-LIST_WAYS = ("effects", "cell_means")
+def listed(test, name):
+    """Whether the keyword's values make one value (a list or a matrix: the
+    effects, the cell means, a mixed design's levels), not one table each."""
+    described = quorvan.keywords(test)["described"].get(name)
+    return described is not None and described["kind"] in ("list", "matrix")
 
 
 def keywords_of(arguments):
     """A command line's options as the module's keywords: ("--levels-a", "3")
-    becomes levels_a=3, a list of values a list, a flag True."""
+    becomes levels_a=3, a list of values (or one of a list's) a list, a flag True."""
+    test = arguments[arguments.index("--test") + 1]
     words = {}
     i = 0
     while i < len(arguments):
@@ -61,16 +65,10 @@ def keywords_of(arguments):
                 i += 2
                 continue
             values = [float(part) if re.search(r"[.eE]", part) else int(part) for part in text.split(",")]
-            words[name] = values if "," in text or name in LIST_WAYS else values[0]
+            words[name] = values if "," in text or listed(test, name) else values[0]
         i += 2
     return words
 
 
-# The module does not yet read list or matrix design parameters, which the
-# mixed designs take (--between, --within, --cell-means, --correlation): they
-# are the command line's only for now, so the comparisons leave them out.
-NOT_IN_THE_MODULE_YET = {"mixed"}
-
-
 def catalogue_tests():
-    return [test for test in quorvan.tests() if test not in NOT_IN_THE_MODULE_YET]
+    return list(quorvan.tests())

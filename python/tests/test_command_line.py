@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import quorvan
-from conftest import LIST_WAYS, catalogue_tests, help_examples, keywords_of, run
+from conftest import catalogue_tests, help_examples, keywords_of, listed, run
 
 
 def csv_tables(text):
@@ -59,11 +59,11 @@ def test_tables_and_powers_equal_the_command_lines_csv(program):
         header, tables = csv_tables(out)
         words = {k: v for k, v in words.items() if k not in ("test", "format")}
         way = header[0].replace("-", "_")
-        values = words[way] if isinstance(words[way], list) and way not in LIST_WAYS else [words[way]]
+        values = words[way] if isinstance(words[way], list) and not listed(test, way) else [words[way]]
         for value in values:
             design = dict(words, **{way: value})
             result = quorvan.table(test, **design)
-            rows = tables.get(next(iter(tables)) if way in LIST_WAYS else _text(value), [])
+            rows = tables.get(next(iter(tables)) if listed(test, way) else _text(value), [])
             assert list(result) == header, (test, arguments)
             assert len(result["power"]) == len(rows), (test, arguments)
             sizes = np.array([int(row[1]) for row in rows], dtype=np.int64)
@@ -90,8 +90,8 @@ def test_detectable_effect_equals_the_command_lines_csv(program, test):
     entry = quorvan.keywords(test)
     example = next(keywords_of(a) for a in help_examples(program, test))
     design = {k: v for k, v in example.items() if k in entry["design"]}
-    arguments = [f"--{k.replace('_', '-')}" if v is True else f"--{k.replace('_', '-')}={v}" for k, v in design.items()]
-    arguments = [a for a in arguments]
+    texts = {k: ",".join(str(x) for x in v) if isinstance(v, list) else v for k, v in design.items()}
+    arguments = [f"--{k.replace('_', '-')}" if v is True else f"--{k.replace('_', '-')}={v}" for k, v in texts.items()]
     out, err, status = run(program, "--test", test, *arguments, "--solve", "effect", "--size", "30", "--power", "0.8",
                            "--format", "csv")
     assert status == 0, err
@@ -144,7 +144,7 @@ def test_plots_against_the_designs_own_effect(program, tmp_path, test, options, 
 @pytest.mark.parametrize("test", catalogue_tests())
 def test_sample_size_is_the_first_size_reaching_the_power(program, test):
     example = next(keywords_of(a) for a in help_examples(program, test))
-    design = {k: (v[0] if isinstance(v, list) and k not in LIST_WAYS else v) for k, v in example.items()
+    design = {k: (v[0] if isinstance(v, list) and not listed(test, k) else v) for k, v in example.items()
               if k not in ("test", "power", "sizes", "format", "plot", "solve")}
     for target in (0.5, 0.8, 0.95):
         n = quorvan.sample_size(test, power=target, **design)
@@ -182,3 +182,52 @@ def test_sample_size_equals_the_command_lines_solve_size(program):
 ])
 def test_sample_size_of_published_examples(test, design, power, size):
     assert quorvan.sample_size(test, power=power, **design) == size
+
+
+# Mixed designs whose lists and matrices the module takes as sequences and
+# rows: the command line's options, and the same design as keywords.
+MIXED_DESIGNS = [
+    (["--between", "2", "--within", "3", "--cell-means", "0,0.3,0.6,0,0,0", "--sd", "1", "--rho", "0.5",
+      "--effect", "B1:W1"],
+     dict(between=2, within=[3], cell_means=[[0, 0.3, 0.6], [0, 0, 0]], sd=1, rho=0.5, effect="B1:W1")),
+    (["--within", "3", "--cell-means", "0,0.3,0.6", "--sd", "1,2,1.5", "--correlation",
+      "1,0.5,0.2,0.5,1,0.4,0.2,0.4,1", "--correction", "hf"],
+     dict(within=3, cell_means=np.array([0, 0.3, 0.6]), sd=[1, 2, 1.5],
+          correlation=np.array([[1, 0.5, 0.2], [0.5, 1, 0.4], [0.2, 0.4, 1]]), correction="hf")),
+    (["--between", "2,2", "--within", "2", "--cell-means", "0,0.5,0,0.1,0,0.4,0,0.1", "--sd", "1", "--rho", "0.3",
+      "--effect", "B2:W1", "--correction", "pillai"],
+     dict(between=[2, 2], within=2, cell_means=[0, 0.5, 0, 0.1, 0, 0.4, 0, 0.1], sd=1, rho=0.3, effect="B2:W1",
+          correction="pillai")),
+]
+
+
+@pytest.mark.parametrize("options, design", MIXED_DESIGNS)
+def test_mixed_designs_equal_the_command_lines_csv(program, tmp_path, options, design):
+    out, err, status = run(program, "--test", "mixed", *options, "--scale", "1,2", "--sizes", "10:30:5",
+                           "--format", "csv")
+    assert status == 0, err
+    header, tables = csv_tables(out)
+    for scale in (1, 2):
+        rows = tables[str(scale)]
+        sizes = [int(row[1]) for row in rows]
+        expected = [power_of(row[2]) for row in rows]
+        table = quorvan.table("mixed", scale=scale, sizes=(10, 30, 5), **design)
+        assert list(table) == header and table["n"].tolist() == sizes
+        assert all(same(a, b) for a, b in zip(table["power"].tolist(), expected))
+        powers = quorvan.power("mixed", n=sizes, scale=scale, **design)
+        assert all(same(a, b) for a, b in zip(powers.tolist(), expected))
+    out, err, status = run(program, "--test", "mixed", *options, "--scale", "1", "--solve", "size", "--power", "0.8",
+                           "--format", "csv")
+    assert status == 0, err
+    header, line = [row.split(",") for row in out.splitlines() if not row.startswith("#")]
+    assert quorvan.sample_size("mixed", power=0.8, scale=1, **design) == int(line[header.index("n")])
+    out, err, status = run(program, "--test", "mixed", *options, "--solve", "effect", "--size", "30", "--power", "0.8",
+                           "--format", "csv")
+    assert status == 0, err
+    header, line = [row.split(",") for row in out.splitlines()]
+    assert quorvan.detectable_effect("mixed", n=30, power=0.8, **design) == {"scale": float(line[2])}
+    path = tmp_path / "mixed.svg"
+    _, err, status = run(program, "--test", "mixed", *options, "--plot-against", "effect", "--effect-range", "0.5:2",
+                         "--size", "20,40", "--plot", str(path))
+    assert status == 0, err
+    assert quorvan.plot("mixed", against="effect", effect_range=(0.5, 2), n=[20, 40], **design).svg == path.read_text()

@@ -115,8 +115,10 @@ CASES = [
     (quorvan.detectable_effect, dict(test="regression", predictors=3, n=20, power=0.8, r2_reduced=0.1), ValueError,
      "r2_reduced: not with detectable_effect, which finds the effect"),
     (quorvan.table, dict(test="twoway", levels_a=2, levels_b=2, interactions=True, effect="interaction",
-                         cell_means=[[1, 2], [3, 5]], sd=1, power=0.8), ValueError,
-     "cell_means: expects the A*B cell means row by row, as a sequence"),
+                         cell_means=[[[1, 2], [3, 5]]], sd=1, power=0.8), ValueError,
+     "cell_means: expects numbers as a matrix's rows, not an array of 3 dimensions"),
+    (quorvan.power, dict(test="anova", groups=2, effects=[[1, 2]], sd=1, n=10), ValueError,
+     "effects: expects numbers as a sequence, not an array of 2 dimensions"),
 ]
 
 
@@ -125,6 +127,19 @@ def test_bad_input_is_refused_with_a_message(call, words, error, message):
     with pytest.raises(error) as raised:
         call(**words)
     assert str(raised.value).startswith(message), str(raised.value)
+
+
+# A mixed design without its correlation: two groups measured three times.
+MIXED = dict(between=[2], within=[3], cell_means=[0, 0.3, 0.6, 0, 0, 0], sd=1)
+
+
+def _options(words):
+    """Keywords as the command line's options, a list or matrix as its values separated by commas."""
+    options = []
+    for name, value in words.items():
+        text = value if isinstance(value, str) else ",".join(f"{v:g}" for v in np.ravel(value).tolist())
+        options += ["--" + name.replace("_", "-"), text]
+    return options
 
 
 # The command line's own message for the same mistake, its option named as
@@ -171,7 +186,20 @@ SAME_AS_COMMAND_LINE = [
     (["--test", "regression", "--predictors", "5", "--f2", "0.1", "--r2-reduced", "0.2", "--power", "0.8"],
      dict(predictors=5, f2=0.1, r2_reduced=0.2)),
     (["--test", "chisq", "--df", "0", "--w", "0.3", "--power", "0.8"], dict(df=0, w=0.3)),
-]
+] + [(["--test", "mixed", *_options(dict(MIXED, **wrong)), "--scale", "1", "--power", "0.8"],
+        dict(MIXED, **wrong, scale=1)) for wrong in [
+    dict(between=1),
+    dict(between=[2, 1]),
+    dict(sd=[1, 0, 1]),
+    dict(sd=[1, 1]),
+    dict(rho=-0.9),
+    dict(rho=0.5, correlation=[1, 0, 0, 0, 1, 0, 0, 0, 1]),
+    dict(correlation=[1, 0.5]),
+    dict(correlation=[[1, 2, 0], [2, 1, 0], [0, 0, 1]]),
+    dict(rho=0.5, effect="B2"),
+    dict(rho=0.5, cell_means=[1, 2]),
+    {},
+]]
 
 
 @pytest.mark.parametrize("arguments, words", SAME_AS_COMMAND_LINE)

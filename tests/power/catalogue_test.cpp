@@ -300,6 +300,31 @@ class Rows : public TableObserver {
   std::vector<std::int32_t> sizes;
 };
 
+// The companions a host reads with the effect, and the words a plot against
+// the effect takes: sd only where a way takes it and the design has no sd of
+// its own (a mixed design's is a list of the design).
+TEST(CatalogueData, CompanionsAndSweptMeasuresAreTheTestsOwn) {
+  const auto names = [](quorvan::Test test) {
+    std::vector<std::string_view> found;
+    for (const ParameterSpec* spec : effect_companions(descriptor(test))) found.push_back(spec->name);
+    return found;
+  };
+  EXPECT_EQ(names(quorvan::Test::anova), std::vector<std::string_view>{"sd"});
+  EXPECT_EQ(names(quorvan::Test::regression), std::vector<std::string_view>{"r2_reduced"});
+  EXPECT_TRUE(names(quorvan::Test::correlation).empty());
+  EXPECT_TRUE(names(quorvan::Test::mixed).empty());
+  const struct {
+    quorvan::Test test;
+    const char* word;
+    std::optional<EffectWay> measure;
+  } cases[] = {
+      {quorvan::Test::anova, "effect", EffectWay::f},   {quorvan::Test::anova, "delta", EffectWay::delta},
+      {quorvan::Test::twoway, "delta", EffectWay::delta}, {quorvan::Test::ttest, "delta", std::nullopt},
+      {quorvan::Test::anova, "f", std::nullopt},         {quorvan::Test::mixed, "effect", EffectWay::scale},
+  };
+  for (const auto& c : cases) EXPECT_EQ(swept_measure_named(descriptor(c.test), c.word), c.measure) << c.word;
+}
+
 TEST(GenericDesign, NonMonotonePowerGivesTheFirstAndTheSustainedSize) {
   const Design design = SizedPowerDesign{std::make_shared<Sawtooth>()};
   Rows rows;

@@ -31,6 +31,9 @@ QUORVAN = str(pathlib.Path(sys.argv[2]).resolve())
 SCREENSHOT = sys.argv[3] if len(sys.argv) > 3 else None
 DOWNLOADS = tempfile.mkdtemp(prefix="quorvan-web-")
 
+# A mixed design's fields: lists and a matrix, an effect named by its factors.
+MIXED = "test=mixed&between=2&within=3&cell_means=0,0.3,0.6,0,0,0&sd=1&rho=0.5&correlation=&effect=B1:W1"
+
 # The cases: the page's address (its form's state) and the same plan on the command line.
 CASES = [
     ("test=anova&groups=3&way=delta&delta=0.1&question=power&power=0.8",
@@ -65,6 +68,16 @@ CASES = [
      "--power 0.8"),
     ("test=onesample&alternative=less&question=effect&size=30&power=0.8",
      "--test onesample --alternative less --solve effect --size 30 --power 0.8"),
+    (MIXED + "&way=scale&scale=1,1.5&question=sizes&sizes=20:60:20",
+     "--test mixed --between 2 --within 3 --cell-means 0,0.3,0.6,0,0,0 --sd 1 --rho 0.5 --effect B1:W1 "
+     "--scale 1,1.5 --sizes 20:60:20"),
+    ("test=mixed&between=&within=3&cell_means=0,0.3,0.6&sd=1,2,1.5&rho=&correlation=1,0.5,0.2,0.5,1,0.4,0.2,0.4,1"
+     "&effect=&correction=hf&way=scale&scale=1&question=sizes&sizes=5:25:5",
+     "--test mixed --within 3 --cell-means 0,0.3,0.6 --sd 1,2,1.5 --correlation 1,0.5,0.2,0.5,1,0.4,0.2,0.4,1 "
+     "--correction hf --scale 1 --sizes 5:25:5"),
+    (MIXED + "&question=effect&size=40&power=0.8",
+     "--test mixed --between 2 --within 3 --cell-means 0,0.3,0.6,0,0,0 --sd 1 --rho 0.5 --effect B1:W1 "
+     "--solve effect --size 40 --power 0.8"),
 ]
 
 
@@ -189,6 +202,8 @@ class PageTest(unittest.TestCase):
             ("test=twoway&levels_a=2&levels_b=2&way=cell_means&cell_means=1,0,0,0&sd=1", "cell_means", "1,0,0,1",
              "cell means give the interaction's effect only"),
             ("test=chisq&df=2&w=0.3", "df", "0", "expects a whole number from 1 to 2147483647"),
+            (MIXED + "&scale=1", "between", "2,1", "'1': expects whole numbers from 2, separated by commas"),
+            (MIXED + "&scale=1", "effect", "B2", "expects an effect of the design: B1, W1, B1:W1"),
         ]
         for state, name, text, message in cases:
             with self.subTest(name=name, text=text):
@@ -217,6 +232,10 @@ class PageTest(unittest.TestCase):
             ("test=proportions&p1=0.5&p2=0.7", "p2", "0.5", "--test proportions --p1 0.5 --p2 0.5 --power 0.8"),
             ("test=ttest&way=difference&difference=1&sd=2", "sd", "0",
              "--test ttest --difference 1 --sd 0 --power 0.8"),
+            (MIXED + "&scale=1", "sd", "1,1", "--test mixed --between 2 --within 3 --cell-means 0,0.3,0.6,0,0,0 "
+             "--sd 1,1 --rho 0.5 --scale 1 --power 0.8"),
+            (MIXED + "&scale=1", "correlation", "1,0.5", "--test mixed --between 2 --within 3 --cell-means "
+             "0,0.3,0.6,0,0,0 --sd 1 --rho 0.5 --correlation 1,0.5 --scale 1 --power 0.8"),
         ]
         for state, name, text, arguments in cases:
             with self.subTest(name=name, text=text):
@@ -253,6 +272,15 @@ class PageTest(unittest.TestCase):
                         ".map((s) => [s.textContent, getComputedStyle(s).whiteSpace])")
         self.assertIn(["--effects 1,-1,0.5,0", "nowrap"], parts)
         self.assertEqual({style for _, style in parts}, {"nowrap"})
+
+    def test_every_tests_starting_form_is_answered(self):
+        # Each test starts from its first example, optional fields included.
+        self.open("test=anova")
+        tests = self.js("return [...document.querySelectorAll('#in-test option')].map((o) => o.value)")
+        self.assertIn("mixed", tests)
+        for test in tests:
+            with self.subTest(test):
+                self.assertEqual(self.open("test=" + test), "answered")
 
     def test_choices_and_flags_follow_the_command_line(self):
         # A select box for a choice, a check box for a flag: each change
@@ -326,6 +354,11 @@ class PageTest(unittest.TestCase):
         self.assertIn("f = 0.4", texts)
         self.assertTrue(any(t.startswith("N = ") for t in texts))  # the sizes reached
         self.assertTrue(any("target power 0.9" in t for t in texts))
+        # A test's extra columns (the attained level) are the command line's too.
+        self.open("test=binomial&p0=0.5&way=p1&p1=0.7&question=sizes&sizes=10:30:10")
+        self.browser.find_element("id", "download-csv").click()
+        self.assert_same_csv(self.downloaded("quorvan-binomial.csv"),
+                             command_line("--test binomial --p0 0.5 --p1 0.7 --sizes 10:30:10", "--format", "csv"))
 
     def test_updates_within_100_ms(self):
         self.open("test=anova&groups=3&delta=0.1&question=power&power=0.8")

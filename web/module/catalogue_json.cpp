@@ -35,6 +35,15 @@ const char* page_kind(ParameterKind kind, const Domain& domain) {
   return "numbers";
 }
 
+// A design parameter's check: a list or a matrix is checked value by value
+// (the values' own check in its "item_kind"); a choice of the design's own
+// words (an effect's name) is a word the engine checks.
+const char* parameter_page_kind(const ParameterSpec& spec) {
+  if (spec.kind == ParameterKind::list || spec.kind == ParameterKind::matrix) return "list";
+  if (spec.kind == ParameterKind::choice && spec.open_words) return "word";
+  return page_kind(spec.kind, spec.domain);
+}
+
 Json value_json(const ParameterValue& value) {
   if (const auto* number = std::get_if<double>(&value)) return *number;
   if (const auto* flag = std::get_if<bool>(&value)) return *flag;
@@ -63,7 +72,8 @@ Json parameter_json(const TestDescriptor& test, const ParameterSpec& spec, int& 
   }
   const auto spelt = [](std::string_view name) { return std::string(name); };
   return {{"name", spec.name},
-          {"kind", page_kind(spec.kind, spec.domain)},
+          {"kind", parameter_page_kind(spec)},
+          {"item_kind", page_kind(ParameterKind::number, spec.domain)},
           {"default", spec.default_value ? value_json(*spec.default_value) : Json(nullptr)},
           {"optional", spec.optional},
           {"choices", choices},
@@ -102,6 +112,8 @@ Json test_json(const TestDescriptor& test) {
     const ParameterSpec spec = way_spec(test, way);
     ways.push_back({{"name", way_field(way)},
                     {"kind", page_kind(info.kind, info.domain)},
+                    {"one_effect", info.kind != ParameterKind::number},  // its values make one effect
+                    {"matrix", info.kind == ParameterKind::matrix},
                     {"takes_sd", info.takes_sd},
                     {"takes_reduced", info.companion != nullptr},
                     {"label", spec.label},

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <memory>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 #include "power/engine.h"
 #include "power/shortest_text.h"
 #include "render/answer_details.h"
+#include "render/table_output.h"
 #include "render/table_records.h"
 #include "web/module/web_module.h"
 
@@ -18,7 +20,8 @@
 // against its kind (catalogue_json.cpp) as the user typed it:
 //   test      the test's name;
 //   level     α;
-//   design    {parameter name: value} for the test's design parameters;
+//   design    {parameter name: value} for the test's design parameters (a
+//             list or a matrix as an array of numbers, row by row);
 //   question  "sizes" (a row per size), "power" (the search for a power
 //             target) or "effect" (the smallest detectable effect);
 //   sizes     [start, largest, increment] with "sizes";
@@ -26,10 +29,10 @@
 //   size      N with "effect";
 //   way, values and the way's companions by name (sd, r2_reduced): the
 //             effect, for "sizes" and "power": one table per value (the
-//             values of "effects" and "cell_means" make one table);
+//             values of a way of kind list or matrix make one table);
 //   plot      whether to draw the power curves (tables of two sizes or more).
-// The outputs are the command line's: its text lines (the console's table
-// records) and its csv lines, with every power in full precision.
+// The outputs are the command line's: its text and csv lines
+// (render/table_output.h), with every power in full precision.
 
 namespace quorvan::web {
 namespace {
@@ -44,10 +47,12 @@ std::string records_text(const Records& records) {
   return text;
 }
 
-// A design parameter as the page sends it: a number, a flag or a choice's word.
+// A design parameter as the page sends it: a number, a flag, a choice's
+// word, or a list's (a matrix's) numbers.
 ParameterValue parameter_value(const ParameterSpec& spec, const Json& value) {
   if (value.is_boolean()) return value.get<bool>();
   if (value.is_string()) return value.get<std::string>();
+  if (value.is_array()) return value.get<std::vector<double>>();
   if (spec.kind == ParameterKind::flag || spec.kind == ParameterKind::choice) {
     throw std::invalid_argument("no value of " + std::string(spec.name) + ": " + value.dump());
   }
@@ -100,7 +105,7 @@ Request request_of(const Json& json) {
   }
   r.way = way_of_field(*r.test, json.at("way").get<std::string>());
   r.values = json.at("values").get<std::vector<double>>();
-  if (effect_way(r.way).takes_sd) r.sd = json.at("sd").get<double>();
+  if (effect_way(r.way).takes_sd) r.sd = json.at(std::string(sd_spec().name)).get<double>();
   if (const ParameterSpec* companion = effect_way(r.way).companion) {
     r.reduced = json.at(std::string(companion->name)).get<double>();
   }
@@ -198,47 +203,18 @@ std::string row_text(const Request& r, const PowerRow& row) {
   return (r.two_groups() ? group_row(row) : power_row(row)).substr(1);
 }
 
-// The command line's text output of the tables.
-std::string tables_text(const Request& r, const std::vector<Table>& tables) {
+// The command line's text or csv output of the tables (render/table_output.h).
+std::string tables_output(const Request& r, const std::vector<Table>& tables, bool csv) {
+  const TablesAsked asked{r.test->test, r.design, r.way, r.values};
+  const std::unique_ptr<TableOutput> output = csv ? csv_output(asked) : text_output(asked);
   std::string text;
-  int labelled = 0;
   for (const Table& table : tables) {
-    if (r.values.size() > 1 && table.value_number) {
-      if (labelled++ > 0) text += "\n";
-      text += "For --" + std::string(r.way_name()) + " " + table.value + ":\n";
-    }
-    if (const auto* f_test = std::get_if<FTestDesign>(&table.design)) {
-      text += records_text(f_test_heading(r.design.number("level"), f_test->noncentrality_per_unit));
-    }
-    const char* counted = size_words(r.test->size_counts).heading;
-    if (table.started) text += records_text(r.two_groups() ? group_heading() : column_heading(counted));
-    for (const PowerRow& row : table.rows) text += row_text(r, row) + "\n";
-    text += records_text(ending_records(table.outcome.end));
-    text += records_text(sustained_records(table.outcome));
-    for (const std::string& line : table_closing_lines(r.test->test, r.design, table.design, table.outcome)) {
-      text += line + "\n";
-    }
+    text += records_text(output->begins(table.value_number, table.design));
+    if (table.started) text += records_text(output->starts());
+    for (const PowerRow& row : table.rows) text += records_text({output->row(row)});
+    text += records_text(output->ends(table.outcome));
   }
   return text;
-}
-
-// The command line's csv output of the tables: NaN powers are empty fields,
-// an ending without its table a comment line.
-std::string tables_csv(const Request& r, const std::vector<Table>& tables) {
-  std::string csv = std::string(r.way_name()) + (r.two_groups() ? ",n1,n2,power\n" : ",n,power\n");
-  for (const Table& table : tables) {
-    for (const PowerRow& row : table.rows) {
-      const std::string second =
-          r.two_groups() ? "," + (row.second_size ? std::to_string(*row.second_size) : std::string()) : "";
-      const std::string power = std::isnan(row.power) ? std::string() : shortest(row.power);
-      csv.append(table.value).append(",").append(std::to_string(row.size)).append(second);
-      csv.append(",").append(power).append("\n");
-    }
-    for (const std::string& record : ending_records(table.outcome.end)) {
-      csv += "# " + std::string(r.way_name()) + " " + table.value + ":" + record + "\n";
-    }
-  }
-  return csv;
 }
 
 Json table_json(const Request& r, const Table& table) {
@@ -277,8 +253,8 @@ Json tables_answer(const Request& r) {
   }
   Json json_tables = Json::array();
   for (const Table& table : tables) json_tables.push_back(table_json(r, table));
-  Json answer = {{"kind", "tables"}, {"tables", json_tables}, {"text", tables_text(r, tables)},
-                 {"csv", tables_csv(r, tables)}};
+  Json answer = {{"kind", "tables"}, {"tables", json_tables}, {"text", tables_output(r, tables, false)},
+                 {"csv", tables_output(r, tables, true)}};
   const auto* range = std::get_if<SizeRange>(&r.plan);
   if (r.plot && !(range && range->start == range->largest)) answer["svg"] = size_plot_svg(r, tables);
   return answer;

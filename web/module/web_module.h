@@ -17,8 +17,10 @@ using Json = nlohmann::ordered_json;
 // title, least size, what N counts, its design parameters and its ways of
 // giving the effect, each with the kind of value it takes ("count",
 // "positive_whole", "whole", "fraction", "positive", "nonzero",
-// "correlation", "numbers", "flag" or "choice", whose words it lists); a
-// way is named as the page's field ("r2_full"); see catalogue_json.cpp.
+// "correlation", "numbers", "flag" or "choice", whose words it lists; a
+// design parameter may also be a "list" of values of its "item_kind", or a
+// "word" of the design's own); a way is named as the page's field
+// ("r2_full"); see catalogue_json.cpp.
 Json catalogue_json();
 
 // A way's name as the page's field: "r2_full" for the engine's "r2-full".
