@@ -85,7 +85,8 @@ const std::vector<OptionEntry>& plot_options() {
       {"--force", "", "replace FILE when it exists", Accepts::flag, PLOT, {}, false,
        "an existing file is kept when left out"},
       {"--plot-against", "effect", "plot power against the effect measure over --effect-range instead, one curve "
-       "per --size; nothing goes to standard output", Accepts::plot_against, PLOT, {}},
+       "per --size; or, with information, a design's boundaries against the information fraction; nothing goes "
+       "to standard output", Accepts::plot_against, PLOT, {}},
       {"--effect-range", "LO:HI", "the span of the effect measure along the plot of --plot-against",
        Accepts::effect_range, PLOT, {}},
   };
@@ -200,8 +201,8 @@ std::string accepts_text(const OptionEntry& entry) {
     case Accepts::file:
       return "a file name";
     case Accepts::plot_against:
-      return "effect (the measure the test takes as one number: f, d, c, rho, p2, f2 or w), or delta for anova, "
-             "twoway and blocks";
+      return "effect (the measure the test takes as one number: f, d, c, rho, p2, f2 or w), delta for anova, "
+             "twoway and blocks, or information for sequential";
     case Accepts::effect_range:
       return "LO:HI, 0 < LO < HI, both values the measure plotted takes";
     case Accepts::parameter:
@@ -341,6 +342,8 @@ const std::string COMMON_NOTES =
     "at most 400 sizes, otherwise at 400 sizes spread evenly over it.\n"
     "--plot-against effect plots power against the effect measure at 201 values\n"
     "from LO to HI, one curve per --size, and writes nothing to standard output.\n"
+    "--plot-against information draws a design's boundaries (z) against the\n"
+    "information fraction, its looks marked, and takes no effect.\n"
     "The file is written whole or not at all, and an existing one only with --force.";
 
 std::string usage_text(std::optional<Test> test) {
@@ -353,6 +356,8 @@ std::string usage_text(std::optional<Test> test) {
            "       quorvan --test TEST [DESIGN] EFFECT --solve level --size N --power P\n"
            "       quorvan --test TEST [DESIGN] --plot-against effect --effect-range LO:HI\n"
            "         --size N[,N...] --plot FILE.svg [--force] [--level A]\n"
+           "       quorvan --test sequential [DESIGN] --plot-against information\n"
+           "         --plot FILE.svg [--force] [--level A]\n"
            "       quorvan --test TEST --help\n"
            "       quorvan [transcript-name]      (the question-and-answer dialogue)\n";
   }
@@ -369,7 +374,11 @@ std::string usage_text(std::optional<Test> test) {
          "         [--format text|csv|json]\n"
          "       " + start + " --plot-against effect\n"
          "         --effect-range LO:HI --size N[,N...] --plot FILE.svg\n"
-         "         [--force] [--level A]\n";
+         "         [--force] [--level A]\n" +
+         (descriptor(*test).boundaries == nullptr
+              ? std::string()
+              : "       " + start + " --plot-against information\n"
+                "         --plot FILE.svg [--force] [--level A]\n");
 }
 
 class HelpFormatter : public CLI::Formatter {

@@ -42,11 +42,13 @@ struct EffectSweep {
 };
 
 // A plot saved as an SVG file at `path`: of the tables against sample size,
-// or with a sweep of power against the effect (and then no tables).
+// with a sweep of power against the effect, or of the design's boundaries
+// against the information fraction (the last two without tables).
 struct PlotRequest {
   std::string path;
   bool force = false;  // replace an existing file
   std::optional<EffectSweep> sweep;
+  bool boundaries = false;
 };
 
 struct Request {
@@ -74,6 +76,7 @@ struct Request {
   std::optional<PlotRequest> plot;
 
   bool sweeps_effect() const { return plot && plot->sweep; }
+  bool draws_boundaries() const { return plot && plot->boundaries; }
   bool solves(Solve what) const { return solve == what; }
 };
 

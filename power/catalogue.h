@@ -241,6 +241,18 @@ struct Refusal {
   std::string value = {};  // the value refused, where a list holds several; empty: the one given
 };
 
+// The boundaries of a design that looks at its data several times, on the
+// scale of the standardized statistic Z (large in the effect's direction),
+// at each look's information fraction.
+struct LookBoundaries {
+  std::vector<double> timing;    // t_1 < … < t_K = 1
+  std::vector<double> efficacy;  // c_k: H0 rejected at Z ≥ c_k (+∞: not at that look)
+  std::vector<double> futility;  // a_k: stop for futility at Z ≤ a_k; empty: no futility bounds
+  bool two_sided = false;        // rejected at Z ≤ −c_k too; futility then at |Z| < a_k
+  std::string efficacy_method;   // how the bounds were found, as a legend names them
+  std::string futility_method;
+};
+
 // The meaning a test gives to one of its effect ways or their companions
 // ("sd": "standard deviation of the differences, with {difference}"), where
 // the usual one says too little.
@@ -303,6 +315,9 @@ struct TestDescriptor {
   std::vector<NamedTable> (*tables)(const ParameterValues& values, const Design& design,
                                     std::int32_t size) = nullptr;
   std::vector<MeaningOf> meanings = {};
+  // The boundaries of a design with several looks (drawn against the
+  // information fraction); null for a test with one look.
+  LookBoundaries (*boundaries)(const ParameterValues& values) = nullptr;
   // Its help besides its title and options: how its effect is given and
   // what --solve effect gives, then example command lines, one per line.
   std::string help_notes = {};

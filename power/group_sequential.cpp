@@ -390,22 +390,23 @@ double sequential_power(const SequentialDesign& design, const SequentialResult& 
   return power;
 }
 
-std::string sequential_method(const SequentialDesign& design) {
-  const auto spending_name = [](const SpendingFunction& f) {
-    std::ostringstream name;
-    switch (f.family) {
-      case SpendingFamily::lan_demets_obrien_fleming:
-        name << "Lan-DeMets O'Brien-Fleming type";
-        break;
-      case SpendingFamily::lan_demets_pocock:
-        name << "Lan-DeMets Pocock type";
-        break;
-      case SpendingFamily::hwang_shih_decani:
-        name << "Hwang-Shih-DeCani gamma = " << f.gamma;
-        break;
-    }
-    return name.str();
-  };
+std::string spending_name(const SpendingFunction& function) {
+  std::ostringstream name;
+  switch (function.family) {
+    case SpendingFamily::lan_demets_obrien_fleming:
+      name << "Lan-DeMets O'Brien-Fleming type";
+      break;
+    case SpendingFamily::lan_demets_pocock:
+      name << "Lan-DeMets Pocock type";
+      break;
+    case SpendingFamily::hwang_shih_decani:
+      name << "Hwang-Shih-DeCani gamma = " << function.gamma;
+      break;
+  }
+  return name.str();
+}
+
+std::string efficacy_method(const SequentialDesign& design) {
   std::ostringstream method;
   switch (design.boundary) {
     case BoundaryFamily::obrien_fleming:
@@ -421,6 +422,12 @@ std::string sequential_method(const SequentialDesign& design) {
       method << "alpha spending, " << spending_name(design.alpha_spending);
       break;
   }
+  return method.str();
+}
+
+std::string sequential_method(const SequentialDesign& design) {
+  std::ostringstream method;
+  method << efficacy_method(design);
   if (design.beta_spending)
     method << "; non-binding futility by beta spending, " << spending_name(*design.beta_spending);
   method << "; recursive numerical integration (Armitage-McPherson-Rowe)";

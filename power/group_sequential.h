@@ -121,5 +121,10 @@ double sequential_power(const SequentialDesign& design, const SequentialResult& 
 // The method as text, e.g. "O'Brien–Fleming boundaries; recursive numerical
 // integration (Armitage–McPherson–Rowe)".
 std::string sequential_method(const SequentialDesign& design);
+// Its parts: the efficacy bounds' ("O'Brien-Fleming boundaries", "alpha
+// spending, Lan-DeMets Pocock type"), and a spending function's name
+// ("Hwang-Shih-DeCani gamma = -4").
+std::string efficacy_method(const SequentialDesign& design);
+std::string spending_name(const SpendingFunction& function);
 
 }  // namespace quorvan

@@ -81,5 +81,33 @@ TEST(TrialsOverTime, RefusesBadDesigns) {
   }
 }
 
+TEST(TrialsOverTime, BoundariesPlot) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/boundaries.svg";
+  const RunResult run = run_options({"--test", "sequential", "--looks", "4", "--spending", "ld-obf", "--futility",
+                                     "ld-obf", "--alternative", "greater", "--level", "0.025", "--plot-against",
+                                     "information", "--plot", path});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  const std::string svg = read_file(path);
+  EXPECT_NE(svg.find("Boundaries of 4 looks, one-sided"), std::string::npos);
+  EXPECT_NE(svg.find("id=\"legend-1\""), std::string::npos);  // the futility bounds
+
+  struct Case {
+    Arguments arguments;
+    const char* message;
+  };
+  const Case refused[] = {
+      {{"--test", "sequential", "--d", "0.3"}, "--d: not with --plot-against"},
+      {{"--test", "sequential", "--power", "0.9"}, "--power: not with --plot-against"},
+      {{"--test", "ttest"}, "only for a design with several looks"},
+  };
+  for (const Case& c : refused) {
+    const RunResult bad = run_options(with(c.arguments, {"--plot-against", "information", "--plot", dir + "/x.svg"}));
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find(c.message), std::string::npos) << bad.err;
+  }
+}
+
 }  // namespace
 }  // namespace quorvan::testing
