@@ -917,14 +917,19 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
       variance), ``effect_range=(lo, hi)`` and ``n``, a size or a list of
       sizes (one curve each); no effect is given.
 
+    And for a design with several looks (``sequential``), its boundaries:
+    ``against="information"`` draws the efficacy (and futility) bounds on
+    the z scale against the information fraction, each look marked; it
+    takes the design alone.
+
     Parameters
     ----------
     test : str
         A test of the catalogue (``quorvan.tests()``).
     power, sizes : optional
         The plan of the curves against sample size (see :func:`table`).
-    against : {"effect", "delta"}, optional
-        Plot power against the effect measure instead.
+    against : {"effect", "delta", "information"}, optional
+        Plot power against the effect measure instead, or the boundaries.
     effect_range : tuple of float, optional
         ``(lo, hi)``, 0 < lo < hi, both values the measure takes.
     n : int or list of int, optional
@@ -937,7 +942,16 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
     -------
     Plot
         Shown inline in a notebook; ``.save(path)`` writes the SVG file.
+
+    Examples
+    --------
+    >>> bounds = quorvan.plot("sequential", looks=4, spending="ld-obf", futility="ld-obf",
+    ...                       alternative="greater", level=0.025, against="information")
+    >>> "Boundaries of 4 looks, one-sided" in bounds.svg
+    True
     """
+    if against == "information":
+        return _boundary_plot(test, power, sizes, effect_range, n, design)
     if against is None:
         for name, value in (("effect_range", effect_range), ("n", n)):
             if value is not None:
@@ -981,6 +995,20 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
             if value != value:
                 raise ValueError(f"n '{size}': the test {test} has no error degrees of freedom at this size")
     return Plot(_quorvan.effect_plot(spec, low, high, sizes_given.tolist()))
+
+
+def _boundary_plot(test, power, sizes, effect_range, n, design):
+    entry = _test_entry(test)
+    if not entry["boundaries"]:
+        raise ValueError(f"against 'information': only for a design with several looks (sequential), not {test}")
+    for name, value in (("power", power), ("sizes", sizes), ("effect_range", effect_range), ("n", n)):
+        if value is not None:
+            raise ValueError(f"{name}: not with against='information', which draws the boundaries alone")
+    for name in [name for name, _ in entry["ways"]] + list(_companions(entry)):
+        if name in design:
+            raise ValueError(f"{name}: not with against='information', whose boundaries do not depend on the effect")
+    d = _Design(test, design, effect_required=False)
+    return Plot(_quorvan.boundary_plot(d.spec()))
 
 
 def _effect_range(effect_range, measure, accepts):

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "plot/atomic_file.h"
+#include "plot/boundary_plot.h"
 #include "plot/power_curves.h"
 #include "plot/power_plot.h"
 #include "power/engine.h"
@@ -98,6 +99,7 @@ py::list catalogue_list() {
     entry["ways"] = ways;
     entry["companions"] = companions;
     entry["single_measure"] = effect_way(d.single_measure).name;
+    entry["boundaries"] = d.boundaries != nullptr;
     entry["least_size"] = d.least_size;
     entry["size_counts"] = size_counts_name(d.size_counts);
     entry["size_counted"] = size_words(d.size_counts).after_size;
@@ -560,6 +562,12 @@ std::string effect_plot(const Spec& spec, double low, double high, const std::ve
   return svg;
 }
 
+// The SVG of the design's boundaries against the information fraction.
+std::string boundary_plot_svg(const Spec& spec) {
+  const py::gil_scoped_release released;
+  return render_svg(boundary_plot(spec.test->test, spec.parameters));
+}
+
 void save_svg(const std::string& path, const std::string& content, bool overwrite) {
   try {
     write_file_atomically(path, content, overwrite);
@@ -604,6 +612,7 @@ PYBIND11_MODULE(_quorvan, m) {
   m.def("detectable_effect", &detectable_effect);
   m.def("size_plot", &size_plot);
   m.def("effect_plot", &effect_plot);
+  m.def("boundary_plot", &boundary_plot_svg);
   m.def("save_svg", &save_svg);
   m.def("largest_sample_size", [] { return LARGEST_SAMPLE_SIZE; });
 }

@@ -163,3 +163,19 @@ def test_sample_size_equals_the_command_lines_solve_size(program):
 ])
 def test_sample_size_of_published_examples(test, design, power, size):
     assert quorvan.sample_size(test, power=power, **design) == size
+
+
+def test_boundary_plot_equals_the_command_lines_picture(program, tmp_path):
+    path = tmp_path / "b.svg"
+    _, err, status = run(program, "--test", "sequential", "--looks", "4", "--futility", "ld-pocock", "--alternative",
+                         "greater", "--level", "0.025", "--plot-against", "information", "--plot", str(path))
+    assert status == 0, err
+    picture = quorvan.plot("sequential", looks=4, futility="ld-pocock", alternative="greater", level=0.025,
+                           against="information")
+    assert picture.svg == path.read_text()
+    for words, message in ((dict(d=0.3), "d: not with against='information'"),
+                           (dict(power=0.9), "power: not with against='information'")):
+        with pytest.raises(ValueError, match=message):
+            quorvan.plot("sequential", against="information", **words)
+    with pytest.raises(ValueError, match="only for a design with several looks"):
+        quorvan.plot("ttest", against="information")
