@@ -131,7 +131,7 @@ ParameterSpec gamma_spec() {
 ParameterSpec futility_spec() {
   return {.name = "futility", .kind = ParameterKind::choice, .symbol = "S",
                              .label = "Futility (beta spending)",
-                             .meaning = "non-binding futility bounds by beta spending (one-sided designs)",
+                             .meaning = "non-binding futility bounds by beta spending (two-sided: an inner region |Z| < a)",
                              .choices = SPENDINGS, .default_words = "none when left out", .optional = true};
 }
 ParameterSpec futility_gamma_spec() {

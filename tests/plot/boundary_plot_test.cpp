@@ -59,11 +59,15 @@ TEST(BoundaryPlot, TwoSidedMirrorsAndFutilityJoinsAtTheLastLook) {
   EXPECT_NEAR(futility[3].second, efficacy[3].second, 1e-9);  // β spent whole at the last look
   EXPECT_LE(one_sided.y_min, futility[0].second - 0.25);
 
-  const PowerPlot two_sided = boundary_plot(quorvan::Test::sequential, sequential_values("two-sided"));
-  ASSERT_EQ(two_sided.curves.size(), 2U);
-  for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_EQ(two_sided.curves[1].points[k].second, -two_sided.curves[0].points[k].second);
+  values.set("alternative", std::string("two-sided"));
+  const PowerPlot two_sided = boundary_plot(quorvan::Test::sequential, values);
+  ASSERT_EQ(two_sided.curves.size(), 4U);  // efficacy and futility, upper and lower
+  for (const std::size_t lower : {1U, 3U}) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(two_sided.curves[lower].points[k].second, -two_sided.curves[lower - 1].points[k].second);
+    }
   }
+  EXPECT_GE(two_sided.curves[2].points[0].second, 0);  // the inner region |Z| < a_1
   EXPECT_EQ(two_sided.y_min, -two_sided.y_max);
 }
 
