@@ -359,6 +359,13 @@ std::vector<std::int32_t> swept_sizes(const OptionTexts& texts, const Request& r
   return sizes;
 }
 
+// The question's power target in the design parameters that follow it.
+void follow_power(const OptionTexts& texts, Request& r, double power) {
+  const auto given = [&](std::string_view name) { return texts.has(option_name(name)); };
+  const std::vector<Refusal> refusals = follow_power_target(r.test, r.design, given, power);
+  if (!refusals.empty()) refuse(texts, refusals.front());
+}
+
 // Refuses the first option of `refused` given with --plot-against, with why.
 using RefusedOptions = std::vector<std::pair<std::string, std::string>>;
 void refuse_with_plot_against(const OptionTexts& texts, const RefusedOptions& refused) {
@@ -374,18 +381,19 @@ void add_effect_options(const OptionTexts& texts, const std::string& why, Refuse
 }
 
 // --plot-against information: the design's boundaries, which take neither
-// a plan, an effect, a size nor a format.
+// a plan, an effect, a size nor a format; --power is the design's power.
 void read_boundary_plot(const OptionTexts& texts, Request& r) {
   if (descriptor(r.test).boundaries == nullptr) {
     throw UsageError("--plot-against 'information': only for a design with several looks (--test sequential)");
   }
   if (!texts.has("--plot")) require_option(texts, "--plot", "--plot-against");
   const std::string draws = "which draws the boundaries alone";
-  RefusedOptions refused = {{"--power", draws},        {"--sizes", draws},  {"--solve", draws},
+  RefusedOptions refused = {{"--sizes", draws},        {"--solve", draws},
                             {"--size", draws},         {"--format", "which writes only the plot"},
                             {"--effect-range", draws}};
   add_effect_options(texts, "whose boundaries do not depend on the effect", refused);
   refuse_with_plot_against(texts, refused);
+  if (texts.has("--power")) follow_power(texts, r, option_value(texts, "--power"));
   r.plot = PlotRequest{texts.values.at("--plot"), texts.has("--force"), std::nullopt, true};
 }
 
@@ -448,6 +456,7 @@ Request request_from(const OptionTexts& texts) {
   read_plan(texts, r);
   if (!r.solves(Solve::effect)) read_effect(texts, r);
   if (r.solves(Solve::level)) check_size_has_test(texts, r, r.solve_size);
+  follow_power(texts, r, question_of(r).power);
   check_question(texts, r);
   read_plot(texts, r);
   return r;

@@ -389,6 +389,15 @@ struct Question {
   double power = 0;
 };
 
+// A question's power target in the design: each parameter of `test` that
+// follows it (ParameterSpec::follows_power, such as a sequential design's
+// power) and that the user left out (`given` names those given) takes
+// `power` (nothing changes for power ≤ 0: no target). Returns the refusals:
+// a parameter given with another value than the target, then those of the
+// design so completed (design_refusals), a followed field named "power".
+std::vector<Refusal> follow_power_target(Test test, ParameterValues& values,
+                                         const std::function<bool(std::string_view name)>& given, double power);
+
 // Every refusal of `question` of the design `values` (a design without
 // refusals): a second group past the largest sample size at the largest
 // first group asked ("sizes" for a table of sizes, else "size"); a power at

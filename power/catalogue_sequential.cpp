@@ -144,8 +144,8 @@ ParameterSpec design_power_spec() {
   return {
     .name = "design_power", .kind = ParameterKind::number, .domain = FRACTION, .symbol = "P",
     .label = "Design power",
-    .meaning = "power 1 - beta of the design: its inflation factor and futility bounds (give --power's value)",
-    .default_value = 0.8, .default_words = "default 0.8"};
+    .meaning = "power 1 - beta of the design: its inflation factor and futility bounds",
+    .default_value = 0.8, .default_words = "the target of {power}, else 0.8", .follows_power = true};
 }
 ParameterSpec p1_of_endpoint_spec() {
   return {.name = "p1", .kind = ParameterKind::number, .domain = FRACTION, .symbol = "P",
@@ -495,13 +495,12 @@ TestDescriptor sequential_descriptor() {
                         "(survival). Boundaries: --boundary obf|pocock|wt (--delta), or\n"
                         "--spending ld-obf|ld-pocock|hsd (--gamma); --futility adds non-binding\n"
                         "futility bounds by beta spending.\n"
-                        "The inflation factor and futility bounds are computed at --design-power:\n"
-                        "give it the value of --power. The power at N is the design's at the drift\n"
-                        "sqrt(N/(IF*N_fixed)) times its own.\n"
+                        "The inflation factor and futility bounds are computed at the power target\n"
+                        "of --power (or --design-power without a target). The power at N is the\n"
+                        "design's at the drift sqrt(N/(IF*N_fixed)) times its own.\n"
                         "--plot-against information --plot FILE draws the boundaries (z) against\n"
                         "the information fraction, without an effect.",
-          .help_examples = "quorvan --test sequential --d 0.3 --looks 3 --design-power 0.9 \\\n"
-                           "        --solve size --power 0.9\n"
+          .help_examples = "quorvan --test sequential --d 0.3 --looks 3 --solve size --power 0.9\n"
                            "quorvan --test sequential --endpoint proportions --p1 0.1 --p2 0.12 \\\n"
                            "        --looks 4 --spending ld-obf --power 0.8\n"
                            "quorvan --test sequential --looks 4 --spending ld-obf --futility ld-obf \\\n"

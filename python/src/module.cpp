@@ -70,6 +70,7 @@ py::dict parameter_dict(const TestDescriptor& test, const ParameterSpec& spec) {
   entry["default_words"] = spelt_message(std::string(spec.default_words), named);
   entry["meaning"] = spelt_message(std::string(meaning_in(test, spec.name, spec.meaning)), named);
   entry["label"] = std::string(spec.label);
+  entry["follows_power"] = spec.follows_power;
   return entry;
 }
 
@@ -175,6 +176,20 @@ struct Spec {
         {"effect", Asks::effect}, {"size", Asks::size},           {"level", Asks::level}};
     const Question question{named_asks.at(asks), largest_size, power};
     return refusals_list(question_refusals(test->test, parameters, question));
+  }
+  // The power target `power` in the parameters that follow it and that
+  // `given` does not name: (their values by name, the refusals).
+  py::tuple follow_power(double power, const std::vector<std::string>& given) const {
+    const auto was_given = [&](std::string_view name) {
+      return std::find(given.begin(), given.end(), name) != given.end();
+    };
+    ParameterValues values = parameters;
+    const std::vector<Refusal> refusals = follow_power_target(test->test, values, was_given, power);
+    py::dict followed;
+    for (const ParameterSpec& p : test->parameters) {
+      if (p.follows_power && !was_given(p.name) && power > 0) followed[py::str(std::string(p.name))] = power;
+    }
+    return py::make_tuple(followed, refusals_list(refusals));
   }
   py::list size_search_refusals_of(double value) const {
     return refusals_list(size_search_refusals(test->test, parameters, Effect{way, value, effects, sd, reduced}));
@@ -603,7 +618,8 @@ PYBIND11_MODULE(_quorvan, m) {
       .def("design_refusals", &Spec::design_refusals_of)
       .def("effect_refusals", &Spec::effect_refusals_of)
       .def("question_refusals", &Spec::question_refusals_of)
-      .def("size_search_refusals", &Spec::size_search_refusals_of);
+      .def("size_search_refusals", &Spec::size_search_refusals_of)
+      .def("follow_power", &Spec::follow_power);
   m.def("catalogue", &catalogue_list);
   m.def("powers", &powers);
   m.def("table", &table);

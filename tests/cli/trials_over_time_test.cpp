@@ -42,13 +42,16 @@ TEST(TrialsOverTime, PublishedSizes) {
       {{"--test", "sequential", "--d", "0.3", "--looks", "3", "--design-power", "0.9", "--solve", "size",
         "--power", "0.9"},
        static_cast<std::int64_t>(std::ceil(235 * 1.016)), "O'Brien-Fleming, 3 looks"},
+      // The power target is the design's power: --design-power need not repeat it.
+      {{"--test", "sequential", "--d", "0.3", "--looks", "3", "--solve", "size", "--power", "0.9"},
+       static_cast<std::int64_t>(std::ceil(235 * 1.016)), "O'Brien-Fleming, 3 looks, power from --power"},
       // 64 per group (d = 0.5, power 0.8), times 1.229.
       {{"--test", "sequential", "--d", "0.5", "--looks", "5", "--boundary", "pocock", "--solve", "size", "--power",
         "0.8"},
        static_cast<std::int64_t>(std::ceil(64 * 1.229)), "Pocock, 5 looks"},
       // 331 events, times 1.016.
       {{"--test", "sequential", "--endpoint", "survival", "--hazard-ratio", "0.7", "--alternative", "less",
-        "--level", "0.025", "--looks", "3", "--design-power", "0.9", "--solve", "size", "--power", "0.9"},
+        "--level", "0.025", "--looks", "3", "--solve", "size", "--power", "0.9"},
        static_cast<std::int64_t>(std::ceil(331 * 1.016)), "O'Brien-Fleming on 331 events"},
   };
   for (const Case& c : cases) EXPECT_EQ(solved_size(c.arguments), c.expected) << c.source;
@@ -99,7 +102,8 @@ TEST(TrialsOverTime, BoundariesPlot) {
   };
   const Case refused[] = {
       {{"--test", "sequential", "--d", "0.3"}, "--d: not with --plot-against"},
-      {{"--test", "sequential", "--power", "0.9"}, "--power: not with --plot-against"},
+      {{"--test", "sequential", "--sizes", "10:20"}, "--sizes: not with --plot-against"},
+      {{"--test", "sequential", "--power", "0.9", "--design-power", "0.8"}, "--design-power '0.8': differs"},
       {{"--test", "ttest"}, "only for a design with several looks"},
   };
   for (const Case& c : refused) {
