@@ -98,7 +98,7 @@ inline bool takes_sd(EffectWay way) { return effect_way(way).takes_sd; }
 
 // Whether the test's sizes count two groups (N1, with N2 = ratio·N1 rounded up).
 inline bool two_groups(const Request& request) {
-  return descriptor(request.test).size_counts == SizeCounts::first_group;
+  return size_counts(request.test, request.design) == SizeCounts::first_group;
 }
 
 // Whether the values given in `way` make one effect (--effects, --cell-means)

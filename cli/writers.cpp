@@ -15,7 +15,7 @@ namespace {
 
 class TextWriter : public TableWriter {
  public:
-  explicit TextWriter(const Request& r) : request_(r), test_(descriptor(r.test)) {}
+  explicit TextWriter(const Request& r) : request_(r) {}
 
   void table_begins(const EffectTable& table) override {
     // With one value the output is exactly the console's table.
@@ -31,7 +31,7 @@ class TextWriter : public TableWriter {
   }
 
   void table_starts() override {
-    const SizeWords counted = size_words(test_.size_counts);
+    const SizeWords counted = size_words(size_counts(request_.test, request_.design));
     write_console(two_groups(request_) ? group_heading() : column_heading(counted.heading));
   }
 
@@ -54,7 +54,6 @@ class TextWriter : public TableWriter {
 
  private:
   const Request& request_;
-  const TestDescriptor& test_;
   const Design* design_ = nullptr;  // of the table being written
   int labelled_ = 0;  // tables introduced so far
 };

@@ -174,6 +174,10 @@ enum class SizeCounts {
   events,       // events (a survival test)
 };
 
+// What N counts in the design `values` of `test`: its descriptor's
+// counts_of_design, or size_counts.
+SizeCounts size_counts(Test test, const ParameterValues& values);
+
 // What N counts, as the hosts' outputs name it ("per_cell", "pairs", "first_group", "total", ...).
 const char* size_counts_name(SizeCounts counts);
 
@@ -269,7 +273,7 @@ struct TestDescriptor {
   std::vector<EffectWay> ways;  // the ways its effect may be given, the usual first
   EffectWay single_measure;     // the measure it takes as one number (plots against it)
   std::int32_t least_size;      // below it the test has no power at any design
-  SizeCounts size_counts;
+  SizeCounts size_counts;       // what N counts (its usual design's, see counts_of_design)
   // The design of `values` with the test's effect parameter: for the F
   // tests λ₁ (for twoway that of a level of factor A, the design's λ₁ being
   // B times it), ρ for the correlation test, P2 for two proportions.
@@ -315,6 +319,9 @@ struct TestDescriptor {
   std::vector<NamedTable> (*tables)(const ParameterValues& values, const Design& design,
                                     std::int32_t size) = nullptr;
   std::vector<MeaningOf> meanings = {};
+  // What N counts where it depends on the design (a sequential design's
+  // endpoint: events for the log-rank test); null: size_counts.
+  SizeCounts (*counts_of_design)(const ParameterValues& values) = nullptr;
   // The boundaries of a design with several looks (drawn against the
   // information fraction); null for a test with one look.
   LookBoundaries (*boundaries)(const ParameterValues& values) = nullptr;

@@ -415,6 +415,11 @@ std::vector<NamedTable> sequential_tables(const ParameterValues& /*p*/, const De
   return {table};
 }
 
+// N1 of two groups, or events for the log-rank test.
+SizeCounts sequential_counts(const ParameterValues& p) {
+  return p.choice("endpoint") == "survival" ? SizeCounts::events : SizeCounts::first_group;
+}
+
 LookBoundaries sequential_boundaries(const ParameterValues& p) {
   const SequentialDesign design = sequential_design_of(p);
   const SequentialResult result = sequential_design(design);
@@ -490,7 +495,7 @@ TestDescriptor sequential_descriptor() {
           .method = "boundaries and crossing probabilities by recursive numerical integration "
                     "(Armitage-McPherson-Rowe); maximum size = inflation factor x the endpoint's fixed size",
           .check = sequential_check, .quantities = sequential_quantities, .tables = sequential_tables,
-          .boundaries = sequential_boundaries,
+          .counts_of_design = sequential_counts, .boundaries = sequential_boundaries,
           .help_notes = "N is the maximum size: group 1's (ttest, proportions) or the events\n"
                         "(survival). Boundaries: --boundary obf|pocock|wt (--delta), or\n"
                         "--spending ld-obf|ld-pocock|hsd (--gamma); --futility adds non-binding\n"

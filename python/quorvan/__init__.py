@@ -812,12 +812,13 @@ def table(test, *, power=None, sizes=None, **design):
     value = float(d.checked_values())
     if power is not None:
         d.check_search(value)
-    rows = _quorvan.table(d.spec_for_power(plan[1]) if plan[0] == "power" else d.spec(), value, plan)
+    spec = d.spec_for_power(plan[1]) if plan[0] == "power" else d.spec()
+    rows = _quorvan.table(spec, value, plan)
     count = len(rows["sizes"])
     effect = (_np.full(count, ";".join(_text(e) for e in d.effects)) if d.way in _LIST_WAYS
               else _np.full(count, value))
     columns = {d.column: effect}
-    if d.entry["size_counts"] == "first_group":
+    if spec.size_counts() == "first_group":
         columns["n1"] = rows["sizes"]
         columns["n2"] = rows["second_sizes"]
     else:

@@ -191,6 +191,8 @@ struct Spec {
     }
     return py::make_tuple(followed, refusals_list(refusals));
   }
+  // What N counts in this design ("first_group", "events", ...).
+  std::string counts() const { return size_counts_name(size_counts(test->test, parameters)); }
   py::list size_search_refusals_of(double value) const {
     return refusals_list(size_search_refusals(test->test, parameters, Effect{way, value, effects, sd, reduced}));
   }
@@ -619,7 +621,8 @@ PYBIND11_MODULE(_quorvan, m) {
       .def("effect_refusals", &Spec::effect_refusals_of)
       .def("question_refusals", &Spec::question_refusals_of)
       .def("size_search_refusals", &Spec::size_search_refusals_of)
-      .def("follow_power", &Spec::follow_power);
+      .def("follow_power", &Spec::follow_power)
+      .def("size_counts", &Spec::counts);
   m.def("catalogue", &catalogue_list);
   m.def("powers", &powers);
   m.def("table", &table);

@@ -84,6 +84,24 @@ TEST(TrialsOverTime, RefusesBadDesigns) {
   }
 }
 
+// A sequential design on the log-rank test counts events, as the log-rank
+// test does; on the t test, the first group.
+TEST(TrialsOverTime, SizesCountWhatTheEndpointCounts) {
+  const Arguments survival = {"--test", "sequential", "--endpoint", "survival", "--hazard-ratio", "0.7",
+                              "--alternative", "less", "--level", "0.025", "--solve", "size", "--power", "0.9"};
+  const RunResult text = run_options(survival);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("smallest size: 337 events (power"), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("group"), std::string::npos) << text.out;
+  const RunResult json = run_options(with(survival, {"--format", "json"}));
+  EXPECT_EQ(nlohmann::json::parse(json.out)["size_counts"], "events");
+  const RunResult csv = run_options({"--test", "sequential", "--endpoint", "survival", "--hazard-ratio", "0.7",
+                                     "--sizes", "300:301", "--format", "csv"});
+  EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "hazard-ratio,n,power");
+  const RunResult groups = run_options({"--test", "sequential", "--d", "0.3", "--sizes", "300:301", "--format", "csv"});
+  EXPECT_EQ(groups.out.substr(0, groups.out.find('\n')).substr(0, 11), "d,n1,n2,pow");
+}
+
 TEST(TrialsOverTime, BoundariesPlot) {
   const std::string dir = make_temp_dir();
   const std::string path = dir + "/boundaries.svg";

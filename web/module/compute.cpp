@@ -67,7 +67,7 @@ struct Request {
   double reduced = 0;
   bool plot = false;
 
-  bool two_groups() const { return test->size_counts == SizeCounts::first_group; }
+  bool two_groups() const { return size_counts(test->test, design) == SizeCounts::first_group; }
   const char* way_name() const { return effect_way(way).name; }
   // The values make one effect (effects, cell_means), or one table each.
   bool one_effect() const { return effect_way(way).kind != ParameterKind::number; }
@@ -210,7 +210,7 @@ std::string tables_text(const Request& r, const std::vector<Table>& tables) {
     if (const auto* f_test = std::get_if<FTestDesign>(&table.design)) {
       text += records_text(f_test_heading(r.design.number("level"), f_test->noncentrality_per_unit));
     }
-    const char* counted = size_words(r.test->size_counts).heading;
+    const char* counted = size_words(size_counts(r.test->test, r.design)).heading;
     if (table.started) text += records_text(r.two_groups() ? group_heading() : column_heading(counted));
     for (const PowerRow& row : table.rows) text += row_text(r, row) + "\n";
     text += records_text(ending_records(table.outcome.end));
