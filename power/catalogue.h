@@ -23,8 +23,10 @@
 //    detectable_effect (one or several measures: each convention side by
 //    side), caption; and optionally `check` (its cross-field refusals, each
 //    with its field and message), `quantities` (named values of an answer:
-//    λ, df, the attained level, ...), `columns` (extra per-row values) and
-//    `tables` (small named tables such as boundaries per look).
+//    λ, df, the attained level, ...), `columns` (extra per-row values),
+//    `tables` (small named tables such as boundaries per look),
+//    `boundaries` (the bounds of a design with several looks, for their
+//    plot) and `counts_of_design` (what N counts, where the design decides).
 // The command line's options and help, the module's keywords and the page's
 // form, checks and outputs follow from the entry.
 #pragma once
