@@ -11,6 +11,7 @@
 #include "cli/writers.h"
 #include "distributions/routine_failure.h"
 #include "plot/atomic_file.h"
+#include "plot/boundary_plot.h"
 #include "plot/power_plot.h"
 #include "render/console.h"
 
@@ -45,6 +46,10 @@ void compute(const Request& request) {
   }
   if (request.solve) {
     write_solutions(request, solutions(request));
+    return;
+  }
+  if (request.draws_boundaries()) {
+    save_plot(*request.plot, boundary_plot(request.test, request.design));
     return;
   }
   if (request.sweeps_effect()) {

@@ -86,7 +86,8 @@ const std::vector<OptionEntry>& plot_options() {
       {"--force", "", "replace FILE when it exists", Accepts::flag, PLOT, {}, false,
        "an existing file is kept when left out"},
       {"--plot-against", "effect", "plot power against the effect measure over --effect-range instead, one curve "
-       "per --size; nothing goes to standard output", Accepts::plot_against, PLOT, {}},
+       "per --size; or, with information, a design's boundaries against the information fraction; nothing goes "
+       "to standard output", Accepts::plot_against, PLOT, {}},
       {"--effect-range", "LO:HI", "the span of the effect measure along the plot of --plot-against",
        Accepts::effect_range, PLOT, {}},
   };
@@ -190,15 +191,19 @@ std::vector<EffectWay> plotted_measures(const TestDescriptor& d) {
 std::string plot_against_words() {
   std::vector<std::string> measures;
   std::vector<std::string> delta_tests;
+  std::vector<std::string> boundary_tests;
   for (const TestDescriptor& d : catalogue()) {
+    if (d.boundaries != nullptr) boundary_tests.emplace_back(d.name);
     for (const EffectWay way : plotted_measures(d)) {
       const std::string measure = effect_way(way).name;
       if (std::find(measures.begin(), measures.end(), measure) == measures.end()) measures.push_back(measure);
     }
     if (std::find(d.ways.begin(), d.ways.end(), EffectWay::delta) != d.ways.end()) delta_tests.emplace_back(d.name);
   }
-  return "effect (the measure the test takes as one number: " + joined(measures) + "), or delta for " +
-         joined(delta_tests, " and ");
+  std::string words = "effect (the measure the test takes as one number: " + joined(measures) + "), delta for " +
+                      joined(delta_tests, " and ");
+  if (!boundary_tests.empty()) words += ", or information for " + joined(boundary_tests, " and ");
+  return words;
 }
 
 // The parameters that tests' searches find, as --solve takes them
@@ -390,6 +395,8 @@ const std::string COMMON_NOTES =
     "at most 400 sizes, otherwise at 400 sizes spread evenly over it.\n"
     "--plot-against effect plots power against the effect measure at 201 values\n"
     "from LO to HI, one curve per --size, and writes nothing to standard output.\n"
+    "--plot-against information draws a design's boundaries (z) against the\n"
+    "information fraction, its looks marked, and takes no effect.\n"
     "The file is written whole or not at all, and an existing one only with --force.";
 
 // One form of a test's usage, "quorvan --test NAME DESIGN" and its options,
@@ -410,6 +417,8 @@ std::string usage_text(std::optional<Test> test) {
            "       quorvan --test TEST [DESIGN] EFFECT --solve level --size N --power P\n"
            "       quorvan --test TEST [DESIGN] --plot-against effect --effect-range LO:HI\n"
            "         --size N[,N...] --plot FILE.svg [--force] [--level A]\n"
+           "       quorvan --test sequential [DESIGN] --plot-against information\n"
+           "         --plot FILE.svg [--force] [--level A]\n"
            "       quorvan --test TEST --help\n"
            "       quorvan [transcript-name]      (the question-and-answer dialogue)\n";
   }
@@ -426,7 +435,11 @@ std::string usage_text(std::optional<Test> test) {
          "         [--format text|csv|json]\n" +
          usage_form("       ", start, "--plot-against effect") +
          "         --effect-range LO:HI --size N[,N...] --plot FILE.svg\n"
-         "         [--force] [--level A]\n";
+         "         [--force] [--level A]\n" +
+         (descriptor(*test).boundaries == nullptr
+              ? std::string()
+              : "       " + start + " --plot-against information\n"
+                "         --plot FILE.svg [--force] [--level A]\n");
 }
 
 class HelpFormatter : public CLI::Formatter {

@@ -372,20 +372,54 @@ std::vector<std::int32_t> swept_sizes(const OptionTexts& texts, const Request& r
   return sizes;
 }
 
+// The question's power target in the design parameters that follow it.
+void follow_power(const OptionTexts& texts, Request& r, double power) {
+  const auto given = [&](std::string_view name) { return texts.has(option_name(name)); };
+  const std::vector<Refusal> refusals = follow_power_target(r.test, r.design, given, power);
+  if (!refusals.empty()) refuse(texts, refusals.front());
+}
+
+// Refuses the first option of `refused` given with --plot-against, with why.
+using RefusedOptions = std::vector<std::pair<std::string, std::string>>;
+void refuse_with_plot_against(const OptionTexts& texts, const RefusedOptions& refused) {
+  const auto given =
+      std::find_if(refused.begin(), refused.end(), [&](const auto& entry) { return texts.has(entry.first); });
+  if (given != refused.end()) throw UsageError(given->first + ": not with --plot-against, " + given->second);
+}
+
+// The effect's options, refused with --plot-against for `why`.
+void add_effect_options(const OptionTexts& texts, const std::string& why, RefusedOptions& refused) {
+  for (const std::string& option : effect_companions(texts.test)) refused.emplace_back(option, why);
+  for (const EffectWay way : ways_of(texts.test)) refused.emplace_back(dashed(way), why);
+}
+
+// --plot-against information: the design's boundaries, which take neither
+// a plan, an effect, a size nor a format; --power is the design's power.
+void read_boundary_plot(const OptionTexts& texts, Request& r) {
+  if (descriptor(r.test).boundaries == nullptr) {
+    throw UsageError("--plot-against 'information': only for a design with several looks (--test sequential)");
+  }
+  if (!texts.has("--plot")) require_option(texts, "--plot", "--plot-against");
+  const std::string draws = "which draws the boundaries alone";
+  RefusedOptions refused = {{"--sizes", draws},        {"--solve", draws},
+                            {"--size", draws},         {"--format", "which writes only the plot"},
+                            {"--effect-range", draws}};
+  add_effect_options(texts, "whose boundaries do not depend on the effect", refused);
+  refuse_with_plot_against(texts, refused);
+  if (texts.has("--power")) follow_power(texts, r, option_value(texts, "--power"));
+  r.plot = PlotRequest{texts.values.at("--plot"), texts.has("--force"), std::nullopt, true};
+}
+
 // --plot-against: power against the effect, which takes neither a plan, an
 // effect nor a format.
 void read_sweep(const OptionTexts& texts, Request& r) {
   if (!texts.has("--plot")) require_option(texts, "--plot", "--plot-against");
-  const std::string varies = "which varies the effect over --effect-range";
-  std::vector<std::pair<std::string, std::string>> refused = {{"--power", "which takes --size"},
-                                                              {"--sizes", "which takes --size"},
-                                                              {"--solve", "which takes --size"},
-                                                              {"--format", "which writes only the plot"}};
-  for (const std::string& option : companion_options(texts.test)) refused.emplace_back(option, varies);
-  for (const EffectWay way : ways_of(texts.test)) refused.emplace_back(dashed(way), varies);
-  const auto given =
-      std::find_if(refused.begin(), refused.end(), [&](const auto& entry) { return texts.has(entry.first); });
-  if (given != refused.end()) throw UsageError(given->first + ": not with --plot-against, " + given->second);
+  RefusedOptions refused = {{"--power", "which takes --size"},
+                            {"--sizes", "which takes --size"},
+                            {"--solve", "which takes --size"},
+                            {"--format", "which writes only the plot"}};
+  add_effect_options(texts, "which varies the effect over --effect-range", refused);
+  refuse_with_plot_against(texts, refused);
   EffectSweep sweep;
   sweep.measure = swept_measure(texts, r);
   if (!texts.has("--effect-range")) require_option(texts, "--effect-range", "--plot-against");
@@ -423,6 +457,10 @@ Request request_from(const OptionTexts& texts) {
   if (texts.has("--level")) r.design.set("level", option_value(texts, "--level"));
   if (texts.has("--format")) r.format = format_of(texts);
   read_design(texts, r);
+  if (texts.has("--plot-against") && texts.values.at("--plot-against") == "information") {
+    read_boundary_plot(texts, r);
+    return r;
+  }
   if (texts.has("--plot-against")) {
     read_sweep(texts, r);
     check_question(texts, r);
@@ -431,6 +469,7 @@ Request request_from(const OptionTexts& texts) {
   read_plan(texts, r);
   if (!r.solves(Solve::effect)) read_effect(texts, r);
   if (r.solves(Solve::level) || r.solves(Solve::parameter)) check_size_has_test(texts, r, r.solve_size);
+  follow_power(texts, r, question_of(r).power);
   check_question(texts, r);
   read_plot(texts, r);
   return r;

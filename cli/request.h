@@ -44,11 +44,13 @@ struct EffectSweep {
 };
 
 // A plot saved as an SVG file at `path`: of the tables against sample size,
-// or with a sweep of power against the effect (and then no tables).
+// with a sweep of power against the effect, or of the design's boundaries
+// against the information fraction (the last two without tables).
 struct PlotRequest {
   std::string path;
   bool force = false;  // replace an existing file
   std::optional<EffectSweep> sweep;
+  bool boundaries = false;
 };
 
 struct Request {
@@ -76,6 +78,7 @@ struct Request {
   std::optional<PlotRequest> plot;
 
   bool sweeps_effect() const { return plot && plot->sweep; }
+  bool draws_boundaries() const { return plot && plot->boundaries; }
   bool solves(Solve what) const { return solve == what; }
 };
 
@@ -100,7 +103,7 @@ inline bool takes_sd(EffectWay way) { return effect_way(way).takes_sd; }
 
 // Whether the test's sizes count two groups (N1, with N2 = ratio·N1 rounded up).
 inline bool two_groups(const Request& request) {
-  return descriptor(request.test).size_counts == SizeCounts::first_group;
+  return size_counts(request.test, request.design) == SizeCounts::first_group;
 }
 
 // Whether the values given in `way` make one effect (--effects, --cell-means)

@@ -62,7 +62,7 @@ void write_solutions_as_text(const Request& r, const std::vector<Solution>& solu
   const std::string test = "test " + std::string(d.name);
   if (level) {
     write_line("Level at which the size reaches the power: " + test + ", N = " +
-               counted_size(d.size_counts, r.solve_size, second_size_of(r, r.solve_size)) + ", power " +
+               counted_size(size_counts(r.test, r.design), r.solve_size, second_size_of(r, r.solve_size)) + ", power " +
                shortest(r.solve_power) + "; method: " + d.method);
   } else {
     write_line("Smallest sample size: " + test + ", power " + shortest(r.solve_power) + "; " +
@@ -78,7 +78,7 @@ void write_solutions_as_text(const Request& r, const std::vector<Solution>& solu
       const std::string power = s.power ? shown_power(*s.power) : "none";
       line += "level " + five_digits(*s.level) + " (" + sizes_text(r, s) + ", power " + power + ")";
     } else if (s.found) {
-      line += smallest_size_line(d.size_counts, *s.found);
+      line += smallest_size_line(size_counts(r.test, r.design), *s.found);
     } else {
       line += sizes_text(r, s) + ", power none";
     }

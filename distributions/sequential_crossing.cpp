@@ -86,6 +86,11 @@ double ContinuingPaths::stopping_below(double lower) const {
   return sum;
 }
 
+double ContinuingPaths::stopping_inside(double inner) const {
+  if (!(inner > 0)) return 0;
+  return stopping_below(inner) - stopping_below(-inner);
+}
+
 double ContinuingPaths::stopping_above_density(double upper) const {
   if (!std::isfinite(upper)) return 0;
   const double next = next_time();
@@ -95,8 +100,8 @@ double ContinuingPaths::stopping_above_density(double upper) const {
   return sum * scale;
 }
 
-void ContinuingPaths::pass(double lower, double upper) {
-  if (std::isnan(lower) || std::isnan(upper)) throw RoutineFailure(61);
+void ContinuingPaths::pass(double lower, double upper, double inner) {
+  if (std::isnan(lower) || std::isnan(upper) || std::isnan(inner)) throw RoutineFailure(61);
   const double next = next_time();
   const double step = next - time_;
   const double mean = drift_ * std::sqrt(next);
@@ -107,20 +112,27 @@ void ContinuingPaths::pass(double lower, double upper) {
   double scale = std::min(1.0, std::sqrt(step / next));
   if (passed_ + 1 < timing_.size()) scale = std::min(scale, std::sqrt((timing_[passed_ + 1] - next) / next));
 
+  // Panels over (from, to), or over the two pieces left by the inner region,
+  // the nodes increasing throughout.
   std::vector<double> nodes;
   std::vector<double> weights;
-  if (from < to) {  // otherwise no path continues
-    const auto panels = static_cast<std::size_t>(std::ceil(resolution_ * (to - from) / (PANEL_WIDTH * scale)));
-    const double width = (to - from) / static_cast<double>(panels);
-    nodes.reserve(panels * NODES_PER_PANEL);
-    weights.reserve(panels * NODES_PER_PANEL);
+  const auto add_panels = [&](double a, double b) {
+    if (!(a < b)) return;  // no path continues there
+    const auto panels = static_cast<std::size_t>(std::ceil(resolution_ * (b - a) / (PANEL_WIDTH * scale)));
+    const double width = (b - a) / static_cast<double>(panels);
     for (std::size_t p = 0; p < panels; ++p) {
-      const double centre = from + (static_cast<double>(p) + 0.5) * width;
+      const double centre = a + (static_cast<double>(p) + 0.5) * width;
       for (int i = 0; i < NODES_PER_PANEL; ++i) {
         nodes.push_back(centre + 0.5 * width * rule().nodes[i]);
         weights.push_back(0.5 * width * rule().weights[i]);
       }
     }
+  };
+  if (inner > 0) {
+    add_panels(from, std::min(to, -inner));
+    add_panels(std::max(from, inner), to);
+  } else {
+    add_panels(from, to);
   }
 
   // The density at the new nodes, summing over the old nodes within the
@@ -164,8 +176,9 @@ std::vector<LookStopping> stopping_probabilities(const std::vector<double>& timi
   std::vector<LookStopping> stopping;
   stopping.reserve(bounds.size());
   for (const ContinuationBounds& look : bounds) {
-    stopping.push_back({paths.stopping_above(look.upper), paths.stopping_below(look.lower)});
-    if (paths.looks_passed() + 1 < timing.size()) paths.pass(look.lower, look.upper);
+    stopping.push_back(
+        {paths.stopping_above(look.upper), paths.stopping_below(look.lower), paths.stopping_inside(look.inner)});
+    if (paths.looks_passed() + 1 < timing.size()) paths.pass(look.lower, look.upper, look.inner);
   }
   return stopping;
 }

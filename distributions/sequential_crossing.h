@@ -2,7 +2,9 @@
 // statistics Z_1, …, Z_K observed at information fractions 0 < t_1 < … < t_K,
 // jointly normal with E[Z_k] = θ·√t_k and Cov(Z_j, Z_k) = √(t_j/t_k) (j ≤ k),
 // that is Z_k = B(t_k)/√t_k for a Brownian motion B with drift θ. At each
-// look the test continues while lower_k < Z_k < upper_k and stops otherwise.
+// look the test continues while lower_k < Z_k < upper_k and stops otherwise,
+// and stops as well where |Z_k| < inner_k (a two-sided design's region of
+// futility), when inner_k > 0: it then continues on two intervals.
 //
 // Method: recursive numerical integration (Armitage, McPherson and Rowe,
 // 1969, in the form of Jennison and Turnbull, 2000, ch. 19). The density of
@@ -24,6 +26,9 @@
 // Cost: O(K·n·m) kernel evaluations, n the nodes of a look (40 to 60 for a
 // look at unit scale, some 150 for steps of 1/20) and m those within the
 // kernel's reach: some 0.05 ms per pass over three looks, 2 ms over twenty.
+// An inner region splits the continuation interval in two, each integrated
+// by its own panels, so its edges cost no accuracy (the same check of
+// finer panels holds with it).
 // Domain: fractions increasing in (0, 1]; bounds may be infinite, and
 // lower_k ≥ upper_k stops every path; θ finite. Fails: RoutineFailure 60 for
 // fractions that do not increase from 0, 61 for a bound that is NaN.
@@ -34,18 +39,22 @@
 
 namespace quorvan {
 
-// The interval of continuation at one look: the test stops when Z ≤ lower or
-// Z ≥ upper (±infinity for no bound on that side).
+// The region of continuation at one look: the test stops when Z ≤ lower or
+// Z ≥ upper (±infinity for no bound on that side), or when |Z| < inner
+// (0: no inner region).
 struct ContinuationBounds {
   double lower;
   double upper;
+  double inner = 0;
 };
 
 // The probabilities of stopping at a look, having continued at every
-// earlier one: above its upper bound and below its lower bound.
+// earlier one: above its upper bound, below its lower bound, and inside
+// its inner region (|Z| < inner).
 struct LookStopping {
   double above;
   double below;
+  double inside = 0;
 };
 
 // The paths of Z that have continued through the looks passed so far, as
@@ -68,14 +77,16 @@ class ContinuingPaths {
   // At the next look: the probability of continuing until then and stopping
   // above `upper` (or below `lower`) there, and the density of that
   // probability in the bound (−d/d upper of stopping_above).
+  // stopping_inside: … and stopping with |Z| < inner (0 for inner ≤ 0).
   double stopping_above(double upper) const;
   double stopping_below(double lower) const;
+  double stopping_inside(double inner) const;
   double stopping_above_density(double upper) const;
 
-  // Passes the next look, continuing in (lower, upper) (no path continues
-  // when lower ≥ upper). Fails: RoutineFailure 61 when either is NaN; 60
-  // when every look is passed.
-  void pass(double lower, double upper);
+  // Passes the next look, continuing in (lower, upper) outside [−inner,
+  // inner] (no path continues when lower ≥ upper). Fails: RoutineFailure 61
+  // when a bound is NaN; 60 when every look is passed.
+  void pass(double lower, double upper, double inner = 0);
 
  private:
   double next_time() const;

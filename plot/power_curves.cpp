@@ -37,7 +37,7 @@ SizeSpan target_span(std::int64_t first, const std::vector<TableCurve>& tables) 
 }
 
 // The unit of the sizes: an axis label, and what follows "N = 20" in a legend.
-SizeWords size_unit(Test test) { return size_words(descriptor(test).size_counts); }
+SizeWords size_unit(const CurvesOf& of) { return size_words(size_counts(of.test, of.design)); }
 
 // The effect measure of `way`: a short name for the title, and the axis
 // label of a plot against it (only the measures --plot-against takes).
@@ -158,7 +158,7 @@ PowerPlot size_curves(const CurvesOf& of, const Plan& plan, const std::vector<Ta
                       const PlotProgress& progress) {
   PowerPlot plot;
   plot.title = plot_title(of);
-  plot.x_label = size_unit(of.test).axis;
+  plot.x_label = size_unit(of).axis;
   plot.integer_x = true;
   SizeSpan span{};
   if (const auto* range = std::get_if<SizeRange>(&plan)) {
@@ -184,7 +184,7 @@ PowerPlot effect_curves(const CurvesOf& of, double low, double high, const std::
   const std::vector<double> values = curve_values(low, high);
   for (const std::int32_t size : sizes) {
     Curve curve;
-    curve.label = "N = " + std::to_string(size) + size_unit(of.test).legend;
+    curve.label = "N = " + std::to_string(size) + size_unit(of).legend;
     for (const double value : values) {
       if (!effect_refusals(of.test, of.design, Effect{of.way, value}).empty()) continue;  // p2 = p1
       show(progress, "Plotting: the power at " + std::string(effect_way(of.way).name) + " = " + shortest(value) +

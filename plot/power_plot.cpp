@@ -26,6 +26,7 @@ constexpr double CHAR_WIDTH = 7;       // a generous average advance at 12 px De
 constexpr double MARGIN_RIGHT = 12;
 constexpr double CURVE_WIDTH = 2;
 constexpr double MARK_RADIUS = 4.5;
+constexpr double POINT_RADIUS = 3.5;
 constexpr int MAX_TICKS = 10;
 
 constexpr const char* GRID_COLOUR = "#DDDDDD";
@@ -170,7 +171,7 @@ void add_axes(std::string& svg, const PowerPlot& plot, const PlotFrame& frame) {
     add_line(svg, column, frame.bottom, column, frame.bottom + 5, stroke(AXIS_COLOUR, 1, ""));
     add_text(svg, column, frame.bottom + 19, "middle", label_style, fixed(x, x_ticks.decimals));
   }
-  const Ticks y_ticks = axis_ticks(0, 1, false);
+  const Ticks y_ticks = axis_ticks(plot.y_min, plot.y_max, false);
   for (double power : y_ticks.values) {
     const double row = frame.y_pixel(power);
     add_line(svg, frame.left, row, frame.right, row, grid);
@@ -301,6 +302,14 @@ void add_target_label(std::string& svg, double target, LabelPlacer& placer) {
   add_text(svg, spot.x, spot.y, spot.anchor, "id=\"target-label\" " + text_style(12, TARGET_COLOUR) + HALO, text);
 }
 
+// A small circle at each point of curve `index`, ringed in white.
+void add_point_circles(std::string& svg, const PixelLine& line, std::size_t index) {
+  for (const auto& [x, y] : line) {
+    svg += "<circle cx=\"" + px(x) + "\" cy=\"" + px(y) + "\" r=\"" + px(POINT_RADIUS) + "\" fill=\"" +
+           PALETTE[index % PALETTE.size()] + "\" stroke=\"#FFFFFF\" stroke-width=\"1\"/>\n";
+  }
+}
+
 void add_mark_circle(std::string& svg, const MarkedPoint& mark, std::size_t index, const PlotFrame& frame) {
   svg += "<circle cx=\"" + px(frame.x_pixel(mark.x)) + "\" cy=\"" + px(frame.y_pixel(mark.power)) + "\" r=\"" +
          px(MARK_RADIUS) + "\" fill=\"" + PALETTE[index % PALETTE.size()] +
@@ -339,6 +348,9 @@ PlotFrame plot_frame(const PowerPlot& plot) {
   if (!(std::isfinite(plot.x_max - plot.x_min) && plot.x_min < plot.x_max)) {
     throw std::invalid_argument("the horizontal axis needs finite ends with x_min < x_max");
   }
+  if (!(std::isfinite(plot.y_max - plot.y_min) && plot.y_min < plot.y_max)) {
+    throw std::invalid_argument("the vertical axis needs finite ends with y_min < y_max");
+  }
   PlotFrame frame;
   frame.left = MARGIN_LEFT;
   frame.right = MARGIN_LEFT + PLOT_WIDTH;
@@ -348,6 +360,8 @@ PlotFrame plot_frame(const PowerPlot& plot) {
   frame.height = frame.bottom + MARGIN_BOTTOM;
   frame.x_min = plot.x_min;
   frame.x_max = plot.x_max;
+  frame.y_min = plot.y_min;
+  frame.y_max = plot.y_max;
   return frame;
 }
 
@@ -438,6 +452,7 @@ std::string render_svg(const PowerPlot& plot) {
   svg += "<g clip-path=\"url(#plot-area)\">\n";
   for (std::size_t i = 0; i < plot.curves.size(); ++i) add_curve(svg, placer.lines[i], i);
   for (std::size_t i = 0; i < plot.curves.size(); ++i) {
+    if (plot.curves[i].points_marked) add_point_circles(svg, placer.lines[i], i);
     if (plot.curves[i].mark) add_mark_circle(svg, *plot.curves[i].mark, i, frame);
   }
   svg += "</g>\n";

@@ -28,6 +28,7 @@ struct Curve {
   std::string label;  // its name in the legend
   std::vector<std::pair<double, double>> points;
   std::optional<MarkedPoint> mark;
+  bool points_marked = false;  // a small circle at every point (the looks of a boundary)
 };
 
 struct PowerPlot {
@@ -36,6 +37,8 @@ struct PowerPlot {
   std::string y_label = "Power";
   double x_min = 0;  // the horizontal axis spans [x_min, x_max]
   double x_max = 1;
+  double y_min = 0;  // the vertical axis spans [y_min, y_max]: power 0 to 1
+  double y_max = 1;  // unless another quantity is drawn (a boundary's z)
   bool integer_x = false;              // ticks only at whole numbers (sample sizes)
   std::optional<double> target_power;  // drawn as a dashed horizontal line
   std::vector<Curve> curves;
@@ -43,7 +46,7 @@ struct PowerPlot {
 
 // Where a plot's data land in the picture, in pixels from its top left corner
 // (one SVG user unit is one pixel). The plot area spans [left, right] ×
-// [top, bottom]; power 0 is at `bottom` and power 1 at `top`.
+// [top, bottom]; y_min (power 0) is at `bottom` and y_max (power 1) at `top`.
 struct PlotFrame {
   double width = 0;  // the whole picture
   double height = 0;
@@ -53,14 +56,16 @@ struct PlotFrame {
   double bottom = 0;
   double x_min = 0;
   double x_max = 1;
+  double y_min = 0;
+  double y_max = 1;
 
   double x_pixel(double x) const { return left + (x - x_min) / (x_max - x_min) * (right - left); }
-  double y_pixel(double power) const { return bottom - power * (bottom - top); }
+  double y_pixel(double y) const { return bottom - (y - y_min) / (y_max - y_min) * (bottom - top); }
 };
 
 // The frame that render_svg draws `plot` in. The picture widens with the
 // longest legend label. Fails: std::invalid_argument unless x_min < x_max
-// with a finite distance between them.
+// and y_min < y_max, each with a finite distance between them.
 PlotFrame plot_frame(const PowerPlot& plot);
 
 // The ticks of an axis over [lo, hi]: every multiple of a step of 1, 2 or 5
@@ -84,14 +89,14 @@ std::string xml_escape(std::string_view text);
 // background, light grey grid lines at the ticks of both axes, tick labels,
 // the title and axis labels, one polyline per curve (coloured from the
 // Okabe–Ito palette, dash patterns cycling from solid, drawn clipped to the
-// plot area), the dashed target line, a filled circle at each mark, and a
-// legend at the right. The target's label ("target power 0.8") and each
+// plot area), the dashed target line, a filled circle at each mark (a small
+// one at every point of a curve whose points are marked), and a legend at the right. The target's label ("target power 0.8") and each
 // mark's label go at whichever of a few spots beside them hides least of the
 // curves and of the labels placed before. The texts carry ids: title,
 // x-label, y-label, target-label, legend-I and mark-I for curve I (from 0).
 // A curve with fewer than two points appears only in the legend.
-// Fails: std::invalid_argument for a bad x range (see plot_frame), a target
-// power outside [0, 1], or a point or mark that is not finite.
+// Fails: std::invalid_argument for a bad x or y range (see plot_frame), a
+// target power outside [0, 1], or a point or mark that is not finite.
 std::string render_svg(const PowerPlot& plot);
 
 // The sample sizes at which to compute a curve over [first, last]: every size

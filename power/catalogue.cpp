@@ -766,6 +766,11 @@ const std::vector<EffectWayInfo>& all_ways() {
 
 std::span<const TestDescriptor> catalogue() { return all_tests(); }
 
+SizeCounts size_counts(Test test, const ParameterValues& values) {
+  const TestDescriptor& d = descriptor(test);
+  return d.counts_of_design != nullptr ? d.counts_of_design(values) : d.size_counts;
+}
+
 const char* size_counts_name(SizeCounts counts) {
   switch (counts) {
     case SizeCounts::per_group:

@@ -23,8 +23,10 @@
 //    detectable_effect (one or several measures: each convention side by
 //    side), caption; and optionally `check` (its cross-field refusals, each
 //    with its field and message), `quantities` (named values of an answer:
-//    λ, df, the attained level, ...), `columns` (extra per-row values) and
-//    `tables` (small named tables such as boundaries per look).
+//    λ, df, the attained level, ...), `columns` (extra per-row values),
+//    `tables` (small named tables such as boundaries per look),
+//    `boundaries` (the bounds of a design with several looks, for their
+//    plot) and `counts_of_design` (what N counts, where the design decides).
 // The command line's options and help, the module's keywords and the page's
 // form, checks and outputs follow from the entry.
 #pragma once
@@ -180,6 +182,10 @@ enum class SizeCounts {
   events,       // events (a survival test)
 };
 
+// What N counts in the design `values` of `test`: its descriptor's
+// counts_of_design, or size_counts.
+SizeCounts size_counts(Test test, const ParameterValues& values);
+
 // What N counts, as the hosts' outputs name it ("per_cell", "pairs", "first_group", "total", ...).
 const char* size_counts_name(SizeCounts counts);
 
@@ -247,6 +253,18 @@ struct Refusal {
   std::string value = {};  // the value refused, where a list holds several; empty: the one given
 };
 
+// The boundaries of a design that looks at its data several times, on the
+// scale of the standardized statistic Z (large in the effect's direction),
+// at each look's information fraction.
+struct LookBoundaries {
+  std::vector<double> timing;    // t_1 < … < t_K = 1
+  std::vector<double> efficacy;  // c_k: H0 rejected at Z ≥ c_k (+∞: not at that look)
+  std::vector<double> futility;  // a_k: stop for futility at Z ≤ a_k; empty: no futility bounds
+  bool two_sided = false;        // rejected at Z ≤ −c_k too; futility then at |Z| < a_k
+  std::string efficacy_method;   // how the bounds were found, as a legend names them
+  std::string futility_method;
+};
+
 // The meaning a test gives to one of its effect ways or their companions
 // ("sd": "standard deviation of the differences, with {difference}"), where
 // the usual one says too little.
@@ -276,7 +294,7 @@ struct TestDescriptor {
   std::vector<EffectWay> ways;  // the ways its effect may be given, the usual first
   EffectWay single_measure;     // the measure it takes as one number (plots against it)
   std::int32_t least_size;      // below it the test has no power at any design
-  SizeCounts size_counts;
+  SizeCounts size_counts;       // what N counts (its usual design's, see counts_of_design)
   // The design of `values` with the test's effect parameter: for the F
   // tests λ₁ (for twoway that of a level of factor A, the design's λ₁ being
   // B times it), ρ for the correlation test, P2 for two proportions.
@@ -322,6 +340,12 @@ struct TestDescriptor {
   std::vector<NamedTable> (*tables)(const ParameterValues& values, const Design& design,
                                     std::int32_t size) = nullptr;
   std::vector<MeaningOf> meanings = {};
+  // What N counts where it depends on the design (a sequential design's
+  // endpoint: events for the log-rank test); null: size_counts.
+  SizeCounts (*counts_of_design)(const ParameterValues& values) = nullptr;
+  // The boundaries of a design with several looks (drawn against the
+  // information fraction); null for a test with one look.
+  LookBoundaries (*boundaries)(const ParameterValues& values) = nullptr;
   // Its help besides its title and options: how its effect is given and
   // what --solve effect gives, then example command lines, one per line.
   std::string help_notes = {};
@@ -414,6 +438,15 @@ struct Question {
   std::int32_t largest_size = 0;
   double power = 0;
 };
+
+// A question's power target in the design: each parameter of `test` that
+// follows it (ParameterSpec::follows_power, such as a sequential design's
+// power) and that the user left out (`given` names those given) takes
+// `power` (nothing changes for power ≤ 0: no target). Returns the refusals:
+// a parameter given with another value than the target, then those of the
+// design so completed (design_refusals), a followed field named "power".
+std::vector<Refusal> follow_power_target(Test test, ParameterValues& values,
+                                         const std::function<bool(std::string_view name)>& given, double power);
 
 // Every refusal of `question` of the design `values` (a design without
 // refusals): a second group past the largest sample size at the largest

@@ -131,7 +131,7 @@ ParameterSpec gamma_spec() {
 ParameterSpec futility_spec() {
   return {.name = "futility", .kind = ParameterKind::choice, .symbol = "S",
                              .label = "Futility (beta spending)",
-                             .meaning = "non-binding futility bounds by beta spending (one-sided designs)",
+                             .meaning = "non-binding futility bounds by beta spending (two-sided: an inner region |Z| < a)",
                              .choices = SPENDINGS, .default_words = "none when left out", .optional = true};
 }
 ParameterSpec futility_gamma_spec() {
@@ -144,8 +144,8 @@ ParameterSpec design_power_spec() {
   return {
     .name = "design_power", .kind = ParameterKind::number, .domain = FRACTION, .symbol = "P",
     .label = "Design power",
-    .meaning = "power 1 - beta of the design: its inflation factor and futility bounds (give --power's value)",
-    .default_value = 0.8, .default_words = "default 0.8"};
+    .meaning = "power 1 - beta of the design: its inflation factor and futility bounds",
+    .default_value = 0.8, .default_words = "the target of {power}, else 0.8", .follows_power = true};
 }
 ParameterSpec p1_of_endpoint_spec() {
   return {.name = "p1", .kind = ParameterKind::number, .domain = FRACTION, .symbol = "P",
@@ -415,6 +415,23 @@ std::vector<NamedTable> sequential_tables(const ParameterValues& /*p*/, const De
   return {table};
 }
 
+// N1 of two groups, or events for the log-rank test.
+SizeCounts sequential_counts(const ParameterValues& p) {
+  return p.choice("endpoint") == "survival" ? SizeCounts::events : SizeCounts::first_group;
+}
+
+LookBoundaries sequential_boundaries(const ParameterValues& p) {
+  const SequentialDesign design = sequential_design_of(p);
+  const SequentialResult result = sequential_design(design);
+  LookBoundaries boundaries{design.timing, {}, {}, design.two_sided, efficacy_method(design),
+                            design.beta_spending ? "beta spending, " + spending_name(*design.beta_spending) : ""};
+  for (const SequentialLook& look : result.looks) {
+    boundaries.efficacy.push_back(look.efficacy);
+    if (design.beta_spending) boundaries.futility.push_back(look.futility);
+  }
+  return boundaries;
+}
+
 std::string sequential_caption(const ParameterValues& p) {
   const SequentialDesign design = sequential_design_of(p);
   const std::string& endpoint = p.choice("endpoint");
@@ -478,17 +495,21 @@ TestDescriptor sequential_descriptor() {
           .method = "boundaries and crossing probabilities by recursive numerical integration "
                     "(Armitage-McPherson-Rowe); maximum size = inflation factor x the endpoint's fixed size",
           .check = sequential_check, .quantities = sequential_quantities, .tables = sequential_tables,
+          .counts_of_design = sequential_counts, .boundaries = sequential_boundaries,
           .help_notes = "N is the maximum size: group 1's (ttest, proportions) or the events\n"
                         "(survival). Boundaries: --boundary obf|pocock|wt (--delta), or\n"
                         "--spending ld-obf|ld-pocock|hsd (--gamma); --futility adds non-binding\n"
                         "futility bounds by beta spending.\n"
-                        "The inflation factor and futility bounds are computed at --design-power:\n"
-                        "give it the value of --power. The power at N is the design's at the drift\n"
-                        "sqrt(N/(IF*N_fixed)) times its own.",
-          .help_examples = "quorvan --test sequential --d 0.3 --looks 3 --design-power 0.9 \\\n"
-                           "        --solve size --power 0.9\n"
+                        "The inflation factor and futility bounds are computed at the power target\n"
+                        "of --power (or --design-power without a target). The power at N is the\n"
+                        "design's at the drift sqrt(N/(IF*N_fixed)) times its own.\n"
+                        "--plot-against information --plot FILE draws the boundaries (z) against\n"
+                        "the information fraction, without an effect.",
+          .help_examples = "quorvan --test sequential --d 0.3 --looks 3 --solve size --power 0.9\n"
                            "quorvan --test sequential --endpoint proportions --p1 0.1 --p2 0.12 \\\n"
-                           "        --looks 4 --spending ld-obf --power 0.8"};
+                           "        --looks 4 --spending ld-obf --power 0.8\n"
+                           "quorvan --test sequential --looks 4 --spending ld-obf --futility ld-obf \\\n"
+                           "        --plot-against information --plot boundaries.svg"};
 }
 
 }  // namespace quorvan

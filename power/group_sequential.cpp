@@ -181,12 +181,29 @@ std::vector<double> spending_efficacy(const SequentialDesign& design) {
   return bounds;
 }
 
+// The continuation region of a look with efficacy bound c and futility
+// bound a: one-sided a < Z < c, two-sided a < |Z| < c.
+ContinuationBounds with_futility(const SequentialDesign& design, double c, double a) {
+  ContinuationBounds look = efficacy_only(design, c);
+  if (design.two_sided) {
+    look.inner = a;
+  } else {
+    look.lower = a;
+  }
+  return look;
+}
+
+// The probability of continuing to the next look and stopping there for
+// futility with bound a (Z ≤ a, two-sided |Z| < a).
+double futility_stop(const SequentialDesign& design, const ContinuingPaths& paths, double a) {
+  return design.two_sided ? paths.stopping_inside(a) : paths.stopping_below(a);
+}
+
 // The futility bounds at drift θ by β-spending (total `beta`), and the
-// probability of not rejecting: the futility stops and, at the last look,
-// the paths below c_K.
+// power with them obeyed.
 struct FutilityAtDrift {
   std::vector<double> bounds;
-  double missed;
+  double power;
 };
 
 FutilityAtDrift futility_at(const SequentialDesign& design, const std::vector<double>& efficacy, double drift,
@@ -201,13 +218,16 @@ FutilityAtDrift futility_at(const SequentialDesign& design, const std::vector<do
     const double spent = spent_error(*design.beta_spending, beta, t);
     const double increment = spent - spent_before;
     spent_before = spent;
-    double a = -std::numeric_limits<double>::infinity();
+    // No futility stop: below every path one-sided, an empty inner region two-sided.
+    double a = design.two_sided ? 0.0 : -std::numeric_limits<double>::infinity();
     if (increment > 0) {
       const double mean = drift * std::sqrt(t);
-      const double hi = std::isfinite(efficacy[k]) ? efficacy[k] : mean + GREATEST_BOUND;
-      const auto excess = [&](double bound) { return paths.stopping_below(bound) - increment; };
+      const double hi = std::isfinite(efficacy[k]) ? efficacy[k] : std::fabs(mean) + GREATEST_BOUND;
+      const auto excess = [&](double bound) { return futility_stop(design, paths, bound) - increment; };
       if (excess(hi) <= 0) {
         a = hi;  // the futility bound meets the efficacy bound: every path stops here
+      } else if (design.two_sided) {
+        a = root_between(excess, 0.0, hi, ROOT_TOLERANCE);  // nothing stops at a = 0
       } else {
         // Φ(a − θ√t) bounds the probability from above.
         const double lo = std::min(hi, mean - upper_point(increment) - BRACKET_MARGIN);
@@ -215,11 +235,12 @@ FutilityAtDrift futility_at(const SequentialDesign& design, const std::vector<do
       }
     }
     result.bounds.push_back(a);
-    result.missed += paths.stopping_below(a);
-    paths.pass(a, efficacy[k]);
+    result.power += paths.stopping_above(efficacy[k]);
+    const ContinuationBounds look = with_futility(design, efficacy[k], a);
+    paths.pass(look.lower, look.upper, look.inner);
   }
   result.bounds.push_back(efficacy.back());
-  result.missed += paths.stopping_below(efficacy.back());
+  result.power += paths.stopping_above(efficacy.back());
   return result;
 }
 
@@ -227,9 +248,8 @@ std::vector<ContinuationBounds> obeyed_bounds(const SequentialDesign& design, co
                                               const std::vector<double>& futility) {
   std::vector<ContinuationBounds> intervals;
   for (std::size_t k = 0; k < efficacy.size(); ++k) {
-    ContinuationBounds look = efficacy_only(design, efficacy[k]);
-    if (!futility.empty()) look.lower = futility[k];
-    intervals.push_back(look);
+    intervals.push_back(futility.empty() ? efficacy_only(design, efficacy[k])
+                                         : with_futility(design, efficacy[k], futility[k]));
   }
   return intervals;
 }
@@ -305,11 +325,8 @@ std::optional<SequentialProblem> sequential_design_problem(const SequentialDesig
     return SequentialProblem{"gamma", "the Hwang-Shih-DeCani gamma must lie in [-40, 40]"};
   if (!(design.power > design.level / sides(design) && design.power < 1))
     return SequentialProblem{"design_power", "the power must lie between the level and 1"};
-  if (design.beta_spending) {
-    if (design.two_sided) return SequentialProblem{"futility", "futility bounds need a one-sided design"};
-    if (gamma_out(*design.beta_spending))
-      return SequentialProblem{"futility_gamma", "the Hwang-Shih-DeCani gamma must lie in [-40, 40]"};
-  }
+  if (design.beta_spending && gamma_out(*design.beta_spending))
+    return SequentialProblem{"futility_gamma", "the Hwang-Shih-DeCani gamma must lie in [-40, 40]"};
   return std::nullopt;
 }
 
@@ -322,9 +339,8 @@ SequentialResult sequential_design(const SequentialDesign& design) {
   result.fixed_drift = upper_point(design.level / sides(design)) + upper_point(1 - design.power);
   std::vector<double> futility;
   if (design.beta_spending) {
-    const double beta = 1 - design.power;
     const auto shortfall = [&](double drift, double resolution) {
-      return futility_at(design, efficacy, drift, resolution).missed - beta;
+      return design.power - futility_at(design, efficacy, drift, resolution).power;
     };
     result.drift = drift_reaching(shortfall, result.fixed_drift);
     futility = futility_at(design, efficacy, result.drift, 1).bounds;
@@ -355,13 +371,15 @@ SequentialResult sequential_design(const SequentialDesign& design) {
     alpha += null_efficacy[k].above + (design.two_sided ? null_efficacy[k].below : 0.0);
     look.alpha_spent = alpha;
     look.futility = futility.empty() ? -std::numeric_limits<double>::infinity() : futility[k];
-    look.power = alternative_stops[k].above;
+    const LookStopping& alternative = alternative_stops[k];
+    look.power = alternative.above;
     power += look.power;
     look.cumulative_power = power;
-    const double stopped_alternative = alternative_stops[k].above + alternative_stops[k].below;
+    const double stopped_alternative = alternative.above + alternative.below + alternative.inside;
     look.stop_alternative = last ? alternative_left : stopped_alternative;
-    look.stop_null = last ? null_left : null_stops[k].above + null_stops[k].below;
-    beta += last ? alternative_left - look.power : (design.beta_spending ? alternative_stops[k].below : 0.0);
+    look.stop_null = last ? null_left : null_stops[k].above + null_stops[k].below + null_stops[k].inside;
+    const double not_rejecting = design.beta_spending ? alternative.below + alternative.inside : 0.0;
+    beta += last ? alternative_left - look.power : not_rejecting;
     look.beta_spent = beta;
     alternative_left -= stopped_alternative;
     null_left -= look.stop_null;
@@ -390,22 +408,23 @@ double sequential_power(const SequentialDesign& design, const SequentialResult& 
   return power;
 }
 
-std::string sequential_method(const SequentialDesign& design) {
-  const auto spending_name = [](const SpendingFunction& f) {
-    std::ostringstream name;
-    switch (f.family) {
-      case SpendingFamily::lan_demets_obrien_fleming:
-        name << "Lan-DeMets O'Brien-Fleming type";
-        break;
-      case SpendingFamily::lan_demets_pocock:
-        name << "Lan-DeMets Pocock type";
-        break;
-      case SpendingFamily::hwang_shih_decani:
-        name << "Hwang-Shih-DeCani gamma = " << f.gamma;
-        break;
-    }
-    return name.str();
-  };
+std::string spending_name(const SpendingFunction& function) {
+  std::ostringstream name;
+  switch (function.family) {
+    case SpendingFamily::lan_demets_obrien_fleming:
+      name << "Lan-DeMets O'Brien-Fleming type";
+      break;
+    case SpendingFamily::lan_demets_pocock:
+      name << "Lan-DeMets Pocock type";
+      break;
+    case SpendingFamily::hwang_shih_decani:
+      name << "Hwang-Shih-DeCani gamma = " << function.gamma;
+      break;
+  }
+  return name.str();
+}
+
+std::string efficacy_method(const SequentialDesign& design) {
   std::ostringstream method;
   switch (design.boundary) {
     case BoundaryFamily::obrien_fleming:
@@ -421,6 +440,12 @@ std::string sequential_method(const SequentialDesign& design) {
       method << "alpha spending, " << spending_name(design.alpha_spending);
       break;
   }
+  return method.str();
+}
+
+std::string sequential_method(const SequentialDesign& design) {
+  std::ostringstream method;
+  method << efficacy_method(design);
   if (design.beta_spending)
     method << "; non-binding futility by beta spending, " << spending_name(*design.beta_spending);
   method << "; recursive numerical integration (Armitage-McPherson-Rowe)";

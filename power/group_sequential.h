@@ -11,8 +11,9 @@
 // drift at full information (θ = δ·√I_max, δ the effect, I the information).
 // A one-sided design of level α rejects at the first look with Z_k ≥ c_k; a
 // two-sided design of total level α at the first with |Z_k| ≥ c_k (symmetric
-// bounds), each side spending half of α. A futility bound a_k (one-sided
-// designs) stops the trial for futility when Z_k ≤ a_k; it is non-binding:
+// bounds), each side spending half of α. A futility bound a_k stops the
+// trial for futility when Z_k ≤ a_k (one-sided), or when |Z_k| < a_k
+// (two-sided: a symmetric inner region, 0 ≤ a_k ≤ c_k); it is non-binding:
 // the efficacy bounds are computed as if it were never obeyed, so α holds
 // whether or not it is. The power is the probability of rejecting H0 in the
 // direction of the effect (θ > 0: crossing an upper bound), so a design of
@@ -52,7 +53,7 @@ double spent_error(const SpendingFunction& function, double total, double t);
 // A design. Domain (sequential_design_problem): 1 ≤ K ≤ GREATEST_LOOK_COUNT
 // fractions, increasing, in (0, 1], the last 1; 0 < α < 1 (α < 1/2 one-sided);
 // 0 ≤ Δ ≤ 1/2 (Wang–Tsiatis); the spending functions' γ in [−40, 40];
-// α < power < 1; futility only with a one-sided design.
+// α < power < 1.
 struct SequentialDesign {
   std::vector<double> timing;  // t_1, …, t_K
   double level = 0.025;        // α: one-sided, or the two-sided total
@@ -68,7 +69,7 @@ struct SequentialDesign {
 std::vector<double> equal_timing(int looks);
 
 // What is wrong with a design, naming the field ("looks", "timing", "level",
-// "delta", "gamma", "futility_gamma", "design_power", "futility"); empty for a usable one.
+// "delta", "gamma", "futility_gamma", "design_power"); empty for a usable one.
 struct SequentialProblem {
   std::string field;
   std::string message;
@@ -81,7 +82,7 @@ struct SequentialLook {
   double efficacy;         // c_k (+∞ where no error is spent at that look)
   double nominal_level;    // the p value of c_k: Φ̄(c_k), two-sided 2·Φ̄(c_k)
   double alpha_spent;      // the error under θ = 0 by look k, futility ignored
-  double futility;         // a_k, −∞ without futility bounds
+  double futility;         // a_k: −∞ without futility bounds (two-sided: 0); the last is c_K
   double beta_spent;       // the probability under the drift of stopping without rejecting in
                            // the effect's direction by look k (futility stops; the rest at K)
   double power;            // the probability under the drift of rejecting at look k
@@ -104,8 +105,9 @@ struct SequentialResult {
 // (Brent) to 1e-13; spending bounds look by look from the continuing
 // paths, the same way. With futility, at each trial θ the bound a_k is set
 // so that the probability under θ of stopping for futility at look k is the
-// β spent there (capped at c_k), and θ is the one at which a_K = c_K, so the
-// power is exactly the target.
+// β spent there (capped at c_k), and θ is the one at which the power with
+// the futility bounds obeyed is the target (one-sided, the β spent by the
+// last look is then β exactly, with a_K = c_K).
 // Requires a design without problem (sequential_design_problem); throws
 // std::invalid_argument otherwise.
 SequentialResult sequential_design(const SequentialDesign& design);
@@ -121,5 +123,10 @@ double sequential_power(const SequentialDesign& design, const SequentialResult& 
 // The method as text, e.g. "O'Brien–Fleming boundaries; recursive numerical
 // integration (Armitage–McPherson–Rowe)".
 std::string sequential_method(const SequentialDesign& design);
+// Its parts: the efficacy bounds' ("O'Brien-Fleming boundaries", "alpha
+// spending, Lan-DeMets Pocock type"), and a spending function's name
+// ("Hwang-Shih-DeCani gamma = -4").
+std::string efficacy_method(const SequentialDesign& design);
+std::string spending_name(const SpendingFunction& function);
 
 }  // namespace quorvan

@@ -78,6 +78,7 @@ struct ParameterSpec {
   std::string_view default_words{};  // the default in words ("default 1", "corrected when left out")
   bool optional = false;             // may be left out, with no default value
   std::string_view default_from{};   // left out, it takes that parameter's value ("predictors")
+  bool follows_power = false;        // left out, it takes a question's power target (follow_power_target)
   std::string_view domain_words{};   // a list's domain in words, where its own rule says more
   bool counts_levels = false;        // a factor's levels: the design's cells are their product
   // A choice whose words depend on the design (an effect's name such as

@@ -1,6 +1,7 @@
 // The refusals of a design and of its effect: one routine every host shows
 // in its own way, so that the command line, the module and the page refuse
 // the same things with the same words.
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -147,6 +148,30 @@ ParameterSpec way_spec(const TestDescriptor& test, EffectWay way) {
   const EffectWayInfo& info = effect_way(way);
   return {.name = info.name, .kind = info.kind, .domain = info.domain, .symbol = info.symbol, .label = info.label,
           .meaning = meaning_in(test, info.name, info.meaning), .domain_words = info.domain_words};
+}
+
+std::vector<Refusal> follow_power_target(Test test, ParameterValues& values,
+                                         const std::function<bool(std::string_view name)>& given, double power) {
+  std::vector<Refusal> refusals;
+  if (!(power > 0)) return refusals;
+  std::vector<std::string_view> followed;
+  for (const ParameterSpec& spec : descriptor(test).parameters) {
+    if (!spec.follows_power) continue;
+    if (!given(spec.name)) {
+      values.set(spec.name, power);
+      followed.push_back(spec.name);
+    } else if (values.number(spec.name) != power) {
+      refusals.push_back({std::string(spec.name),
+                          "differs from {power} " + shortest(power) + ", the design's power target: leave it out",
+                          RefusalShows::field_and_value});
+    }
+  }
+  if (!refusals.empty() || followed.empty()) return refusals;
+  for (Refusal refusal : design_refusals(test, values)) {
+    if (std::find(followed.begin(), followed.end(), refusal.field) != followed.end()) refusal.field = "power";
+    refusals.push_back(refusal);
+  }
+  return refusals;
 }
 
 std::vector<Refusal> design_refusals(Test test, const ParameterValues& values) {

@@ -38,7 +38,7 @@ std::string text_value(double value) { return shortest(value); }
 
 // The second group's size beside `size`, for a test of two groups.
 std::optional<std::int32_t> second_size(Test test, const ParameterValues& values, std::int32_t size) {
-  if (descriptor(test).size_counts != SizeCounts::first_group) return std::nullopt;
+  if (size_counts(test, values) != SizeCounts::first_group) return std::nullopt;
   return second_group_size(values.number("ratio"), size);
 }
 
@@ -85,7 +85,7 @@ std::vector<std::string> table_closing_lines(Test test, const ParameterValues& v
   if (outcome.end == TableEnd::reached) {
     const std::int32_t size = outcome.reached_size;
     if (const std::optional<double> power = power_at(design, size)) {
-      lines.push_back(" " + smallest_size_line(d.size_counts, size_found(test, values, design, size, *power)));
+      lines.push_back(" " + smallest_size_line(size_counts(test, values), size_found(test, values, design, size, *power)));
     }
     for (const std::string& line : details_text(answer_details(test, values, design, size))) lines.push_back(line);
   }
@@ -96,7 +96,7 @@ std::vector<std::string> table_closing_lines(Test test, const ParameterValues& v
 std::string detectable_effect_heading(Test test, const ParameterValues& values, std::int32_t size, double power) {
   const TestDescriptor& d = descriptor(test);
   return "Smallest detectable effect: test " + std::string(d.name) + ", N = " +
-         counted_size(d.size_counts, size, second_size(test, values, size)) + ", power " + shortest(power) + "; " +
+         counted_size(size_counts(test, values), size, second_size(test, values, size)) + ", power " + shortest(power) + "; " +
          level_and_method(values.number("level"), d.method);
 }
 

@@ -14,7 +14,7 @@ std::string record(const std::string& line) { return " " + line; }
 
 void append(Records& records, const Records& more) { records.insert(records.end(), more.begin(), more.end()); }
 
-bool two_groups(const TablesAsked& asked) { return descriptor(asked.test).size_counts == SizeCounts::first_group; }
+bool two_groups(const TablesAsked& asked) { return size_counts(asked.test, asked.design) == SizeCounts::first_group; }
 
 class TextOutput : public TableOutput {
  public:
@@ -35,7 +35,7 @@ class TextOutput : public TableOutput {
   }
 
   Records starts() override {
-    return two_groups(asked_) ? group_heading() : column_heading(size_words(descriptor(asked_.test).size_counts).heading);
+    return two_groups(asked_) ? group_heading() : column_heading(size_words(size_counts(asked_.test, asked_.design)).heading);
   }
 
   std::string row(const PowerRow& row) override {

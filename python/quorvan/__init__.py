@@ -322,6 +322,7 @@ class _Design:
         self.parameters = {}
         for name, spec in entry["parameters"]:
             self._read_parameter(name, spec, kwargs)
+        self._given_parameters = sorted(self.parameters)
         self._check_design()
         given = [name for name, _ in entry["ways"] if name in kwargs]
         self.way = None
@@ -475,6 +476,19 @@ class _Design:
         spec = self.spec()
         for value in dict.fromkeys(_np.ravel(values).tolist()):
             self._refuse(spec.size_search_refusals(value))
+
+    def spec_for_power(self, target, way=None):
+        """The spec with the power target in the design parameters that follow
+        it (a sequential design's power) where left out; one given with
+        another value is refused."""
+        followed, refusals = self._bare_spec().follow_power(float(target), self._given_parameters)
+        self._refuse(refusals)
+        given = self.parameters
+        self.parameters = {**given, **followed}
+        try:
+            return self.spec(way)
+        finally:
+            self.parameters = given
 
     def spec(self, way=None):
         way = way or self.way or self.entry["ways"][0][0]
@@ -664,13 +678,13 @@ def sample_size(test, power, **design):
     values = d.checked_values()
     scalar = targets.ndim == 0 and _np.ndim(d.values) == 0
     d.check_search(values)
+    specs = {target: d.spec_for_power(target) for target in dict.fromkeys(targets.ravel().tolist())}
     targets, values = _np.broadcast_arrays(targets, values)
-    spec = d.spec()
     result = _np.empty(targets.shape, dtype=_np.int64)
     found = {}
     for i, (target, value) in enumerate(zip(targets.ravel().tolist(), values.ravel().tolist())):
         if (target, value) not in found:
-            ending, size = _quorvan.sample_size(spec, value, target)
+            ending, size = _quorvan.sample_size(specs[target], value, target)
             if ending == "out_of_reach":
                 raise ValueError(f"power '{_text(target)}': the required power needs a sample size beyond "
                                  f"{LARGEST_SAMPLE_SIZE}")
@@ -815,12 +829,13 @@ def table(test, *, power=None, sizes=None, **design):
     value = float(d.checked_values())
     if power is not None:
         d.check_search(value)
-    rows = _quorvan.table(d.spec(), value, plan)
+    spec = d.spec_for_power(plan[1]) if plan[0] == "power" else d.spec()
+    rows = _quorvan.table(spec, value, plan)
     count = len(rows["sizes"])
     effect = (_np.full(count, ";".join(_text(e) for e in d.effects)) if d.one_effect
               else _np.full(count, value))
     columns = {d.column: effect}
-    if d.entry["size_counts"] == "first_group":
+    if spec.size_counts() == "first_group":
         columns["n1"] = rows["sizes"]
         columns["n2"] = rows["second_sizes"]
     else:
@@ -870,7 +885,7 @@ def detectable_effect(test, n, power, **design):
     size = int(_sizes_array("n", n, d.least_size)) if _np.ndim(n) == 0 else _reject_array("n")
     target = _target(power)
     d.check_question("effect", size, target, field="n")
-    return {name: value for name, _, value in _quorvan.detectable_effect(d.spec(), size, target)}
+    return {name: value for name, _, value in _quorvan.detectable_effect(d.spec_for_power(target), size, target)}
 
 
 def _reject_array(name):
@@ -936,14 +951,19 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
       variance), ``effect_range=(lo, hi)`` and ``n``, a size or a list of
       sizes (one curve each); no effect is given.
 
+    And for a design with several looks (``sequential``), its boundaries:
+    ``against="information"`` draws the efficacy (and futility) bounds on
+    the z scale against the information fraction, each look marked; it
+    takes the design alone (``power``, if given, is the design's power).
+
     Parameters
     ----------
     test : str
         A test of the catalogue (``quorvan.tests()``).
     power, sizes : optional
         The plan of the curves against sample size (see :func:`table`).
-    against : {"effect", "delta"}, optional
-        Plot power against the effect measure instead.
+    against : {"effect", "delta", "information"}, optional
+        Plot power against the effect measure instead, or the boundaries.
     effect_range : tuple of float, optional
         ``(lo, hi)``, lo < hi, both values the measure takes (negative ones
         where it takes them: a true difference, a correlation).
@@ -957,7 +977,16 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
     -------
     Plot
         Shown inline in a notebook; ``.save(path)`` writes the SVG file.
+
+    Examples
+    --------
+    >>> bounds = quorvan.plot("sequential", looks=4, spending="ld-obf", futility="ld-obf",
+    ...                       alternative="greater", level=0.025, against="information")
+    >>> "Boundaries of 4 looks, one-sided" in bounds.svg
+    True
     """
+    if against == "information":
+        return _boundary_plot(test, power, sizes, effect_range, n, design)
     if against is None:
         for name, value in (("effect_range", effect_range), ("n", n)):
             if value is not None:
@@ -969,7 +998,8 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
         values = _np.atleast_1d(d.checked_values()).ravel()
         if values.size == 0:
             raise ValueError(f"{d.way}: expects at least one value")
-        return Plot(_quorvan.size_plot(d.spec(), values.tolist(), plan))
+        spec = d.spec_for_power(plan[1]) if plan[0] == "power" else d.spec()
+        return Plot(_quorvan.size_plot(spec, values.tolist(), plan))
     for name, value, why in (("power", power, "which takes n"), ("sizes", sizes, "which takes n")):
         if value is not None:
             raise ValueError(f"{name}: not with against, {why}")
@@ -998,6 +1028,20 @@ def plot(test, *, power=None, sizes=None, against=None, effect_range=None, n=Non
             if value != value:
                 raise ValueError(f"n '{size}': the test {test} has no error degrees of freedom at this size")
     return Plot(_quorvan.effect_plot(spec, low, high, sizes_given.tolist()))
+
+
+def _boundary_plot(test, power, sizes, effect_range, n, design):
+    entry = _test_entry(test)
+    if not entry["boundaries"]:
+        raise ValueError(f"against 'information': only for a design with several looks (sequential), not {test}")
+    for name, value in (("sizes", sizes), ("effect_range", effect_range), ("n", n)):
+        if value is not None:
+            raise ValueError(f"{name}: not with against='information', which draws the boundaries alone")
+    for name in [name for name, _ in entry["ways"]] + list(_companions(entry)):
+        if name in design:
+            raise ValueError(f"{name}: not with against='information', whose boundaries do not depend on the effect")
+    d = _Design(test, design, effect_required=False)
+    return Plot(_quorvan.boundary_plot(d.spec() if power is None else d.spec_for_power(_target(power))))
 
 
 def _range_text(effect_range):

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "plot/atomic_file.h"
+#include "plot/boundary_plot.h"
 #include "plot/power_curves.h"
 #include "plot/power_plot.h"
 #include "power/engine.h"
@@ -70,6 +71,7 @@ py::dict parameter_dict(const TestDescriptor& test, const ParameterSpec& spec) {
   entry["default_words"] = spelt_message(std::string(spec.default_words), named);
   entry["meaning"] = spelt_message(std::string(meaning_in(test, spec.name, spec.meaning)), named);
   entry["label"] = std::string(spec.label);
+  entry["follows_power"] = spec.follows_power;
   return entry;
 }
 
@@ -112,6 +114,7 @@ py::list catalogue_list() {
     entry["effect_companions"] = effect_companion_names;
     entry["swept"] = swept;
     entry["single_measure"] = effect_way(d.single_measure).name;
+    entry["boundaries"] = d.boundaries != nullptr;
     entry["least_size"] = d.least_size;
     entry["size_counts"] = size_counts_name(d.size_counts);
     entry["size_counted"] = size_words(d.size_counts).after_size;
@@ -198,6 +201,22 @@ struct Spec {
   py::list effect_range_refusals_of(double low, double high) const {
     return refusals_list(effect_range_refusals(way, low, high));
   }
+  // The power target `power` in the parameters that follow it and that
+  // `given` does not name: (their values by name, the refusals).
+  py::tuple follow_power(double power, const std::vector<std::string>& given) const {
+    const auto was_given = [&](std::string_view name) {
+      return std::find(given.begin(), given.end(), name) != given.end();
+    };
+    ParameterValues values = parameters;
+    const std::vector<Refusal> refusals = follow_power_target(test->test, values, was_given, power);
+    py::dict followed;
+    for (const ParameterSpec& p : test->parameters) {
+      if (p.follows_power && !was_given(p.name) && power > 0) followed[py::str(std::string(p.name))] = power;
+    }
+    return py::make_tuple(followed, refusals_list(refusals));
+  }
+  // What N counts in this design ("first_group", "events", ...).
+  std::string counts() const { return size_counts_name(size_counts(test->test, parameters)); }
   py::list size_search_refusals_of(double value) const {
     return refusals_list(size_search_refusals(test->test, parameters, Effect{way, value, effects, sd, reduced}));
   }
@@ -585,6 +604,12 @@ std::string effect_plot(const Spec& spec, double low, double high, const std::ve
   return svg;
 }
 
+// The SVG of the design's boundaries against the information fraction.
+std::string boundary_plot_svg(const Spec& spec) {
+  const py::gil_scoped_release released;
+  return render_svg(boundary_plot(spec.test->test, spec.parameters));
+}
+
 void save_svg(const std::string& path, const std::string& content, bool overwrite) {
   try {
     write_file_atomically(path, content, overwrite);
@@ -622,7 +647,9 @@ PYBIND11_MODULE(_quorvan, m) {
       .def("question_refusals", &Spec::question_refusals_of)
       .def("size_search_refusals", &Spec::size_search_refusals_of)
       .def("plotted_measure", &Spec::plotted_measure_of)
-      .def("effect_range_refusals", &Spec::effect_range_refusals_of);
+      .def("effect_range_refusals", &Spec::effect_range_refusals_of)
+      .def("follow_power", &Spec::follow_power)
+      .def("size_counts", &Spec::counts);
   m.def("catalogue", &catalogue_list);
   m.def("powers", &powers);
   m.def("table", &table);
@@ -631,6 +658,7 @@ PYBIND11_MODULE(_quorvan, m) {
   m.def("detectable_effect", &detectable_effect);
   m.def("size_plot", &size_plot);
   m.def("effect_plot", &effect_plot);
+  m.def("boundary_plot", &boundary_plot_svg);
   m.def("save_svg", &save_svg);
   m.def("largest_sample_size", [] { return LARGEST_SAMPLE_SIZE; });
 }

@@ -146,14 +146,18 @@ def test_sample_size_is_the_first_size_reaching_the_power(program, test):
     example = next(keywords_of(a) for a in help_examples(program, test))
     design = {k: (v[0] if isinstance(v, list) and not listed(test, k) else v) for k, v in example.items()
               if k not in ("test", "power", "sizes", "format", "plot", "solve")}
+    # The parameters that follow a power target (a sequential design's power)
+    # take it in the search; power() at a size has no target and is given it.
+    following = [name for name, spec in quorvan._CATALOGUE[test]["parameters"] if spec["follows_power"]]
     for target in (0.5, 0.8, 0.95):
         n = quorvan.sample_size(test, power=target, **design)
         searched = quorvan.table(test, power=target, **design)
         assert searched.ending == "reached" and n <= searched.reached_size
-        assert quorvan.power(test, n=n, **design) >= target
+        at_target = {**design, **{name: target for name in following}}
+        assert quorvan.power(test, n=n, **at_target) >= target
         least = quorvan._CATALOGUE[test]["least_size"]
         if n > least:
-            below = quorvan.power(test, n=n - 1, **design)
+            below = quorvan.power(test, n=n - 1, **at_target)
             assert math.isnan(below) or below < target
 
 
@@ -231,3 +235,37 @@ def test_mixed_designs_equal_the_command_lines_csv(program, tmp_path, options, d
                          "--size", "20,40", "--plot", str(path))
     assert status == 0, err
     assert quorvan.plot("mixed", against="effect", effect_range=(0.5, 2), n=[20, 40], **design).svg == path.read_text()
+
+
+def test_boundary_plot_equals_the_command_lines_picture(program, tmp_path):
+    path = tmp_path / "b.svg"
+    _, err, status = run(program, "--test", "sequential", "--looks", "4", "--futility", "ld-pocock", "--alternative",
+                         "greater", "--level", "0.025", "--plot-against", "information", "--plot", str(path))
+    assert status == 0, err
+    picture = quorvan.plot("sequential", looks=4, futility="ld-pocock", alternative="greater", level=0.025,
+                           against="information")
+    assert picture.svg == path.read_text()
+    for words, message in ((dict(d=0.3), "d: not with against='information'"),
+                           (dict(sizes=(10, 20)), "sizes: not with against='information'")):
+        with pytest.raises(ValueError, match=message):
+            quorvan.plot("sequential", against="information", **words)
+    with pytest.raises(ValueError, match="only for a design with several looks"):
+        quorvan.plot("ttest", against="information")
+
+
+def test_a_power_target_is_the_sequential_designs_power(program, tmp_path):
+    # As --solve size --power 0.9 finds 239 per group (235 for the fixed t
+    # test, times the inflation factor 1.0161 at power 0.9).
+    assert quorvan.sample_size("sequential", d=0.3, looks=3, power=0.9) == 239
+    assert quorvan.sample_size("sequential", d=0.3, looks=3, power=0.9, design_power=0.9) == 239
+    assert list(quorvan.sample_size("sequential", d=0.3, looks=3, power=[0.8, 0.9])) == \
+        [quorvan.sample_size("sequential", d=0.3, looks=3, power=p) for p in (0.8, 0.9)]
+    with pytest.raises(ValueError, match="design_power '0.8': differs from power 0.9"):
+        quorvan.sample_size("sequential", d=0.3, looks=3, power=0.9, design_power=0.8)
+    path = tmp_path / "b.svg"
+    _, err, status = run(program, "--test", "sequential", "--looks", "3", "--futility", "ld-obf", "--power", "0.9",
+                         "--plot-against", "information", "--plot", str(path))
+    assert status == 0, err
+    at_target = quorvan.plot("sequential", looks=3, futility="ld-obf", power=0.9, against="information").svg
+    assert at_target == path.read_text()
+    assert at_target != quorvan.plot("sequential", looks=3, futility="ld-obf", against="information").svg

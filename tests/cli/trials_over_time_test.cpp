@@ -42,13 +42,16 @@ TEST(TrialsOverTime, PublishedSizes) {
       {{"--test", "sequential", "--d", "0.3", "--looks", "3", "--design-power", "0.9", "--solve", "size",
         "--power", "0.9"},
        static_cast<std::int64_t>(std::ceil(235 * 1.016)), "O'Brien-Fleming, 3 looks"},
+      // The power target is the design's power: --design-power need not repeat it.
+      {{"--test", "sequential", "--d", "0.3", "--looks", "3", "--solve", "size", "--power", "0.9"},
+       static_cast<std::int64_t>(std::ceil(235 * 1.016)), "O'Brien-Fleming, 3 looks, power from --power"},
       // 64 per group (d = 0.5, power 0.8), times 1.229.
       {{"--test", "sequential", "--d", "0.5", "--looks", "5", "--boundary", "pocock", "--solve", "size", "--power",
         "0.8"},
        static_cast<std::int64_t>(std::ceil(64 * 1.229)), "Pocock, 5 looks"},
       // 331 events, times 1.016.
       {{"--test", "sequential", "--endpoint", "survival", "--hazard-ratio", "0.7", "--alternative", "less",
-        "--level", "0.025", "--looks", "3", "--design-power", "0.9", "--solve", "size", "--power", "0.9"},
+        "--level", "0.025", "--looks", "3", "--solve", "size", "--power", "0.9"},
        static_cast<std::int64_t>(std::ceil(331 * 1.016)), "O'Brien-Fleming on 331 events"},
   };
   for (const Case& c : cases) EXPECT_EQ(solved_size(c.arguments), c.expected) << c.source;
@@ -78,6 +81,53 @@ TEST(TrialsOverTime, RefusesBadDesigns) {
     const RunResult run = run_options(c.arguments);
     EXPECT_EQ(run.status, 2) << c.option;
     EXPECT_NE(run.err.find(c.option), std::string::npos) << run.err;
+  }
+}
+
+// A sequential design on the log-rank test counts events, as the log-rank
+// test does; on the t test, the first group.
+TEST(TrialsOverTime, SizesCountWhatTheEndpointCounts) {
+  const Arguments survival = {"--test", "sequential", "--endpoint", "survival", "--hazard-ratio", "0.7",
+                              "--alternative", "less", "--level", "0.025", "--solve", "size", "--power", "0.9"};
+  const RunResult text = run_options(survival);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("smallest size: 337 events (power"), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("group"), std::string::npos) << text.out;
+  const RunResult json = run_options(with(survival, {"--format", "json"}));
+  EXPECT_EQ(nlohmann::json::parse(json.out)["size_counts"], "events");
+  const RunResult csv = run_options({"--test", "sequential", "--endpoint", "survival", "--hazard-ratio", "0.7",
+                                     "--sizes", "300:301", "--format", "csv"});
+  EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "hazard-ratio,n,power");
+  const RunResult groups = run_options({"--test", "sequential", "--d", "0.3", "--sizes", "300:301", "--format", "csv"});
+  EXPECT_EQ(groups.out.substr(0, groups.out.find('\n')).substr(0, 11), "d,n1,n2,pow");
+}
+
+TEST(TrialsOverTime, BoundariesPlot) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/boundaries.svg";
+  const RunResult run = run_options({"--test", "sequential", "--looks", "4", "--spending", "ld-obf", "--futility",
+                                     "ld-obf", "--alternative", "greater", "--level", "0.025", "--plot-against",
+                                     "information", "--plot", path});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  const std::string svg = read_file(path);
+  EXPECT_NE(svg.find("Boundaries of 4 looks, one-sided"), std::string::npos);
+  EXPECT_NE(svg.find("id=\"legend-1\""), std::string::npos);  // the futility bounds
+
+  struct Case {
+    Arguments arguments;
+    const char* message;
+  };
+  const Case refused[] = {
+      {{"--test", "sequential", "--d", "0.3"}, "--d: not with --plot-against"},
+      {{"--test", "sequential", "--sizes", "10:20"}, "--sizes: not with --plot-against"},
+      {{"--test", "sequential", "--power", "0.9", "--design-power", "0.8"}, "--design-power '0.8': differs"},
+      {{"--test", "ttest"}, "only for a design with several looks"},
+  };
+  for (const Case& c : refused) {
+    const RunResult bad = run_options(with(c.arguments, {"--plot-against", "information", "--plot", dir + "/x.svg"}));
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find(c.message), std::string::npos) << bad.err;
   }
 }
 

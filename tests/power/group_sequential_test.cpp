@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "distributions/routine_failure.h"
@@ -46,8 +47,8 @@ TEST(SequentialCrossing, MatchesNestedQuadratureReferences) {
 }
 
 // Designs of up to 20 looks, equal and uneven, narrow and wide steps, with
-// and without futility bounds: four times finer panels change nothing
-// beyond 1e-12.
+// and without futility bounds (one-sided below, two-sided an inner
+// region): four times finer panels change nothing beyond 1e-12.
 TEST(SequentialCrossing, ConvergedAtTheRulesResolution) {
   const std::vector<std::vector<double>> timings = {
       equal_timing(2), equal_timing(5), equal_timing(10), equal_timing(20), {0.1, 0.12, 0.5, 0.98, 1}};
@@ -58,11 +59,17 @@ TEST(SequentialCrossing, ConvergedAtTheRulesResolution) {
         upper.push_back(2.0 / std::sqrt(t));
         lower.push_back(t < 1 ? drift * std::sqrt(t) - 1.5 : 2.0);
       }
-      const auto coarse = stopping_probabilities(timing, bounds_of(lower, upper), drift);
-      const auto fine = stopping_probabilities(timing, bounds_of(lower, upper), drift, 4);
-      for (std::size_t k = 0; k < timing.size(); ++k) {
-        EXPECT_NEAR(coarse[k].above, fine[k].above, 1e-12) << timing.size() << " looks, drift " << drift;
-        EXPECT_NEAR(coarse[k].below, fine[k].below, 1e-12) << timing.size() << " looks, drift " << drift;
+      // And two-sided, with an inner futility region |Z| < 0.8·t before the last look.
+      std::vector<ContinuationBounds> inner;
+      for (const double t : timing) inner.push_back({-2.0 / std::sqrt(t), 2.0 / std::sqrt(t), t < 1 ? 0.8 * t : 0.0});
+      for (const auto& bounds : {bounds_of(lower, upper), inner}) {
+        const auto coarse = stopping_probabilities(timing, bounds, drift);
+        const auto fine = stopping_probabilities(timing, bounds, drift, 4);
+        for (std::size_t k = 0; k < timing.size(); ++k) {
+          EXPECT_NEAR(coarse[k].above, fine[k].above, 1e-12) << timing.size() << " looks, drift " << drift;
+          EXPECT_NEAR(coarse[k].below, fine[k].below, 1e-12) << timing.size() << " looks, drift " << drift;
+          EXPECT_NEAR(coarse[k].inside, fine[k].inside, 1e-12) << timing.size() << " looks, drift " << drift;
+        }
       }
     }
   }
@@ -214,6 +221,95 @@ TEST(GroupSequential, TwoSidedSpendingIsTwoOneSidedDesigns) {
   for (int k = 0; k < 10; ++k) EXPECT_NEAR(a.looks[k].efficacy, b.looks[k].efficacy, 1e-9) << k;
 }
 
+// Futility on a two-sided design: a symmetric inner region |Z_k| < a_k,
+// non-binding, so the efficacy bounds are those without futility (and of
+// the one-sided design at half the level). Checked independently: at the
+// first look the futility stop is Φ(a − θ√t) − Φ(−a − θ√t) in closed form,
+// the power over two looks by a fine Simpson rule over the first look's
+// continuation region, and over three looks by simulated paths.
+double normal_cdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+double normal_density(double x) { return std::exp(-0.5 * x * x) / std::sqrt(2 * std::acos(-1.0)); }
+
+// ∫ f over [a, b] by Simpson's rule on `intervals` (even) pieces.
+double simpson(const std::function<double(double)>& f, double a, double b, int intervals) {
+  const double h = (b - a) / intervals;
+  double sum = f(a) + f(b);
+  for (int i = 1; i < intervals; ++i) sum += (i % 2 == 1 ? 4 : 2) * f(a + i * h);
+  return sum * h / 3;
+}
+
+TEST(GroupSequential, TwoSidedFutilityInnerRegion) {
+  SequentialDesign d = design(2, BoundaryFamily::spending, true, 0.05, 0.9);
+  d.timing = {0.5, 1};
+  const auto without = sequential_design(d);
+  d.beta_spending = SpendingFunction{SpendingFamily::lan_demets_pocock, 0};
+  const auto with = sequential_design(d);
+  SequentialDesign half = design(2, BoundaryFamily::spending, false, 0.025, 0.9);
+  half.timing = d.timing;
+  const auto one_sided = sequential_design(half);
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_DOUBLE_EQ(with.looks[k].efficacy, without.looks[k].efficacy);
+    EXPECT_NEAR(with.looks[k].efficacy, one_sided.looks[k].efficacy, 1e-9);
+    EXPECT_NEAR(with.looks[k].alpha_spent, without.looks[k].alpha_spent, 1e-15);
+  }
+  EXPECT_GT(with.inflation, without.inflation);
+  EXPECT_LT(with.expected_null, without.expected_null);
+
+  const double theta = with.drift;
+  const double t1 = 0.5, c1 = with.looks[0].efficacy, a1 = with.looks[0].futility, c2 = with.looks[1].efficacy;
+  ASSERT_GT(a1, 0);
+  ASSERT_LT(a1, c1);
+  EXPECT_EQ(with.looks[1].futility, c2);
+  const double mean1 = theta * std::sqrt(t1);
+  EXPECT_NEAR(normal_cdf(a1 - mean1) - normal_cdf(-a1 - mean1), spent_error(*d.beta_spending, 0.1, t1), 1e-12);
+  // Under θ = 0 the futility stop at the first look is P(|Z| < a1).
+  EXPECT_NEAR(with.looks[0].stop_null - 2 * normal_cdf(-c1), 2 * normal_cdf(a1) - 1, 1e-12);
+
+  const auto rejecting_later = [&](double z1) {
+    return normal_density(z1 - mean1) * normal_cdf(-(c2 - z1 * std::sqrt(t1) - theta * (1 - t1)) / std::sqrt(1 - t1));
+  };
+  const double power = normal_cdf(mean1 - c1) + simpson(rejecting_later, a1, c1, 4000) +
+                       simpson(rejecting_later, -c1, -a1, 4000);
+  EXPECT_NEAR(power, 0.9, 1e-10);
+  EXPECT_NEAR(with.looks.back().cumulative_power, 0.9, 1e-11);
+}
+
+TEST(GroupSequential, TwoSidedFutilityAgreesWithSimulatedPaths) {
+  SequentialDesign d = design(3, BoundaryFamily::obrien_fleming, true, 0.05, 0.8);
+  d.beta_spending = SpendingFunction{SpendingFamily::hwang_shih_decani, -2};
+  const auto result = sequential_design(d);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_GE(result.looks[k].futility, 0);
+
+  // Brownian paths with drift θ observed at t = 1/3, 2/3, 1: the share
+  // stopping at each look and rejecting upwards, within four standard errors.
+  constexpr int PATHS = 400000;
+  std::mt19937_64 random(20261214);
+  std::normal_distribution<double> normal;
+  std::vector<double> stopped(3, 0.0), rejected(3, 0.0);
+  for (int path = 0; path < PATHS; ++path) {
+    double b = 0, t = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const double step = d.timing[k] - t;
+      b += result.drift * step + std::sqrt(step) * normal(random);
+      t = d.timing[k];
+      const double z = b / std::sqrt(t);
+      const LookStopping look{z >= result.looks[k].efficacy ? 1.0 : 0.0, z <= -result.looks[k].efficacy ? 1.0 : 0.0,
+                              std::fabs(z) < result.looks[k].futility ? 1.0 : 0.0};
+      if (look.above + look.below + look.inside > 0 || k == 2) {
+        stopped[k] += 1;
+        rejected[k] += look.above;
+        break;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < 3; ++k) {
+    const auto near = [](double share, double p) { EXPECT_NEAR(share / PATHS, p, 4 * std::sqrt(p * (1 - p) / PATHS) + 1e-9); };
+    near(stopped[k], result.looks[k].stop_alternative);
+    near(rejected[k], result.looks[k].power);
+  }
+  EXPECT_NEAR(result.looks.back().cumulative_power, 0.8, 1e-11);
+}
+
 TEST(GroupSequential, RefusesUnusableDesigns) {
   struct Case {
     std::function<void(SequentialDesign&)> change;
@@ -233,7 +329,6 @@ TEST(GroupSequential, RefusesUnusableDesigns) {
       {[](SequentialDesign& d) { d.boundary = BoundaryFamily::wang_tsiatis, d.delta = -0.1; }, "delta"},
       {[](SequentialDesign& d) { d.boundary = BoundaryFamily::spending, d.alpha_spending = {SpendingFamily::hwang_shih_decani, 41}; }, "gamma"},
       {[](SequentialDesign& d) { d.beta_spending = SpendingFunction{SpendingFamily::hwang_shih_decani, -41}; }, "futility_gamma"},
-      {[](SequentialDesign& d) { d.two_sided = true, d.beta_spending = SpendingFunction{}; }, "futility"},
   };
   for (const Case& c : cases) {
     SequentialDesign d = design(3, BoundaryFamily::obrien_fleming, false, 0.025, 0.9);

@@ -72,7 +72,7 @@ struct Request {
   double reduced = 0;
   bool plot = false;
 
-  bool two_groups() const { return test->size_counts == SizeCounts::first_group; }
+  bool two_groups() const { return size_counts(test->test, design) == SizeCounts::first_group; }
   const char* way_name() const { return effect_way(way).name; }
   // The values make one effect (effects, cell_means), or one table each.
   bool one_effect() const { return effect_way(way).kind != ParameterKind::number; }
