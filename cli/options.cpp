@@ -465,7 +465,7 @@ std::string general_footer() {
 // What --plot-against plots a test's power against, from the catalogue,
 // where the test's notes do not say it.
 std::string plot_against_note(Test test) {
-  if (help_notes(test).find("--plot-against") != std::string::npos) return "";
+  if (help_notes(test).find("--plot-against effect") != std::string::npos) return "";
   const std::vector<EffectWay> measures = plotted_measures(descriptor(test));
   std::string note = std::string("\n--plot-against effect plots power against the values of --") +
                      effect_way(measures.front()).name;

@@ -389,7 +389,7 @@ void refuse_with_plot_against(const OptionTexts& texts, const RefusedOptions& re
 
 // The effect's options, refused with --plot-against for `why`.
 void add_effect_options(const OptionTexts& texts, const std::string& why, RefusedOptions& refused) {
-  for (const std::string& option : effect_companions(texts.test)) refused.emplace_back(option, why);
+  for (const std::string& option : companion_options(texts.test)) refused.emplace_back(option, why);
   for (const EffectWay way : ways_of(texts.test)) refused.emplace_back(dashed(way), why);
 }
 

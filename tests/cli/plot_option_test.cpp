@@ -378,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {60, 200},
                        catalogue_power(Test::sequential, {{"endpoint", std::string("survival")}},
                                        EffectWay::hazard_ratio),
-                       {"N = 60 in group 1", "N = 200 in group 1"},
+                       {"N = 60 events", "N = 200 events"},
                        "Hazard ratio"},
         EffectPlotCase{"sequential_proportions_p2",
                        {"--test", "sequential", "--endpoint", "proportions", "--p1", "0.3", "--plot-against",
