@@ -37,7 +37,7 @@ class TextWriter : public TableWriter {
 
   void row(const PowerRow& row) override {
     const std::string shown = two_groups(request_) ? group_row(row) : power_row(row);
-    hold(shown + columns_text(row_columns(request_.test, *design_, row.size)));
+    hold(shown + columns_text(row_columns(request_.test, *design_, row.size)) + short_row_mark(row));
   }
 
   void table_ends(const TableOutcome& outcome) override {
@@ -75,7 +75,8 @@ class CsvWriter : public TableWriter {
   void table_begins(const EffectTable& table) override {
     if (!header_written_) {
       const std::vector<NamedQuantity> columns = row_columns(request_.test, table.design, smallest_size(table.design));
-      write_line(csv_header(request_) + columns_csv_header(columns));
+      marks_ = marks_short_rows(table.design, request_.plan);
+      write_line(csv_header(request_) + columns_csv_header(columns) + (marks_ ? ",short_again" : ""));
       header_written_ = true;
     }
     value_ = effect_value_text(request_, table.value);
@@ -87,7 +88,8 @@ class CsvWriter : public TableWriter {
   void row(const PowerRow& row) override {
     const std::string second = two_groups(request_) ? "," + optional_text(row.second_size) : "";
     const std::string extra = columns_csv_fields(row_columns(request_.test, *design_, row.size));
-    hold(" " + value_ + "," + std::to_string(row.size) + second + "," + power_text(row.power) + extra);
+    const std::string mark = marks_ ? (row.short_after_reached ? ",true" : ",false") : "";
+    hold(" " + value_ + "," + std::to_string(row.size) + second + "," + power_text(row.power) + extra + mark);
   }
 
   void table_ends(const TableOutcome& outcome) override {
@@ -109,6 +111,7 @@ class CsvWriter : public TableWriter {
   std::string value_;
   const Design* design_ = nullptr;
   bool header_written_ = false;
+  bool marks_ = false;  // the column short_again: a sawtooth's power target
 };
 
 class JsonWriter : public TableWriter {
@@ -143,6 +146,7 @@ class JsonWriter : public TableWriter {
     for (const NamedQuantity& column : row_columns(request_.test, *design_, row.size)) {
       entry[column.name] = column.value;
     }
+    if (marks_short_rows(*design_, request_.plan)) entry["short_again"] = row.short_after_reached;
     table_["rows"].push_back(entry);
   }
 
@@ -150,7 +154,11 @@ class JsonWriter : public TableWriter {
     clear_progress();
     table_["ending"] = table_end_name(outcome.end);
     if (outcome.end == TableEnd::reached) table_["reached_size"] = outcome.reached_size;
-    if (outcome.sustained_size != 0) table_["sustained_size"] = outcome.sustained_size;
+    if (outcome.checked_size != 0) {
+      table_["sustained_size"] = outcome.sustained_size == 0 ? nlohmann::ordered_json(nullptr)
+                                                            : nlohmann::ordered_json(outcome.sustained_size);
+      table_["checked_size"] = outcome.checked_size;
+    }
     if (outcome.end == TableEnd::reached) {
       add_details(table_, answer_details(request_.test, request_.design, *design_, outcome.reached_size));
     }

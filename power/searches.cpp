@@ -50,7 +50,7 @@ TableOutcome size_search(const Design& design, double power, const std::function
         [&](std::int32_t first) { return model.sustained_bound(first); });
     if (stopped) return {TableEnd::stopped};
     if (!reached.first) return {TableEnd::out_of_reach};
-    return {TableEnd::reached, *reached.first, reached.sustained.value_or(0)};
+    return {TableEnd::reached, *reached.first, reached.sustained.value_or(0), reached.checked};
   }
   const auto* f_design = std::get_if<FTestDesign>(&design);
   if (f_design != nullptr && !noncentrality_usable(*f_design)) return {TableEnd::noncentrality_unusable};

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "render/answer_details.h"
 #include "render/fields.h"
 
 namespace quorvan {
@@ -37,9 +38,9 @@ Records noncentrality_unusable_record() {
 }
 
 Records sustained_records(const TableOutcome& outcome) {
-  if (outcome.end != TableEnd::reached || outcome.sustained_size == 0) return {};
-  return {" The power is not monotone in N: every size from " + std::to_string(outcome.sustained_size) +
-          " on reaches the target."};
+  const std::optional<std::string> text = sawtooth_text(outcome);
+  if (!text) return {};
+  return {" " + *text};
 }
 
 Records ending_records(TableEnd end) {

@@ -42,9 +42,10 @@ Records noncentrality_unusable_record();
 // The records of a table's end: those two for their endings, none otherwise.
 Records ending_records(TableEnd end);
 
-// A power that is not monotone in N: the size from which every larger one
-// (up to the design's search bound) reaches the target, after the size
-// reached first; no record for a monotone power.
+// A power that is not monotone in N: the first size reaching the target,
+// the size from which every larger one up to the largest checked reaches
+// it, and that largest size (sawtooth_text, render/answer_details.h); no
+// record for a monotone power.
 Records sustained_records(const TableOutcome& outcome);
 
 }  // namespace quorvan

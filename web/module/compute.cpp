@@ -212,7 +212,7 @@ std::string tables_text(const Request& r, const std::vector<Table>& tables) {
     }
     const char* counted = size_words(r.test->size_counts).heading;
     if (table.started) text += records_text(r.two_groups() ? group_heading() : column_heading(counted));
-    for (const PowerRow& row : table.rows) text += row_text(r, row) + "\n";
+    for (const PowerRow& row : table.rows) text += row_text(r, row) + short_row_mark(row) + "\n";
     text += records_text(ending_records(table.outcome.end));
     text += records_text(sustained_records(table.outcome));
     for (const std::string& line : table_closing_lines(r.test->test, r.design, table.design, table.outcome)) {
@@ -225,14 +225,18 @@ std::string tables_text(const Request& r, const std::vector<Table>& tables) {
 // The command line's csv output of the tables: NaN powers are empty fields,
 // an ending without its table a comment line.
 std::string tables_csv(const Request& r, const std::vector<Table>& tables) {
-  std::string csv = std::string(r.way_name()) + (r.two_groups() ? ",n1,n2,power\n" : ",n,power\n");
+  const bool marks = !tables.empty() && marks_short_rows(tables.front().design, r.plan);
+  std::string csv = std::string(r.way_name()) + (r.two_groups() ? ",n1,n2,power" : ",n,power") +
+                    (marks ? ",short_again\n" : "\n");
   for (const Table& table : tables) {
     for (const PowerRow& row : table.rows) {
       const std::string second =
           r.two_groups() ? "," + (row.second_size ? std::to_string(*row.second_size) : std::string()) : "";
       const std::string power = std::isnan(row.power) ? std::string() : shortest(row.power);
       csv.append(table.value).append(",").append(std::to_string(row.size)).append(second);
-      csv.append(",").append(power).append("\n");
+      csv.append(",").append(power);
+      if (marks) csv.append(row.short_after_reached ? ",true" : ",false");
+      csv.append("\n");
     }
     for (const std::string& record : ending_records(table.outcome.end)) {
       csv += "# " + std::string(r.way_name()) + " " + table.value + ":" + record + "\n";
@@ -248,11 +252,16 @@ Json table_json(const Request& r, const Table& table) {
     if (r.two_groups()) entry["n2"] = row.second_size ? Json(*row.second_size) : Json(nullptr);
     entry["power"] = std::isnan(row.power) ? Json(nullptr) : Json(shortest(row.power));
     entry["text"] = row_text(r, row);
+    if (marks_short_rows(table.design, r.plan)) entry["short_again"] = row.short_after_reached;
     rows.push_back(entry);
   }
   Json json = {{"value", table.value}, {"rows", rows}, {"ending", table_end_name(table.outcome.end)}};
   if (table.outcome.end == TableEnd::reached) json["reached_size"] = table.outcome.reached_size;
-  if (table.outcome.sustained_size != 0) json["sustained_size"] = table.outcome.sustained_size;
+  if (table.outcome.checked_size != 0) {
+    json["sustained_size"] = table.outcome.sustained_size == 0 ? Json(nullptr) : Json(table.outcome.sustained_size);
+    json["checked_size"] = table.outcome.checked_size;
+    json["sawtooth"] = sawtooth_text(table.outcome).value_or("");
+  }
   return json;
 }
 
