@@ -13,6 +13,7 @@
 #include "power/exact_binomial.h"
 #include "power/fisher_exact.h"
 #include "power/sawtooth.h"
+#include "power/sized_power.h"
 
 namespace {
 
@@ -24,17 +25,21 @@ void FisherPowerAt1000PerGroup(benchmark::State& state) {
 }
 BENCHMARK(FisherPowerAt1000PerGroup)->Unit(benchmark::kMillisecond);
 
+// p2 = 0.4 against p1 = 0.6 (first 102, checked to 204), and the smaller
+// effect of p1 = 0.5 (first 404, checked to 808).
 void FisherSizeForPower80(benchmark::State& state) {
-  const FisherDesign design{0.05, 0.6, 0.4, 1, Alternative::two_sided};
+  const FisherDesign design{0.05, state.range(0) / 10.0, 0.4, 1, Alternative::two_sided};
   for (auto _ : state) {
-    const SawtoothSizes sizes =
-        sawtooth_sizes(0.8, 1, LARGEST_SAMPLE_SIZE, [&](std::int32_t n) { return fisher_answer(design, n)->power; });
+    // The scan of the size searches and tables, on the engine's executor.
+    const ReachedSizes sizes = scan_reaching([&](std::int32_t n) { return fisher_answer(design, n)->power; }, 0.8, 1,
+                                             LARGEST_SAMPLE_SIZE,
+                                             [](std::int32_t first) { return sawtooth_bound(first, LARGEST_SAMPLE_SIZE); });
     benchmark::DoNotOptimize(sizes);
     state.counters["first"] = *sizes.first;
-    state.counters["settled"] = *sizes.settled;
+    state.counters["settled"] = *sizes.sustained;
   }
 }
-BENCHMARK(FisherSizeForPower80)->Unit(benchmark::kMillisecond);
+BENCHMARK(FisherSizeForPower80)->Arg(6)->Arg(5)->Unit(benchmark::kMillisecond);
 
 void McNemarAt10000Pairs(benchmark::State& state) {
   const McNemarDesign design{0.05, 0.3, 0.2, Alternative::two_sided};
