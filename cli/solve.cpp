@@ -71,7 +71,8 @@ void write_solutions_as_text(const Request& r, const std::vector<Solution>& solu
   for (const Solution& s : solutions) {
     std::string line = "  " + std::string(effect_option(r.way)) + " = " + effect_value_text(r, s.value) + ": ";
     if (!s.size) {
-      line += "no size up to " + std::to_string(LARGEST_SAMPLE_SIZE) + " reaches that power";
+      const std::int32_t scanned = s.search.checked_size != 0 ? s.search.checked_size : LARGEST_SAMPLE_SIZE;
+      line += "no size up to " + std::to_string(scanned) + " reaches that power";
     } else if (level && !s.level) {
       line += s.no_level.value_or("no level reaches that power at this size");
     } else if (level) {

@@ -43,7 +43,7 @@ class TextWriter : public TableWriter {
   void table_ends(const TableOutcome& outcome) override {
     write_held();
     clear_progress();
-    const Records ending = ending_records(outcome.end);
+    const Records ending = ending_records(outcome);
     if (!ending.empty()) write_console(ending);
     const Records sustained = sustained_records(outcome);
     if (!sustained.empty()) write_console(sustained);
@@ -95,7 +95,7 @@ class CsvWriter : public TableWriter {
   void table_ends(const TableOutcome& outcome) override {
     write_held();
     clear_progress();
-    Records records = ending_records(outcome.end);
+    Records records = ending_records(outcome);
     for (const std::string& record : sustained_records(outcome)) records.push_back(record);
     for (const std::string& record : records) {
       write_line("# " + std::string(effect_option(request_.way)) + " " + value_ + ":" + record);

@@ -82,7 +82,7 @@ struct TableOutcome {
   // power, or when the largest size scanned falls short.
   std::int32_t sustained_size = 0;
   // A power not monotone in N: the largest size checked for the sustained
-  // size (0 for a monotone power).
+  // size, or scanned when out of reach (0 for a monotone power).
   std::int32_t checked_size = 0;
 };
 

@@ -45,7 +45,7 @@ TableOutcome size_search(const Design& design, double power, const std::function
         [&](std::int32_t first) { return model.sustained_bound(first); },
         [&](std::int32_t /*n*/) { return stop && stop(); });
     if (reached.stopped) return {TableEnd::stopped};
-    if (!reached.first) return {TableEnd::out_of_reach};
+    if (!reached.first) return {TableEnd::out_of_reach, 0, 0, reached.checked};
     return {TableEnd::reached, *reached.first, reached.sustained.value_or(0), reached.checked};
   }
   const auto* f_design = std::get_if<FTestDesign>(&design);

@@ -84,7 +84,7 @@ TableOutcome sized_power_table(const SizedPowerDesign& design, const Plan& plan,
         return false;
       });
   if (reached.stopped) return {TableEnd::stopped};
-  if (!reached.first) return {TableEnd::out_of_reach};
+  if (!reached.first) return {TableEnd::out_of_reach, 0, 0, reached.checked};
   const std::int32_t first = *reached.first;
   observer.table_starts();
   for (std::int32_t n = std::max(least, first - ROWS_BEFORE_REACHED); n <= reached.sustained.value_or(reached.checked);

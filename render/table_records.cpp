@@ -43,9 +43,13 @@ Records sustained_records(const TableOutcome& outcome) {
   return {" " + *text};
 }
 
-Records ending_records(TableEnd end) {
-  switch (end) {
+Records ending_records(const TableOutcome& outcome) {
+  switch (outcome.end) {
     case TableEnd::out_of_reach:
+      if (outcome.checked_size != 0) {
+        return {" The power is not monotone in N, and no size up to " + std::to_string(outcome.checked_size) +
+                ", the largest scanned, reaches the required power; no table is shown."};
+      }
       return out_of_reach_record();
     case TableEnd::noncentrality_unusable:
       return noncentrality_unusable_record();

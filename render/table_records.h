@@ -39,8 +39,10 @@ Records out_of_reach_record();
 // not a positive finite number.
 Records noncentrality_unusable_record();
 
-// The records of a table's end: those two for their endings, none otherwise.
-Records ending_records(TableEnd end);
+// The records of a table's end: those two for their endings (a power not
+// monotone in N, scanned size by size, out of reach up to the largest size
+// it scanned: "no size up to 100000 ..."), none otherwise.
+Records ending_records(const TableOutcome& outcome);
 
 // A power that is not monotone in N: the first size reaching the target,
 // the size from which every larger one up to the largest checked reaches

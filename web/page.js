@@ -539,7 +539,7 @@ function showTables(answer) {
       const sawtooth = table.sawtooth ? " " + table.sawtooth : "";
       return "N = " + table.reached_size + " " + unit + " reaches power " + page.texts.power + ": power " + powerText(reached) + which + "." + sawtooth;
     }
-    if (table.ending === "out_of_reach") return "No sample size up to 2147483647 reaches the power" + which + ".";
+    if (table.ending === "out_of_reach") return "No sample size up to " + (table.checked_size || 2147483647) + " reaches the power" + which + ".";
     if (table.ending === "noncentrality_unusable") return "The noncentrality cannot be computed from these values" + which + ".";
     if (!last) return "No size in the range" + which + ".";
     const first = table.rows[0];

@@ -665,6 +665,9 @@ def sample_size(test, power, **design):
         if (target, value) not in found:
             search = _quorvan.sample_size(spec, value, target)
             ending = search["ending"]
+            if ending == "out_of_reach" and search["checked_size"] is not None:
+                raise ValueError(f"power '{_text(target)}': the power is not monotone in N, and no size up to "
+                                 f"{search['checked_size']}, the largest scanned, reaches it")
             if ending == "out_of_reach":
                 raise ValueError(f"power '{_text(target)}': the required power needs a sample size beyond "
                                  f"{LARGEST_SAMPLE_SIZE}")
@@ -751,7 +754,8 @@ class Table(dict):
     ----------
     ending : str
         ``"complete"`` (a size range shown whole), ``"reached"`` (a power
-        target reached at ``reached_size``, the last row), ``"out_of_reach"``
+        target reached at ``reached_size``, the last row but for a sawtooth:
+        see ``sustained_size``), ``"out_of_reach"``
         (a target needing more than 2147483647, with no row or after the rows
         of a correlation search), or ``"noncentrality_unusable"`` (no row).
     reached_size : int or None
@@ -805,7 +809,8 @@ def table(test, *, power=None, sizes=None, **design):
         A test of the catalogue (``quorvan.tests()``).
     power : float, optional
         A power target, strictly between 0 and 1: the rows of the search for
-        the smallest size that passes it, the last being the size reached.
+        the smallest size that passes it, the last being the size reached
+        (a sawtooth's rows go on to its sustained size).
     sizes : tuple of int, optional
         ``(start, largest)`` or ``(start, largest, increment)``: one row per
         size (the increment is 1 when left out). Give ``power`` or ``sizes``.

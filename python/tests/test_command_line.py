@@ -77,7 +77,9 @@ def test_tables_and_powers_equal_the_command_lines_csv(program):
             for size, power in list(zip(sizes.tolist(), expected))[:: max(1, len(expected) // 3)]:
                 assert same(quorvan.power(test, n=size, **plain), power), (test, arguments, size)
             if "power" in words and result.ending == "reached":
-                assert result.reached_size == sizes[-1]
+                # A sawtooth's rows go on to the size from which the target holds.
+                last = result.sustained_size or result.checked_size or result.reached_size
+                assert result.reached_size in sizes and last == sizes[-1]
 
 
 def _text(value):

@@ -269,7 +269,8 @@ TEST(GenericDesign, NonMonotonePowerGivesTheFirstAndTheSustainedSize) {
   EXPECT_EQ(std::make_tuple(searched.reached_size, searched.sustained_size, searched.checked_size),
             std::make_tuple(10, 13, 200));
   EXPECT_EQ(power_at(design, 12), 0.75);
-  EXPECT_EQ(run_table(design, PowerTarget{0.995}, rows).end, TableEnd::out_of_reach);
+  const TableOutcome beyond = run_table(design, PowerTarget{0.995}, rows);
+  EXPECT_EQ(std::make_pair(beyond.end, beyond.checked_size), std::make_pair(TableEnd::out_of_reach, 200));
 
   const ReachedSizes always = scan_reaching([](std::int32_t) { return 1.0; }, 0.5, 3, 10);
   EXPECT_EQ(always.first, 3);

@@ -213,7 +213,7 @@ std::string tables_text(const Request& r, const std::vector<Table>& tables) {
     const char* counted = size_words(r.test->size_counts).heading;
     if (table.started) text += records_text(r.two_groups() ? group_heading() : column_heading(counted));
     for (const PowerRow& row : table.rows) text += row_text(r, row) + short_row_mark(row) + "\n";
-    text += records_text(ending_records(table.outcome.end));
+    text += records_text(ending_records(table.outcome));
     text += records_text(sustained_records(table.outcome));
     for (const std::string& line : table_closing_lines(r.test->test, r.design, table.design, table.outcome)) {
       text += line + "\n";
@@ -238,7 +238,7 @@ std::string tables_csv(const Request& r, const std::vector<Table>& tables) {
       if (marks) csv.append(row.short_after_reached ? ",true" : ",false");
       csv.append("\n");
     }
-    for (const std::string& record : ending_records(table.outcome.end)) {
+    for (const std::string& record : ending_records(table.outcome)) {
       csv += "# " + std::string(r.way_name()) + " " + table.value + ":" + record + "\n";
     }
   }
