@@ -13,7 +13,6 @@
 #include "power/exact_binomial.h"
 #include "power/fisher_exact.h"
 #include "power/sawtooth.h"
-#include "power/sized_power.h"
 
 namespace {
 
@@ -31,12 +30,11 @@ void FisherSizeForPower80(benchmark::State& state) {
   const FisherDesign design{0.05, state.range(0) / 10.0, 0.4, 1, Alternative::two_sided};
   for (auto _ : state) {
     // The scan of the size searches and tables, on the engine's executor.
-    const ReachedSizes sizes = scan_reaching([&](std::int32_t n) { return fisher_answer(design, n)->power; }, 0.8, 1,
-                                             LARGEST_SAMPLE_SIZE,
-                                             [](std::int32_t first) { return sawtooth_bound(first, LARGEST_SAMPLE_SIZE); });
+    const SawtoothSizes sizes =
+        sawtooth_sizes(0.8, 1, LARGEST_SAMPLE_SIZE, [&](std::int32_t n) { return fisher_answer(design, n)->power; });
     benchmark::DoNotOptimize(sizes);
     state.counters["first"] = *sizes.first;
-    state.counters["settled"] = *sizes.sustained;
+    state.counters["settled"] = *sizes.settled;
   }
 }
 BENCHMARK(FisherSizeForPower80)->Arg(6)->Arg(5)->Unit(benchmark::kMillisecond);
