@@ -43,8 +43,9 @@ std::optional<DesignRefusal> fisher_refusal(const FisherDesign& design);
 // many tables each): some 1 ms of CPU at 1 000 per group; the size search
 // (power/sized_power.h, its scan shared between the engine's threads) for
 // power 0.8 at p1 = 0.6, p2 = 0.4 some 30 ms of CPU (first N1 102, checked
-// to 204), at 0.5 against 0.4 some 0.35 s (first 404, checked to 808;
-// 0.53 s before the pruning at 1e-17 in place of 1e-30) (bench/exact_tests_bench.cpp).
+// to 204; 10 ms on two cores), at 0.5 against 0.4 some 0.35 s (first 404,
+// checked to 808; 0.17 s on two cores; 0.53 s of CPU with the pruning at
+// 1e-30 in place of 1e-17) (bench/exact_tests_bench.cpp).
 // Accuracy: within 1e-13 of exact rational enumeration, levels down to 1e-20
 // (tests/power/fisher_exact_test.cpp).
 // Domain: any level in (0, 1).
