@@ -24,9 +24,12 @@ void FisherPowerAt1000PerGroup(benchmark::State& state) {
 }
 BENCHMARK(FisherPowerAt1000PerGroup)->Unit(benchmark::kMillisecond);
 
+// p2 = 0.4 against p1 = 0.6 (first 102, checked to 204), and the smaller
+// effect of p1 = 0.5 (first 404, checked to 808).
 void FisherSizeForPower80(benchmark::State& state) {
-  const FisherDesign design{0.05, 0.6, 0.4, 1, Alternative::two_sided};
+  const FisherDesign design{0.05, state.range(0) / 10.0, 0.4, 1, Alternative::two_sided};
   for (auto _ : state) {
+    // The scan of the size searches and tables, on the engine's executor.
     const SawtoothSizes sizes =
         sawtooth_sizes(0.8, 1, LARGEST_SAMPLE_SIZE, [&](std::int32_t n) { return fisher_answer(design, n)->power; });
     benchmark::DoNotOptimize(sizes);
@@ -34,7 +37,7 @@ void FisherSizeForPower80(benchmark::State& state) {
     state.counters["settled"] = *sizes.settled;
   }
 }
-BENCHMARK(FisherSizeForPower80)->Unit(benchmark::kMillisecond);
+BENCHMARK(FisherSizeForPower80)->Arg(6)->Arg(5)->Unit(benchmark::kMillisecond);
 
 void McNemarAt10000Pairs(benchmark::State& state) {
   const McNemarDesign design{0.05, 0.3, 0.2, Alternative::two_sided};

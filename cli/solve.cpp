@@ -71,7 +71,8 @@ void write_solutions_as_text(const Request& r, const std::vector<Solution>& solu
   for (const Solution& s : solutions) {
     std::string line = "  " + std::string(effect_option(r.way)) + " = " + effect_value_text(r, s.value) + ": ";
     if (!s.size) {
-      line += "no size up to " + std::to_string(LARGEST_SAMPLE_SIZE) + " reaches that power";
+      const std::int32_t scanned = s.search.checked_size != 0 ? s.search.checked_size : LARGEST_SAMPLE_SIZE;
+      line += "no size up to " + std::to_string(scanned) + " reaches that power";
     } else if (level && !s.level) {
       line += s.no_level.value_or("no level reaches that power at this size");
     } else if (level) {
@@ -83,6 +84,7 @@ void write_solutions_as_text(const Request& r, const std::vector<Solution>& solu
       line += sizes_text(r, s) + ", power none";
     }
     write_line(line);
+    if (const std::optional<std::string> sawtooth = sawtooth_text(s.search)) write_line("  " + *sawtooth);
     for (const std::string& detail : details_text(s.details)) write_line(detail);
   }
 }
@@ -108,15 +110,32 @@ std::string quantity_fields(const std::vector<NamedQuantity>& columns, const Sol
   return fields;
 }
 
+// Whether any solution comes from the search of a power not monotone in N.
+bool sawtooth(const std::vector<Solution>& solutions) {
+  for (const Solution& s : solutions) {
+    if (s.search.checked_size != 0) return true;
+  }
+  return false;
+}
+
+std::string size_field(std::int32_t size) { return size == 0 ? std::string() : std::to_string(size); }
+
+nlohmann::ordered_json size_json(std::int32_t size) {
+  return size == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(size);
+}
+
 void write_solutions_as_csv(const Request& r, const std::vector<Solution>& solutions) {
   const bool level = r.solves(Solve::level);
+  const bool sawtooth_columns = sawtooth(solutions);
   const std::vector<NamedQuantity> columns = quantity_columns(solutions);
-  write_line(csv_header(r) + (level ? ",level" : "") + columns_csv_header(columns));
+  write_line(csv_header(r) + (level ? ",level" : "") + (sawtooth_columns ? ",sustained_size,checked_size" : "") +
+             columns_csv_header(columns));
   for (const Solution& s : solutions) {
     std::string line = effect_value_text(r, s.value) + "," + (s.size ? std::to_string(*s.size) : "");
     if (two_groups(r)) line += "," + (s.second_size ? std::to_string(*s.second_size) : std::string());
     line += "," + optional_text(s.power);
     if (level) line += "," + optional_text(s.level);
+    if (sawtooth_columns) line += "," + size_field(s.search.sustained_size) + "," + size_field(s.search.checked_size);
     write_line(line + quantity_fields(columns, s));
   }
   for (const Solution& s : solutions) {
@@ -143,6 +162,10 @@ void write_solutions_as_json(const Request& r, const std::vector<Solution>& solu
     }
     entry["power"] = optional_json(s.power);
     if (r.solves(Solve::level)) entry["level"] = optional_json(s.level);
+    if (s.search.checked_size != 0) {
+      entry["sustained_size"] = size_json(s.search.sustained_size);
+      entry["checked_size"] = s.search.checked_size;
+    }
     add_details(entry, s.details);
     json["solutions"].push_back(entry);
   }
@@ -150,9 +173,10 @@ void write_solutions_as_json(const Request& r, const std::vector<Solution>& solu
 }
 
 Solution size_solution(const Request& r, const EffectTable& table) {
-  Solution s{table.value, size_reaching(table.design, r.solve_power), std::nullopt, std::nullopt, std::nullopt, {},
-             std::nullopt};
-  if (!s.size) return s;
+  Solution s{table.value, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt};
+  s.search = size_search(table.design, r.solve_power);
+  if (s.search.end != TableEnd::reached) return s;
+  s.size = s.search.reached_size;
   s.second_size = second_size_of(r, *s.size);
   s.power = power_at(table.design, *s.size);
   s.details = answer_details(r.test, r.design, table.design, *s.size);

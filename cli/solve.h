@@ -40,6 +40,9 @@ struct Solution {
   AnswerDetails details;  // at the size found (or given), where the test declares some
   std::optional<SizeFound> found;  // --solve size: the size found, and the one below
   std::optional<std::string> no_level = {};  // why no level gives the power (--solve level)
+  // --solve size: how the search ended; for a power not monotone in N, its
+  // sustained size and the largest size checked (TableOutcome).
+  TableOutcome search = {TableEnd::complete};
 };
 
 // The smallest size reaching the power (--solve size) or the level at which
@@ -53,7 +56,9 @@ std::vector<Solution> solutions(const Request& request);
 // reaches the power; its small tables as comment lines) or json (the
 // parameters and "solutions": one object per value, nulls where nothing
 // reaches it). The quantities and tables are written where the test
-// declares some (render/answer_details.h).
+// declares some (render/answer_details.h). A power not monotone in N adds
+// the sustained size and the largest size checked: a sentence in text, the
+// columns sustained_size and checked_size in csv and json.
 void write_solutions(const Request& request, const std::vector<Solution>& solutions);
 
 // The answer of --solve with a parameter the test's search finds (cluster's

@@ -17,7 +17,7 @@ namespace {
 class RecordsWriter : public TableWriter {
  public:
   RecordsWriter(const Request& r, bool csv)
-      : asked_{r.test, r.design, r.way, r.values}, output_(csv ? csv_output(asked_) : text_output(asked_)) {}
+      : asked_{r.test, r.design, r.way, r.values, &r.plan}, output_(csv ? csv_output(asked_) : text_output(asked_)) {}
 
   void table_begins(const EffectTable& table) override { write_records(output_->begins(table.value, table.design)); }
   void table_starts() override { write_records(output_->starts()); }
@@ -70,6 +70,7 @@ class JsonWriter : public TableWriter {
     for (const NamedQuantity& column : row_columns(request_.test, *design_, row.size)) {
       entry[column.name] = column.value;
     }
+    if (marks_short_rows(*design_, request_.plan)) entry["short_again"] = row.short_after_reached;
     table_["rows"].push_back(entry);
   }
 
@@ -77,7 +78,11 @@ class JsonWriter : public TableWriter {
     clear_progress();
     table_["ending"] = table_end_name(outcome.end);
     if (outcome.end == TableEnd::reached) table_["reached_size"] = outcome.reached_size;
-    if (outcome.sustained_size != 0) table_["sustained_size"] = outcome.sustained_size;
+    if (outcome.checked_size != 0) {
+      table_["sustained_size"] = outcome.sustained_size == 0 ? nlohmann::ordered_json(nullptr)
+                                                            : nlohmann::ordered_json(outcome.sustained_size);
+      table_["checked_size"] = outcome.checked_size;
+    }
     if (outcome.end == TableEnd::reached) {
       add_details(table_, answer_details(request_.test, request_.design, *design_, outcome.reached_size));
     }

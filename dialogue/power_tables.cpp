@@ -31,7 +31,7 @@ class DialogueTable : public TableObserver {
   void finish(const TableOutcome& outcome) {
     write_held();
     progress_.clear();
-    const Records ending = ending_records(outcome.end);
+    const Records ending = ending_records(outcome);
     if (!ending.empty()) write_both(ending);
   }
 

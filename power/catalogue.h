@@ -202,6 +202,13 @@ SizeWords size_words(SizeCounts counts);
 
 using Design = std::variant<FTestDesign, CorrelationDesign, ProportionsDesign, TTestDesign, SizedPowerDesign>;
 
+// Whether the power of `design` rises with N: false for a generic design
+// whose model saws (PowerAtSize::monotone), a discrete test's.
+inline bool power_monotone(const Design& design) {
+  const auto* sized = std::get_if<SizedPowerDesign>(&design);
+  return sized == nullptr || sized->model->monotone();
+}
+
 // One measure of a smallest detectable effect: its name (as the csv and json
 // outputs name it), its meaning in words, and its value (empty: no effect
 // reaches the power at that size).
@@ -462,7 +469,10 @@ std::vector<Refusal> effect_range_refusals(EffectWay way, double low, double hig
 // The refusals of a search for the smallest size reaching a power with
 // `effect` (a design and an effect without refusals): an effect on the side
 // that a one-sided alternative excludes (or at the null value), whose power
-// never exceeds the level at any size, so that no size reaches the power.
+// never exceeds the level at any size, so that no size reaches the power;
+// a true difference outside equivalence bounds or on the null hypothesis's
+// side of a non-inferiority margin, for the same reason
+// (equivalence_family_search_refusals).
 std::vector<Refusal> size_search_refusals(Test test, const ParameterValues& values, const Effect& effect);
 
 // A refusal's message with each {name} spelt by `spell` (the command line

@@ -1,6 +1,7 @@
 #include "power/shortest_text.h"
 #include "power/catalogue_equivalence.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -604,6 +605,53 @@ void equivalence_family_effect_refusals(Test test, const ParameterValues& values
   if (test == Test::mcnemar && effect.way == EffectWay::p12 && !(effect.value + values.number("p21") <= 1)) {
     refusals.push_back({"p12", "expects at most 1 - {p21}: the discordant shares add up to at most 1",
                         RefusalShows::field_and_value});
+  }
+}
+
+void equivalence_family_search_refusals(Test test, const ParameterValues& values, const Effect& effect,
+                                        std::vector<Refusal>& refusals) {
+  const std::string never = ": the power stays at most the level at every size";
+  const bool ratio = values.flag("log");
+  const std::string effect_words = ratio ? "the true ratio " : "the true difference ";
+  const std::string value = shortest(effect.value);
+  const std::string field = ratio ? "ratio_true" : "difference";
+  if (test == Test::equivalence && equivalence_target_refusal(equivalence_of(values, effect.value))) {
+    refusals.push_back({field,
+                        effect_words + value + " lies outside the equivalence " + (ratio ? "limits" : "bounds") +
+                            " (" + shortest(values.number("lower")) + ", " + shortest(values.number("upper")) +
+                            ")" + never,
+                        RefusalShows::message});
+  }
+  if (test == Test::noninferiority) {
+    const NoninferiorityMeansDesign design = noninferiority_of(values, effect.value);
+    if (noninferiority_means_target_refusal(design)) {
+      const double bound = ratio ? std::exp(design.bound) : design.bound;
+      refusals.push_back({field,
+                          effect_words + value + " lies on the null hypothesis's side of the margin (" +
+                              (ratio ? "ratio " : "difference ") + shortest(bound) + ")" + never,
+                          RefusalShows::message});
+    }
+  }
+  if (test == Test::noninferiority_proportions) {
+    const NoninferiorityProportionsDesign design = proportions_of(values, effect.value);
+    if (noninferiority_proportions_target_refusal(design)) {
+      refusals.push_back({"p2",
+                          "p2 = " + value + " lies on the null hypothesis's side of the margin (the " +
+                              values.choice("scale") + " bound " + shortest(design.bound) + ", p1 = " +
+                              shortest(values.number("p1")) + ")" + never,
+                          RefusalShows::message});
+    }
+  }
+  // The exact tests: an effect on the side a one-sided alternative does not test.
+  std::optional<DesignRefusal> side;
+  if (test == Test::binomial) side = binomial_refusal(binomial_of(values, effect.value));
+  if (test == Test::mcnemar) side = mcnemar_refusal(mcnemar_of(values, effect.value));
+  if (test == Test::fisher) side = fisher_refusal(fisher_of(values, effect.value));
+  if (side) {
+    std::string way = effect_way(effect.way).name;
+    std::replace(way.begin(), way.end(), '-', '_');
+    refusals.push_back({way, std::string(effect_way(effect.way).name) + " = " + value + ": " + side->message + never,
+                        RefusalShows::message});
   }
 }
 

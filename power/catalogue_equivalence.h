@@ -24,4 +24,13 @@ const char* equivalence_family_way_refused(Test test, const ParameterValues& val
 void equivalence_family_effect_refusals(Test test, const ParameterValues& values, const Effect& effect,
                                         std::vector<Refusal>& refusals);
 
+// The refusals of a search for a size reaching a power with `effect` (a
+// design and an effect without refusals), added to `refusals`: a true
+// difference outside the equivalence bounds, or on the null hypothesis's
+// side of a non-inferiority margin, where the power stays at most the
+// level at every size; a proportion on the side a one-sided exact test does
+// not test.
+void equivalence_family_search_refusals(Test test, const ParameterValues& values, const Effect& effect,
+                                        std::vector<Refusal>& refusals);
+
 }  // namespace quorvan

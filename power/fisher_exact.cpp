@@ -17,12 +17,17 @@ constexpr int PROPORTION_BISECTIONS = 60;
 
 bool is_proportion(double p) { return p > 0 && p < 1; }
 
-// Probabilities below this share of the largest are left out: of a
-// binomial (a few such terms fall geometrically, so the mass left out is of
-// the same order), and of each margin's hypergeometric distribution (whose
-// left-out tables are all in a two-sided or that side's one-sided region:
-// their p-value is at most the mass left out, far below any level).
-constexpr double NEGLIGIBLE = 1e-30;
+// Probabilities below these shares of the largest are left out. Of a
+// binomial: a few such terms fall geometrically, so the power and the
+// attained level left out are of the order of 1e-17, below the rounding of
+// their sums. Of each margin's hypergeometric distribution: the tables left
+// out are all in a two-sided or that side's one-sided region (their p-value
+// is at most the mass left out), so the share must stay well below the
+// level: 1e-17, or a thousandth of a level below 1e-14.
+constexpr double NEGLIGIBLE = 1e-17;
+constexpr double LEVEL_SHARE = 1e-3;  // of the level: the largest hypergeometric share left out
+
+double negligible_table(double level) { return std::min(NEGLIGIBLE, level * LEVEL_SHARE); }
 
 // The indices lo..hi of the terms of a unimodal sequence not below
 // NEGLIGIBLE of its largest.
@@ -49,19 +54,21 @@ struct MarginWeights {
   std::int32_t lo;
   std::vector<double> weight;  // of x1 = lo, lo + 1, ...
   double total;
+  std::vector<double> below;  // the weights below the mode, outward: kept to spare an allocation per margin
 };
 
-void fill_margin(std::int32_t n1, std::int32_t n2, std::int32_t s, MarginWeights& margin) {
+void fill_margin(std::int32_t n1, std::int32_t n2, std::int32_t s, double negligible, MarginWeights& margin) {
   margin.first = std::max(0, s - n2);
   margin.last = std::min(s, n1);
   const auto mode = static_cast<std::int32_t>(
       std::clamp<double>(std::floor((s + 1.0) * (n1 + 1.0) / (n1 + n2 + 2.0)), margin.first, margin.last));
   // Outward from the mode by the ratio of neighbouring probabilities, each
   // side until it is negligible.
-  std::vector<double> below;
+  std::vector<double>& below = margin.below;
+  below.clear();
   for (double w = 1, x = mode; x > margin.first;) {
     w *= x * (n2 - s + x) / ((n1 - x + 1) * (s - x + 1));
-    if (w < NEGLIGIBLE) break;
+    if (w < negligible) break;
     below.push_back(w);
     --x;
   }
@@ -70,7 +77,7 @@ void fill_margin(std::int32_t n1, std::int32_t n2, std::int32_t s, MarginWeights
   margin.weight.push_back(1);
   for (double w = 1, x = mode; x < margin.last; ++x) {
     w *= (n1 - x) * (s - x) / ((x + 1) * (n2 - s + x + 1));
-    if (w < NEGLIGIBLE) break;
+    if (w < negligible) break;
     margin.weight.push_back(w);
   }
   margin.total = 0;
@@ -121,12 +128,13 @@ FisherAnswer fisher_sum(const FisherDesign& design, std::int32_t n1, std::int32_
   const Stretch two = central_stretch(second);
   const Stretch under_null = central_stretch(margins);
   FisherAnswer answer{0, 0};
+  const double negligible = negligible_table(design.level);
   MarginWeights margin;
   // The margins either the alternative (x1 + x2 within both stretches) or
   // the pooled proportion gives more than a negligible probability.
   for (std::int32_t s = std::min(one.lo + two.lo, under_null.lo); s <= std::max(one.hi + two.hi, under_null.hi);
        ++s) {
-    fill_margin(n1, n2, s, margin);
+    fill_margin(n1, n2, s, negligible, margin);
     const CriticalCounts region = margin_region(margin, design.level, design.alternative);
     // Power: the region's tables within the binomials' stretches.
     const std::int32_t from = std::max(one.lo, s - two.hi);

@@ -31,20 +31,24 @@ std::optional<DesignRefusal> fisher_refusal(const FisherDesign& design);
 // (within a relative 1e-7, so that equal probabilities computed apart stay
 // equal) have a total probability ≤ α.
 // Method: for each margin the hypergeometric probabilities, relative to the
-// mode's, by their ratio recurrence outward until they fall below 1e-30 of
-// it (the tables beyond, in either tail, have p-values below that and are in
-// the region of every level above it); the region is the tables taken in
-// increasing probability from the two ends while the running p-value stays
-// within α (the hypergeometric is unimodal, so the region is both tails);
-// its binomial weights b1(x1)·b2(s − x1) are summed. Margins and counts whose
-// binomial probabilities are below 1e-30 of the largest are skipped.
-// Cost: grows as N1 + N2 (some 25 standard deviations of margins, with as
-// many tables each, and clearing the binomials' vectors): some 8 ms at
-// 1 000 per group; the size search (power/sawtooth.h) for
-// power 0.8 at p1 = 0.6, p2 = 0.4 some 0.1 s (first N1 102, checked to 204),
-// at 0.5 against 0.4 some 2 s (first 404, checked to 808) (bench/exact_tests_bench.cpp).
-// Accuracy: within 1e-13 of exact rational enumeration (tests/power/fisher_exact_test.cpp).
-// Domain: levels above 1e-25 (the tables left out must not weigh against α).
+// mode's, by their ratio recurrence outward until they fall below 1e-17 of
+// it (or a thousandth of a level below 1e-14: the tables beyond, in either
+// tail, have p-values below that and are in the region of the level); the
+// region is the tables taken in increasing probability from the two ends
+// while the running p-value stays within α (the hypergeometric is unimodal,
+// so the region is both tails); its binomial weights b1(x1)·b2(s − x1) are
+// summed. Margins and counts whose binomial probabilities are below 1e-17
+// of the largest are skipped (the power left out is of that order).
+// Cost: grows as N1 + N2 (some 17 standard deviations of margins, with as
+// many tables each): some 1 ms of CPU at 1 000 per group; the size search
+// (power/sized_power.h, its scan shared between the engine's threads) for
+// power 0.8 at p1 = 0.6, p2 = 0.4 some 30 ms of CPU (first N1 102, checked
+// to 204; 10 ms on two cores), at 0.5 against 0.4 some 0.35 s (first 404,
+// checked to 808; 0.17 s on two cores; 0.53 s of CPU with the pruning at
+// 1e-30 in place of 1e-17) (bench/exact_tests_bench.cpp).
+// Accuracy: within 1e-13 of exact rational enumeration, levels down to 1e-20
+// (tests/power/fisher_exact_test.cpp).
+// Domain: any level in (0, 1).
 // Empty where N2 would pass the largest sample size.
 struct FisherAnswer {
   double power;

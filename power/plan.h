@@ -42,12 +42,16 @@ struct PowerRow {
   // Two proportions only: N2 = r·N1 rounded up; empty when N2 would pass
   // LARGEST_SAMPLE_SIZE (and for every other test).
   std::optional<std::int32_t> second_size;
+  // A power target of a power not monotone in N: a row after the first size
+  // reaching the target whose power falls short of it again.
+  bool short_after_reached = false;
 };
 
 // How a table ended.
 enum class TableEnd {
   complete,                 // a size range shown whole (or up to the caller's largest size)
-  reached,                  // a power target reached at TableOutcome::reached_size (the last row)
+  reached,                  // a power target reached at TableOutcome::reached_size (the last row; a
+                            // non-monotone power's rows go on to its sustained size)
   out_of_reach,             // a power target that needs more than LARGEST_SAMPLE_SIZE
   noncentrality_unusable,   // F tests: the noncentrality per unit is not a positive finite number
   stopped,                  // the observer asked the table to stop (TableObserver::stop_requested)
@@ -77,6 +81,9 @@ struct TableOutcome {
   // (up to the design's search bound) reaches the target; 0 for a monotone
   // power, or when the largest size scanned falls short.
   std::int32_t sustained_size = 0;
+  // A power not monotone in N: the largest size checked for the sustained
+  // size, or scanned when out of reach (0 for a monotone power).
+  std::int32_t checked_size = 0;
 };
 
 // What a table tells its caller while it works. A table calls table_starts

@@ -265,6 +265,9 @@ std::vector<Refusal> effect_refusals(Test test, const ParameterValues& values, c
 
 std::vector<Refusal> size_search_refusals(Test test, const ParameterValues& values, const Effect& effect) {
   const TestDescriptor& d = descriptor(test);
+  std::vector<Refusal> refusals;
+  equivalence_family_search_refusals(test, values, effect, refusals);
+  if (!refusals.empty()) return refusals;
   if (parameter_named(d, "alternative") == nullptr) return {};
   const Alternative alternative = alternative_of(values);
   if (alternative == Alternative::two_sided || (d.null_effect == nullptr && !d.null_at_zero)) return {};

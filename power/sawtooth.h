@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "power/sized_power.h"
+
 namespace quorvan {
 
 // The two answers of a target: the first N reaching it, and the N from
@@ -29,22 +31,17 @@ inline std::int32_t sawtooth_bound(std::int32_t first, std::int32_t ceiling) {
 }
 
 // Both answers, N tried one by one from `least` up to `ceiling` for the
-// first, then up to sawtooth_bound(first, ceiling) for the settled N.
-// `power(n)` may be NaN (never reaches). Cost: one power per N up to the bound.
+// first, then up to sawtooth_bound(first, ceiling) for the settled N: the
+// scan of the size searches (scan_reaching, power/sized_power.h), whose
+// threads call `power` at once. `power(n)` may be NaN (never reaches).
+// Cost: one power per N up to the bound.
 template <typename Power>
 SawtoothSizes sawtooth_sizes(double target, std::int32_t least, std::int32_t ceiling, const Power& power) {
-  SawtoothSizes sizes;
-  // 64-bit counters: the ceiling may be the largest 32-bit size.
-  std::int64_t n = least;
-  while (n <= ceiling && !(power(static_cast<std::int32_t>(n)) >= target)) ++n;
-  if (n > ceiling) return sizes;
-  sizes.first = static_cast<std::int32_t>(n);
-  sizes.bound = sawtooth_bound(*sizes.first, ceiling);
-  std::int64_t settled = n;
-  for (std::int64_t m = n + 1; m <= sizes.bound; ++m) {
-    if (!(power(static_cast<std::int32_t>(m)) >= target)) settled = m + 1;
-  }
-  if (settled <= sizes.bound) sizes.settled = static_cast<std::int32_t>(settled);
+  const ReachedSizes reached =
+      scan_reaching([&](std::int32_t n) { return static_cast<double>(power(n)); }, target, least, ceiling,
+                    [&](std::int32_t first) { return sawtooth_bound(first, ceiling); });
+  SawtoothSizes sizes{reached.first, reached.sustained};
+  if (reached.first) sizes.bound = sawtooth_bound(*reached.first, ceiling);
   return sizes;
 }
 

@@ -40,17 +40,13 @@ TableOutcome size_search(const Design& design, double power, const std::function
   // A discrete test's sawtooth: the first size and the sustained one, by a scan.
   if (const auto* sized = std::get_if<SizedPowerDesign>(&design); sized != nullptr && !sized->model->monotone()) {
     const PowerAtSize& model = *sized->model;
-    bool stopped = false;
     const ReachedSizes reached = scan_reaching(
-        [&](std::int32_t n) {
-          stopped = stopped || (stop && stop());
-          return stopped ? std::numeric_limits<double>::infinity() : model.power(n);
-        },
-        power, model.least_size(), model.search_bound(),
-        [&](std::int32_t first) { return model.sustained_bound(first); });
-    if (stopped) return {TableEnd::stopped};
-    if (!reached.first) return {TableEnd::out_of_reach};
-    return {TableEnd::reached, *reached.first, reached.sustained.value_or(0)};
+        [&](std::int32_t n) { return model.power(n); }, power, model.least_size(), model.search_bound(),
+        [&](std::int32_t first) { return model.sustained_bound(first); },
+        [&](std::int32_t /*n*/) { return stop && stop(); });
+    if (reached.stopped) return {TableEnd::stopped};
+    if (!reached.first) return {TableEnd::out_of_reach, 0, 0, reached.checked};
+    return {TableEnd::reached, *reached.first, reached.sustained.value_or(0), reached.checked};
   }
   const auto* f_design = std::get_if<FTestDesign>(&design);
   if (f_design != nullptr && !noncentrality_usable(*f_design)) return {TableEnd::noncentrality_unusable};

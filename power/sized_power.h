@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "power/plan.h"
 
@@ -57,18 +58,31 @@ class PowerFunction : public PowerAtSize {
 struct ReachedSizes {
   std::optional<std::int32_t> first;
   std::optional<std::int32_t> sustained;
+  std::int32_t checked = 0;    // the largest size scanned
+  std::vector<double> powers;  // at least, least + 1, ..., checked
+  bool stopped = false;        // the stop callback answered true
 };
 
 // Scans `least` to `bound`, each size once (up to the first size reaching
-// the target, then to sustained(first) when given, within `bound`).
+// the target, then to sustained(first) when given, within `bound`), keeping
+// each power. The powers are computed a block of sizes at a time, shared
+// between the engine executor's threads (`power` must keep no mutable
+// state); a block grows with N, to an eighth of it (at most 256 sizes), so
+// at most that many are computed past the bound. `stop`, asked on the
+// calling thread before each block with its first size, ends the scan
+// (ReachedSizes::stopped) when it answers true.
 ReachedSizes scan_reaching(const std::function<double(std::int32_t)>& power, double target, std::int32_t least,
                            std::int32_t bound,
-                           const std::function<std::int32_t(std::int32_t)>& sustained = {});
+                           const std::function<std::int32_t(std::int32_t)>& sustained = {},
+                           const std::function<bool(std::int32_t)>& stop = {});
 
 // The table of a generic design, as power_function_table
 // (power/power_function_table.h); a non-monotone design's power target ends
 // reached at the first size that reaches it, with its sustained size in
-// TableOutcome::sustained_size, or out_of_reach when none up to the bound does.
+// TableOutcome::sustained_size and the largest size checked, or out_of_reach
+// when none up to the bound does. Its rows run from a few before the first
+// size to the sustained one (or the largest checked when none is), those
+// after the first that fall short marked PowerRow::short_after_reached.
 TableOutcome sized_power_table(const SizedPowerDesign& design, const Plan& plan, TableObserver& observer,
                                const WorkLimits& limits = {});
 

@@ -93,6 +93,25 @@ std::vector<std::string> table_closing_lines(Test test, const ParameterValues& v
   return lines;
 }
 
+std::optional<std::string> sawtooth_text(const TableOutcome& outcome) {
+  if (outcome.end != TableEnd::reached || outcome.checked_size == 0) return std::nullopt;
+  const std::string first = std::to_string(outcome.reached_size);
+  const std::string checked = std::to_string(outcome.checked_size) + ", the largest checked";
+  std::string text = "The power is not monotone in N: " + first + " reaches the target first";
+  if (outcome.sustained_size == 0) return text + ", but sizes up to " + checked + ", fall short of it again.";
+  if (outcome.sustained_size <= outcome.reached_size) {
+    return text + " and every size from it up to " + checked + ", reaches it.";
+  }
+  return text + " and some larger sizes fall short of it again; every size from " +
+         std::to_string(outcome.sustained_size) + " up to " + checked + ", reaches it.";
+}
+
+bool marks_short_rows(const Design& design, const Plan& plan) {
+  return std::holds_alternative<PowerTarget>(plan) && !power_monotone(design);
+}
+
+std::string short_row_mark(const PowerRow& row) { return row.short_after_reached ? "   short again" : ""; }
+
 std::string detectable_effect_heading(Test test, const ParameterValues& values, std::int32_t size, double power) {
   const TestDescriptor& d = descriptor(test);
   return "Smallest detectable effect: test " + std::string(d.name) + ", N = " +

@@ -44,6 +44,23 @@ std::string smallest_size_line(SizeCounts counts, const SizeFound& found);
 // groups (the second is ratio·N1 rounded up).
 SizeFound size_found(Test test, const ParameterValues& values, const Design& design, std::int32_t size, double power);
 
+// A power not monotone in N, searched for a target: the first size that
+// reaches it, the sustained size and the largest size checked, in one
+// sentence ("The power is not monotone in N: 55 reaches the target first
+// and some larger sizes fall short of it again; every size from 62 up to
+// 110, the largest checked, reaches it."). Empty for a monotone power or a
+// target not reached.
+std::optional<std::string> sawtooth_text(const TableOutcome& outcome);
+
+// Whether the rows of `design` under `plan` carry the mark of a row that
+// falls short after the first size reaching the target (a power target of a
+// power not monotone in N).
+bool marks_short_rows(const Design& design, const Plan& plan);
+
+// The mark after a text row's power: "   short again" for a row after the
+// first size reaching the target that falls short of it, else empty.
+std::string short_row_mark(const PowerRow& row);
+
 // The lines (each starting with a blank, as the console's records) that
 // close a table of `test` in text: for a target reached, the smallest size
 // line and the quantities and tables the test declares there; then the

@@ -16,6 +16,12 @@ void append(Records& records, const Records& more) { records.insert(records.end(
 
 bool two_groups(const TablesAsked& asked) { return size_counts(asked.test, asked.design) == SizeCounts::first_group; }
 
+// Whether the rows carry the column short_again (a power target of a power
+// not monotone in N).
+bool marks_rows(const TablesAsked& asked, const Design& design) {
+  return asked.plan != nullptr && marks_short_rows(design, *asked.plan);
+}
+
 class TextOutput : public TableOutput {
  public:
   explicit TextOutput(const TablesAsked& asked) : asked_(asked) {}
@@ -40,11 +46,11 @@ class TextOutput : public TableOutput {
 
   std::string row(const PowerRow& row) override {
     const std::string shown = two_groups(asked_) ? group_row(row) : power_row(row);
-    return shown + columns_text(row_columns(asked_.test, *design_, row.size));
+    return shown + columns_text(row_columns(asked_.test, *design_, row.size)) + short_row_mark(row);
   }
 
   Records ends(const TableOutcome& outcome) override {
-    Records records = ending_records(outcome.end);
+    Records records = ending_records(outcome);
     append(records, sustained_records(outcome));
     for (const std::string& line : table_closing_lines(asked_.test, asked_.design, *design_, outcome)) {
       records.push_back(record(line));
@@ -76,7 +82,9 @@ class CsvOutput : public TableOutput {
     if (!header_written_) {
       const std::vector<NamedQuantity> columns = row_columns(asked_.test, design, smallest_size(design));
       const std::string sizes = two_groups(asked_) ? ",n1,n2,power" : ",n,power";
-      records.push_back(record(effect_way(asked_.way).name + sizes + columns_csv_header(columns)));
+      marks_ = marks_rows(asked_, design);
+      records.push_back(record(effect_way(asked_.way).name + sizes + columns_csv_header(columns) +
+                               (marks_ ? ",short_again" : "")));
       header_written_ = true;
     }
     value_ = effect_value_text(asked_, value);
@@ -89,11 +97,12 @@ class CsvOutput : public TableOutput {
   std::string row(const PowerRow& row) override {
     const std::string second = two_groups(asked_) ? "," + optional_text(row.second_size) : "";
     const std::string extra = columns_csv_fields(row_columns(asked_.test, *design_, row.size));
-    return record(value_ + "," + std::to_string(row.size) + second + "," + power_text(row.power) + extra);
+    const std::string mark = marks_ ? (row.short_after_reached ? ",true" : ",false") : "";
+    return record(value_ + "," + std::to_string(row.size) + second + "," + power_text(row.power) + extra + mark);
   }
 
   Records ends(const TableOutcome& outcome) override {
-    Records ending = ending_records(outcome.end);
+    Records ending = ending_records(outcome);
     append(ending, sustained_records(outcome));
     Records records;
     for (const std::string& line : ending) {
@@ -111,6 +120,7 @@ class CsvOutput : public TableOutput {
   std::string value_;
   const Design* design_ = nullptr;
   bool header_written_ = false;
+  bool marks_ = false;  // the column short_again
 };
 
 }  // namespace

@@ -31,6 +31,7 @@ struct TablesAsked {
   const ParameterValues& design;
   EffectWay way;
   std::span<const double> values;
+  const Plan* plan = nullptr;  // the question's plan, where its rows may be marked short
 };
 
 // The text of a table's effect value: its shortest form, or for the ways

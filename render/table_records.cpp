@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "render/answer_details.h"
 #include "render/fields.h"
 
 namespace quorvan {
@@ -37,14 +38,18 @@ Records noncentrality_unusable_record() {
 }
 
 Records sustained_records(const TableOutcome& outcome) {
-  if (outcome.end != TableEnd::reached || outcome.sustained_size == 0) return {};
-  return {" The power is not monotone in N: every size from " + std::to_string(outcome.sustained_size) +
-          " on reaches the target."};
+  const std::optional<std::string> text = sawtooth_text(outcome);
+  if (!text) return {};
+  return {" " + *text};
 }
 
-Records ending_records(TableEnd end) {
-  switch (end) {
+Records ending_records(const TableOutcome& outcome) {
+  switch (outcome.end) {
     case TableEnd::out_of_reach:
+      if (outcome.checked_size != 0) {
+        return {" The power is not monotone in N, and no size up to " + std::to_string(outcome.checked_size) +
+                ", the largest scanned, reaches the required power; no table is shown."};
+      }
       return out_of_reach_record();
     case TableEnd::noncentrality_unusable:
       return noncentrality_unusable_record();

@@ -39,12 +39,15 @@ Records out_of_reach_record();
 // not a positive finite number.
 Records noncentrality_unusable_record();
 
-// The records of a table's end: those two for their endings, none otherwise.
-Records ending_records(TableEnd end);
+// The records of a table's end: those two for their endings (a power not
+// monotone in N, scanned size by size, out of reach up to the largest size
+// it scanned: "no size up to 100000 ..."), none otherwise.
+Records ending_records(const TableOutcome& outcome);
 
-// A power that is not monotone in N: the size from which every larger one
-// (up to the design's search bound) reaches the target, after the size
-// reached first; no record for a monotone power.
+// A power that is not monotone in N: the first size reaching the target,
+// the size from which every larger one up to the largest checked reaches
+// it, and that largest size (sawtooth_text, render/answer_details.h); no
+// record for a monotone power.
 Records sustained_records(const TableOutcome& outcome);
 
 }  // namespace quorvan

@@ -546,9 +546,11 @@ function showTables(answer) {
     const which = answer.tables.length > 1 || oneEffect ? " (" + page.texts.way + " " + asTyped(table.value) + ")" : "";
     const last = table.rows[table.rows.length - 1];
     if (table.ending === "reached") {
-      return "N = " + table.reached_size + " " + unit + " reaches power " + page.texts.power + ": power " + powerText(last) + which + ".";
+      const reached = table.rows.find((row) => row.n === table.reached_size) || last;
+      const sawtooth = table.sawtooth ? " " + table.sawtooth : "";
+      return "N = " + table.reached_size + " " + unit + " reaches power " + page.texts.power + ": power " + powerText(reached) + which + "." + sawtooth;
     }
-    if (table.ending === "out_of_reach") return "No sample size up to 2147483647 reaches the power" + which + ".";
+    if (table.ending === "out_of_reach") return "No sample size up to " + (table.checked_size || 2147483647) + " reaches the power" + which + ".";
     if (table.ending === "noncentrality_unusable") return "The noncentrality cannot be computed from these values" + which + ".";
     if (!last) return "No size in the range" + which + ".";
     const first = table.rows[0];
@@ -577,8 +579,9 @@ function showTables(answer) {
       if (row.n === table.reached_size && table.ending === "reached") tr.className = "reached";
       const cells = two ? [row.n, row.n2 === null ? "*".repeat(11) : row.n2] : [row.n];
       for (const cell of cells) tr.insertCell().textContent = cell;
+      if (row.short_again) tr.className = "short-again";
       const power = tr.insertCell();
-      power.textContent = powerText(row);
+      power.textContent = powerText(row) + (row.short_again ? " (short again)" : "");
       power.dataset.full = row.power === null ? "" : row.power;
     }
     container.appendChild(element);

@@ -40,7 +40,7 @@ import numpy as _np
 
 from . import _quorvan
 
-__all__ = ["tests", "keywords", "power", "sample_size", "table", "detectable_effect", "plot", "Table", "Plot",
+__all__ = ["tests", "keywords", "power", "sample_size", "SampleSize", "table", "detectable_effect", "plot", "Table", "Plot",
            "LARGEST_SAMPLE_SIZE"]
 
 #: The largest sample size: sizes are 32-bit signed integers.
@@ -647,9 +647,11 @@ def sample_size(test, power, **design):
 
     Returns
     -------
-    int or numpy.ndarray of int64
+    SampleSize or numpy.ndarray of int64
         The smallest N whose power is at least the target (per cell, pairs,
-        or the first group's size).
+        or the first group's size). A single answer is a :class:`SampleSize`,
+        an ``int`` that also carries, for a test whose power is not
+        monotone in N, the sustained size and the largest size checked.
 
     Raises
     ------
@@ -664,12 +666,20 @@ def sample_size(test, power, **design):
     from the test's smallest until one reaches the target, then the last
     interval is bisected, the power being taken to rise with N. It is
     exact wherever the power rises with N (every test at a fixed effect,
-    but for the rounding of a second group's size).
+    but for the rounding of a second group's size). The exact tests of
+    discrete counts (``binomial``, ``mcnemar``, ``fisher``), whose power
+    saws up and down with N, are scanned size by size instead: the answer
+    is the first N reaching the target, and its ``sustained`` attribute the
+    N from which every N up to ``checked`` (twice the first) reaches it.
+    For an array of answers, ask each value alone for these two.
 
     Examples
     --------
     >>> quorvan.sample_size("anova", power=0.8, groups=4, f=0.25)
     45
+    >>> n = quorvan.sample_size("binomial", power=0.8, p0=0.65, p1=0.8, alternative="greater")
+    >>> n, n.sustained, n.checked
+    (55, 62, 110)
     """
     d = _Design(test, design)
     targets = _checked_array("power", power, _FRACTION, listed=False)
@@ -684,15 +694,45 @@ def sample_size(test, power, **design):
     found = {}
     for i, (target, value) in enumerate(zip(targets.ravel().tolist(), values.ravel().tolist())):
         if (target, value) not in found:
-            ending, size = _quorvan.sample_size(specs[target], value, target)
+            search = _quorvan.sample_size(specs[target], value, target)
+            ending = search["ending"]
+            if ending == "out_of_reach" and search["checked_size"] is not None:
+                raise ValueError(f"power '{_text(target)}': the power is not monotone in N, and no size up to "
+                                 f"{search['checked_size']}, the largest scanned, reaches it")
             if ending == "out_of_reach":
                 raise ValueError(f"power '{_text(target)}': the required power needs a sample size beyond "
                                  f"{LARGEST_SAMPLE_SIZE}")
             if ending == "noncentrality_unusable":
                 raise ValueError("the noncentrality parameter cannot be computed from these values")
-            found[(target, value)] = size
-        result.flat[i] = found[(target, value)]
+            found[(target, value)] = search
+        result.flat[i] = found[(target, value)]["size"]
+    if scalar:
+        search = next(iter(found.values()))
+        return SampleSize(search["size"], search["sustained_size"], search["checked_size"])
     return _scalar_or_array(result, scalar)
+
+
+class SampleSize(int):
+    """A smallest sample size, with what a sawtooth power adds to it.
+
+    An ``int``: the first N whose power reaches the target.
+
+    Attributes
+    ----------
+    sustained : int or None
+        For a test whose power is not monotone in N (the exact tests of
+        discrete counts): the N from which every N up to ``checked`` reaches
+        the target; None when ``checked`` itself falls short, and for a
+        monotone power.
+    checked : int or None
+        The largest N checked for ``sustained``; None for a monotone power.
+    """
+
+    def __new__(cls, size, sustained=None, checked=None):
+        self = super().__new__(cls, size)
+        self.sustained = sustained
+        self.checked = checked
+        return self
 
 
 def answer(test, n, **design):
@@ -745,7 +785,8 @@ class Table(dict):
     ----------
     ending : str
         ``"complete"`` (a size range shown whole), ``"reached"`` (a power
-        target reached at ``reached_size``, the last row), ``"out_of_reach"``
+        target reached at ``reached_size``, the last row but for a sawtooth:
+        see ``sustained_size``), ``"out_of_reach"``
         (a target needing more than 2147483647, with no row or after the rows
         of a correlation search), or ``"noncentrality_unusable"`` (no row).
     reached_size : int or None
@@ -759,12 +800,22 @@ class Table(dict):
     tables : dict
         The test's small named tables at ``reached_size``:
         ``{name: {"meaning", "columns", "rows"}}``.
+    sustained_size, checked_size : int or None
+        A power target of a test whose power is not monotone in N: the size
+        from which every size up to ``checked_size`` reaches the target
+        (None when none does), and that largest size checked; the rows then
+        go on to ``sustained_size``, a column ``short_again`` marking those
+        after ``reached_size`` that fall short of the target. Both None for
+        a monotone power.
     """
 
-    def __init__(self, columns, ending, reached_size, method="", details=None):
+    def __init__(self, columns, ending, reached_size, method="", details=None, sustained_size=None,
+                 checked_size=None):
         super().__init__(columns)
         self.ending = ending
         self.reached_size = reached_size
+        self.sustained_size = sustained_size
+        self.checked_size = checked_size
         self.method = method
         details = details or {"quantities": {}, "meanings": {}, "tables": {}}
         self.quantities = details["quantities"]
@@ -789,7 +840,8 @@ def table(test, *, power=None, sizes=None, **design):
         A test of the catalogue (``quorvan.tests()``).
     power : float, optional
         A power target, strictly between 0 and 1: the rows of the search for
-        the smallest size that passes it, the last being the size reached.
+        the smallest size that passes it, the last being the size reached
+        (a sawtooth's rows go on to its sustained size).
     sizes : tuple of int, optional
         ``(start, largest)`` or ``(start, largest, increment)``: one row per
         size (the increment is 1 when left out). Give ``power`` or ``sizes``.
@@ -842,7 +894,10 @@ def table(test, *, power=None, sizes=None, **design):
         columns["n"] = rows["sizes"]
     columns["power"] = rows["power"]
     columns.update(rows["columns"])
-    return Table(columns, rows["ending"], rows["reached_size"], rows["method"], rows["details"])
+    if "short_again" in rows:
+        columns["short_again"] = rows["short_again"]
+    return Table(columns, rows["ending"], rows["reached_size"], rows["method"], rows["details"],
+                 rows["sustained_size"], rows["checked_size"])
 
 
 def detectable_effect(test, n, power, **design):

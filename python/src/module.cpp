@@ -32,6 +32,7 @@
 #include "plot/power_plot.h"
 #include "power/engine.h"
 #include "power/shortest_text.h"
+#include "render/answer_details.h"
 
 namespace py = pybind11;
 using namespace quorvan;
@@ -475,6 +476,14 @@ py::dict row_columns_dict(const Spec& spec, const Design& design, const std::vec
   return d;
 }
 
+// A power not monotone in N: the sustained size (None when the largest size
+// checked falls short) and that largest size; both None for a monotone power.
+void add_sawtooth(py::dict& d, const TableOutcome& outcome) {
+  const bool sawtooth = outcome.checked_size != 0;
+  d["sustained_size"] = sawtooth && outcome.sustained_size != 0 ? py::cast(outcome.sustained_size) : py::none();
+  d["checked_size"] = sawtooth ? py::cast(outcome.checked_size) : py::none();
+}
+
 py::dict table_dict(const TableRun& table) {
   std::vector<std::int32_t> sizes;
   std::vector<double> power;
@@ -490,6 +499,7 @@ py::dict table_dict(const TableRun& table) {
   d["second_sizes"] = py::array_t<std::int64_t>(py::cast(second));
   d["ending"] = table_end_name(table.outcome.end);
   d["reached_size"] = table.outcome.end == TableEnd::reached ? py::cast(table.outcome.reached_size) : py::none();
+  add_sawtooth(d, table.outcome);
   return d;
 }
 
@@ -505,6 +515,11 @@ py::dict table(const Spec& spec, double value, const py::tuple& plan_tuple) {
   keeper.watch.rethrow();
   py::dict d = table_dict(result);
   d["columns"] = row_columns_dict(spec, design, result.rows);
+  if (marks_short_rows(design, plan)) {
+    std::vector<bool> short_again;
+    for (const PowerRow& row : result.rows) short_again.push_back(row.short_after_reached);
+    d["short_again"] = py::array_t<bool>(py::cast(short_again));
+  }
   d["method"] = spec.test->method;
   const bool reached = result.outcome.end == TableEnd::reached;
   d["details"] = details_dict(reached ? answer_details(spec.test->test, spec.parameters, design,
@@ -527,7 +542,7 @@ py::dict answer(const Spec& spec, double value, std::int32_t size) {
 // --solve size (sizes doubled from the smallest until one reaches the
 // target, then the last interval bisected). Returns the ending and the size
 // (reached only).
-py::tuple sample_size(const Spec& spec, double value, double target) {
+py::dict sample_size(const Spec& spec, double value, double target) {
   const Design design = spec.design(value);
   SignalWatch watch;
   TableOutcome outcome{};
@@ -536,7 +551,11 @@ py::tuple sample_size(const Spec& spec, double value, double target) {
     outcome = size_search(design, target, [&] { return watch.stopped(); });
   }
   watch.rethrow();
-  return py::make_tuple(table_end_name(outcome.end), outcome.reached_size);
+  py::dict found;
+  found["ending"] = table_end_name(outcome.end);
+  found["size"] = outcome.reached_size;
+  add_sawtooth(found, outcome);
+  return found;
 }
 
 // ---- The smallest detectable effect ----

@@ -77,7 +77,9 @@ def test_tables_and_powers_equal_the_command_lines_csv(program):
             for size, power in list(zip(sizes.tolist(), expected))[:: max(1, len(expected) // 3)]:
                 assert same(quorvan.power(test, n=size, **plain), power), (test, arguments, size)
             if "power" in words and result.ending == "reached":
-                assert result.reached_size == sizes[-1]
+                # A sawtooth's rows go on to the size from which the target holds.
+                last = result.sustained_size or result.checked_size or result.reached_size
+                assert result.reached_size in sizes and last == sizes[-1]
 
 
 def _text(value):
@@ -176,6 +178,28 @@ def test_sample_size_equals_the_command_lines_solve_size(program):
         header, line = [row.split(",") for row in out.splitlines() if not row.startswith("#")]
         words = {k: v for k, v in keywords_of(arguments).items() if k not in ("test", "solve")}
         assert quorvan.sample_size(test, **words) == int(line[header.index("n1" if "n1" in header else "n")]), arguments
+
+
+def test_sawtooth_sizes_and_marked_rows(program):
+    # π0 = 0.65, π1 = 0.8, one-sided: 55 reaches 0.8 first, 56-58 and 60-61
+    # fall short again, every N from 62 to 110 reaches it (exact rational
+    # enumeration of the binomial tails).
+    design = dict(p0=0.65, p1=0.8, alternative="greater")
+    n = quorvan.sample_size("binomial", power=0.8, **design)
+    assert (n, n.sustained, n.checked) == (55, 62, 110)
+    searched = quorvan.table("binomial", power=0.8, **design)
+    assert (searched.reached_size, searched.sustained_size, searched.checked_size) == (55, 62, 110)
+    assert searched["n"][-1] == 62
+    assert searched["n"][searched["short_again"]].tolist() == [56, 57, 58, 60, 61]
+    out, err, status = run(program, "--test", "binomial", "--p0", "0.65", "--p1", "0.8", "--alternative",
+                           "greater", "--power", "0.8", "--format", "csv")
+    assert status == 0, err
+    header, tables = csv_tables(out)
+    marks = [row[header.index("short_again")] == "true" for row in tables["0.8"]]
+    assert marks == searched["short_again"].tolist()
+    monotone = quorvan.sample_size("ttest", power=0.8, d=0.5)
+    assert (monotone.sustained, monotone.checked) == (None, None)
+    assert "short_again" not in quorvan.table("ttest", power=0.8, d=0.5)
 
 
 @pytest.mark.parametrize("test, design, power, size", [

@@ -52,16 +52,20 @@ TEST(EquivalenceFamilyCommandLine, PublishedCases) {
 
 // The first size reaching the target and the sustained one (exact
 // enumeration: tests/reference/exact_tests_reference.py; Fisher's from the
-// engine's own scan, checked in tests/power/fisher_exact_test.cpp).
+// engine's own scan, checked in tests/power/fisher_exact_test.cpp), checked
+// up to twice the first; the table's rows go on to the sustained size, those
+// after the first that fall short marked; --solve size states the same.
 TEST(EquivalenceFamilyCommandLine, SawtoothSizesInJson) {
   const struct {
     Arguments arguments;
     int first;
     int sustained;
+    std::vector<int> short_again;
   } cases[] = {
-      {{"--test", "binomial", "--p0", "0.65", "--p1", "0.8", "--alternative", "greater"}, 55, 62},
-      {{"--test", "binomial", "--p0", "0.5", "--p1", "0.7", "--power", "0.9"}, 65, 70},
-      {{"--test", "fisher", "--p1", "0.6", "--p2", "0.4"}, 102, 108},
+      {{"--test", "binomial", "--p0", "0.65", "--p1", "0.8", "--alternative", "greater"}, 55, 62,
+       {56, 57, 58, 60, 61}},
+      {{"--test", "binomial", "--p0", "0.5", "--p1", "0.7", "--power", "0.9"}, 65, 70, {66, 69}},
+      {{"--test", "fisher", "--p1", "0.6", "--p2", "0.4"}, 102, 108, {103, 104, 105, 106, 107}},
   };
   for (const auto& c : cases) {
     Arguments arguments = with(c.arguments, {"--format", "json"});
@@ -73,7 +77,44 @@ TEST(EquivalenceFamilyCommandLine, SawtoothSizesInJson) {
     const nlohmann::json table = nlohmann::json::parse(run.out)["tables"][0];
     EXPECT_EQ(table["reached_size"], c.first) << run.out;
     EXPECT_EQ(table["sustained_size"], c.sustained) << run.out;
+    EXPECT_EQ(table["checked_size"], 2 * c.first) << run.out;
+    const std::string n = table["rows"][0].contains("n1") ? "n1" : "n";
+    EXPECT_EQ(table["rows"].back()[n], c.sustained) << run.out;
+    std::vector<int> short_again;
+    for (const auto& row : table["rows"]) {
+      if (row["short_again"].get<bool>()) short_again.push_back(row[n].get<int>());
+    }
+    EXPECT_EQ(short_again, c.short_again) << run.out;
+
+    const RunResult solved = run_options(with(arguments, {"--solve", "size"}));
+    ASSERT_EQ(solved.status, 0) << solved.err;
+    const nlohmann::json solution = nlohmann::json::parse(solved.out)["solutions"][0];
+    EXPECT_EQ(solution[n], c.first) << solved.out;
+    EXPECT_EQ(solution["sustained_size"], c.sustained) << solved.out;
+    EXPECT_EQ(solution["checked_size"], 2 * c.first) << solved.out;
   }
+}
+
+// The text of --solve size and of the table say what the sawtooth does and
+// how far it was checked.
+TEST(EquivalenceFamilyCommandLine, SawtoothStatedInText) {
+  const Arguments binomial = {"--test", "binomial", "--p0", "0.65", "--p1", "0.8", "--alternative", "greater",
+                              "--power", "0.8"};
+  const std::string sentence =
+      "The power is not monotone in N: 55 reaches the target first and some larger sizes fall short of it again; "
+      "every size from 62 up to 110, the largest checked, reaches it.";
+  const RunResult solved = run_options(with(binomial, {"--solve", "size"}));
+  EXPECT_NE(solved.out.find("smallest size: 55 in all (power .80320;"), std::string::npos) << solved.out;
+  EXPECT_NE(solved.out.find("\n  " + sentence + "\n"), std::string::npos) << solved.out;
+  const RunResult table = run_options(binomial);
+  EXPECT_NE(table.out.find("      56     .78297   attained_level 0.04057412825445833   short again\n"),
+            std::string::npos)
+      << table.out;
+  EXPECT_NE(table.out.find("      59     .81244   attained_level 0.04357695420777821\n"), std::string::npos)
+      << table.out;
+  EXPECT_NE(table.out.find(sentence), std::string::npos) << table.out;
+  const RunResult csv = run_options(with(binomial, {"--solve", "size", "--format", "csv"}));
+  EXPECT_EQ(split_lines(csv.out, "\n").at(1), "0.8,55,0.8031953211226103,62,110,42,0.04891162695743513");
 }
 
 // McNemar's design by the discordant share and the odds ratio: πD = 0.2 and
@@ -110,6 +151,45 @@ TEST(EquivalenceFamilyCommandLine, RefusesBadDesigns) {
     const RunResult run = run_options(with(c.arguments, {"--power", "0.8"}));
     EXPECT_EQ(run.status, 2) << run.out;
     EXPECT_EQ(run.err.rfind(c.starts, 0), 0U) << run.err;
+  }
+}
+
+// A power target no size reaches, with its reason, refused before any
+// search; a table of sizes of the same design is shown.
+TEST(EquivalenceFamilyCommandLine, RefusesTargetsNoSizeReaches) {
+  const std::string never = ": the power stays at most the level at every size\n";
+  const struct {
+    Arguments arguments;
+    std::string message;
+  } cases[] = {
+      {{"--test", "equivalence", "--lower", "-0.2", "--upper", "0.2", "--sigma", "1", "--difference", "0.25"},
+       "the true difference 0.25 lies outside the equivalence bounds (-0.2, 0.2)"},
+      {{"--test", "equivalence", "--lower", "-0.2", "--upper", "0.2", "--sigma", "1", "--difference", "-0.2"},
+       "the true difference -0.2 lies outside the equivalence bounds (-0.2, 0.2)"},
+      {{"--test", "equivalence", "--log", "--lower", "0.8", "--upper", "1.25", "--cv", "0.2", "--ratio-true", "1.3"},
+       "the true ratio 1.3 lies outside the equivalence limits (0.8, 1.25)"},
+      {{"--test", "noninferiority", "--margin", "5", "--sigma", "12", "--difference", "-6"},
+       "the true difference -6 lies on the null hypothesis's side of the margin (difference -5)"},
+      {{"--test", "noninferiority", "--margin", "5", "--superiority", "--sigma", "12", "--difference", "4"},
+       "the true difference 4 lies on the null hypothesis's side of the margin (difference 5)"},
+      {{"--test", "noninferiority", "--log", "--margin", "0.8", "--cv", "0.2", "--ratio-true", "0.75"},
+       "the true ratio 0.75 lies on the null hypothesis's side of the margin (ratio 0.8)"},
+      {{"--test", "noninferiority-proportions", "--p1", "0.5", "--margin", "0.1", "--p2", "0.38"},
+       "p2 = 0.38 lies on the null hypothesis's side of the margin (the difference bound -0.1, p1 = 0.5)"},
+      {{"--test", "binomial", "--p0", "0.65", "--p1", "0.5", "--alternative", "greater"},
+       "p1 = 0.5: the alternative greater needs p1 above p0"},
+      {{"--test", "fisher", "--p1", "0.3", "--p2", "0.5", "--alternative", "greater"},
+       "p2 = 0.5: the alternative greater needs p1 above p2"},
+      {{"--test", "mcnemar", "--p-discordant", "0.2", "--odds-ratio", "0.5", "--alternative", "greater"},
+       "odds-ratio = 0.5: the alternative greater needs p12 above p21"},
+  };
+  for (const auto& c : cases) {
+    for (const Arguments& question : {Arguments{"--power", "0.8"}, Arguments{"--solve", "size", "--power", "0.8"}}) {
+      const RunResult run = run_options(with(c.arguments, question));
+      EXPECT_EQ(run.status, 2) << run.out;
+      EXPECT_EQ(run.err, "quorvan: " + c.message + never);
+    }
+    EXPECT_EQ(run_options(with(c.arguments, {"--sizes", "10:12"})).status, 0);
   }
 }
 

@@ -296,8 +296,12 @@ class Sawtooth : public PowerAtSize {
 class Rows : public TableObserver {
  public:
   void table_starts() override {}
-  void row(const PowerRow& row) override { sizes.push_back(row.size); }
+  void row(const PowerRow& row) override {
+    sizes.push_back(row.size);
+    if (row.short_after_reached) short_again.push_back(row.size);
+  }
   std::vector<std::int32_t> sizes;
+  std::vector<std::int32_t> short_again;
 };
 
 // The companions a host reads with the effect, and the words a plot against
@@ -332,9 +336,16 @@ TEST(GenericDesign, NonMonotonePowerGivesTheFirstAndTheSustainedSize) {
   EXPECT_EQ(outcome.end, TableEnd::reached);
   EXPECT_EQ(outcome.reached_size, 10);
   EXPECT_EQ(outcome.sustained_size, 13);
-  EXPECT_EQ(rows.sizes, (std::vector<std::int32_t>{6, 7, 8, 9, 10}));
+  EXPECT_EQ(outcome.checked_size, 200);
+  // The rows go on to the sustained size; only 12 falls short after 10.
+  EXPECT_EQ(rows.sizes, (std::vector<std::int32_t>{6, 7, 8, 9, 10, 11, 12, 13}));
+  EXPECT_EQ(rows.short_again, (std::vector<std::int32_t>{12}));
+  const TableOutcome searched = size_search(design, 0.8);
+  EXPECT_EQ(std::make_tuple(searched.reached_size, searched.sustained_size, searched.checked_size),
+            std::make_tuple(10, 13, 200));
   EXPECT_EQ(power_at(design, 12), 0.75);
-  EXPECT_EQ(run_table(design, PowerTarget{0.995}, rows).end, TableEnd::out_of_reach);
+  const TableOutcome beyond = run_table(design, PowerTarget{0.995}, rows);
+  EXPECT_EQ(std::make_pair(beyond.end, beyond.checked_size), std::make_pair(TableEnd::out_of_reach, 200));
 
   const ReachedSizes always = scan_reaching([](std::int32_t) { return 1.0; }, 0.5, 3, 10);
   EXPECT_EQ(always.first, 3);

@@ -2,6 +2,7 @@
 // quantities, small tables and a row's extra values, written alike for any
 // test; an answer that declares nothing writes nothing.
 #include "render/answer_details.h"
+#include "render/table_records.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,32 @@ TEST(AnswerDetails, NothingDeclaredWritesNothing) {
   EXPECT_TRUE(details_csv_comments({}).empty());
   EXPECT_EQ(columns_text({}), "");
   EXPECT_EQ(columns_csv_header({}), "");
+}
+
+// The sawtooth's sentence for each way its scan can end: sustained after
+// some short sizes, from the first size on, never within the sizes checked;
+// none for a monotone power; and the ending of a scan that reached nothing.
+TEST(AnswerDetails, SawtoothSentences) {
+  const std::string opening = "The power is not monotone in N: 55 reaches the target first";
+  const struct {
+    TableOutcome outcome;
+    std::optional<std::string> text;
+  } cases[] = {
+      {{TableEnd::reached, 55, 62, 110},
+       opening + " and some larger sizes fall short of it again; every size from 62 up to 110, the largest "
+                 "checked, reaches it."},
+      {{TableEnd::reached, 55, 55, 110}, opening + " and every size from it up to 110, the largest checked, reaches it."},
+      {{TableEnd::reached, 55, 0, 110}, opening + ", but sizes up to 110, the largest checked, fall short of it again."},
+      {{TableEnd::reached, 55, 0, 0}, std::nullopt},
+      {{TableEnd::out_of_reach, 0, 0, 100000}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sawtooth_text(c.outcome), c.text);
+  EXPECT_EQ(ending_records({TableEnd::out_of_reach, 0, 0, 100000}),
+            Records{" The power is not monotone in N, and no size up to 100000, the largest scanned, reaches the "
+                    "required power; no table is shown."});
+  EXPECT_EQ(ending_records({TableEnd::out_of_reach}), out_of_reach_record());
+  EXPECT_EQ(short_row_mark({56, 0.78, std::nullopt, true}), "   short again");
+  EXPECT_EQ(short_row_mark({59, 0.81, std::nullopt, false}), "");
 }
 
 }  // namespace

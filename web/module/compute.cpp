@@ -205,7 +205,7 @@ std::string row_text(const Request& r, const PowerRow& row) {
 
 // The command line's text or csv output of the tables (render/table_output.h).
 std::string tables_output(const Request& r, const std::vector<Table>& tables, bool csv) {
-  const TablesAsked asked{r.test->test, r.design, r.way, r.values};
+  const TablesAsked asked{r.test->test, r.design, r.way, r.values, &r.plan};
   const std::unique_ptr<TableOutput> output = csv ? csv_output(asked) : text_output(asked);
   std::string text;
   for (const Table& table : tables) {
@@ -224,11 +224,16 @@ Json table_json(const Request& r, const Table& table) {
     if (r.two_groups()) entry["n2"] = row.second_size ? Json(*row.second_size) : Json(nullptr);
     entry["power"] = std::isnan(row.power) ? Json(nullptr) : Json(shortest(row.power));
     entry["text"] = row_text(r, row);
+    if (marks_short_rows(table.design, r.plan)) entry["short_again"] = row.short_after_reached;
     rows.push_back(entry);
   }
   Json json = {{"value", table.value}, {"rows", rows}, {"ending", table_end_name(table.outcome.end)}};
   if (table.outcome.end == TableEnd::reached) json["reached_size"] = table.outcome.reached_size;
-  if (table.outcome.sustained_size != 0) json["sustained_size"] = table.outcome.sustained_size;
+  if (table.outcome.checked_size != 0) {
+    json["sustained_size"] = table.outcome.sustained_size == 0 ? Json(nullptr) : Json(table.outcome.sustained_size);
+    json["checked_size"] = table.outcome.checked_size;
+    json["sawtooth"] = sawtooth_text(table.outcome).value_or("");
+  }
   return json;
 }
 
