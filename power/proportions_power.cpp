@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "distributions/normal.h"
 #include "power/plan.h"
@@ -102,10 +103,11 @@ std::optional<std::int32_t> classic_first_size(const ProportionsDesign& design, 
 // −|Δ|·√(r·N1) − k is largest; 1 otherwise), whichever of the two whole
 // sizes around it has the higher power.
 std::int32_t rising_until(const ProportionsDesign& design) {
-  if (signed_difference(design, design.first, design.second) > 0) return LARGEST_SAMPLE_SIZE;
-  if (design.method != ProportionsMethod::corrected) return 1;
+  const std::int32_t last = largest_first_size(design.ratio);
+  if (signed_difference(design, design.first, design.second) > 0) return last;
+  if (design.method != ProportionsMethod::corrected) return std::min<std::int32_t>(1, last);
   const double peak = design.correction / 2;
-  if (!(peak < LARGEST_SAMPLE_SIZE)) return LARGEST_SAMPLE_SIZE;
+  if (!(peak < last)) return last;
   const auto below = static_cast<std::int32_t>(std::max(1.0, std::floor(peak)));
   const std::int32_t above = below + 1;
   return proportions_power(design, above) > proportions_power(design, below) ? above : below;
@@ -150,23 +152,23 @@ const char* proportions_method_name(ProportionsMethod method) {
 }
 
 double proportions_power(const ProportionsDesign& design, std::int32_t first_size) {
-  switch (design.method) {
-    case ProportionsMethod::corrected:
-    case ProportionsMethod::uncorrected:
-      return normal_approximation_power(design, first_size);
-    case ProportionsMethod::arcsine:
-      return arcsine_power(design, first_size);
-    case ProportionsMethod::dialogue_classic:
-      break;
-  }
-  return classic_power(design, first_size);
+  if (design.method == ProportionsMethod::dialogue_classic) return classic_power(design, first_size);
+  const std::optional<double> ratio = whole_group_ratio(design.ratio, first_size);
+  if (!ratio) return std::numeric_limits<double>::quiet_NaN();
+  const ProportionsDesign whole =
+      *ratio == design.ratio
+          ? design
+          : make_proportions_design(design.level, design.first, design.second, *ratio, design.alternative,
+                                    design.method);
+  if (design.method == ProportionsMethod::arcsine) return arcsine_power(whole, first_size);
+  return normal_approximation_power(whole, first_size);
 }
 
 std::optional<std::int32_t> proportions_first_size(const ProportionsDesign& design, double target) {
   if (design.method == ProportionsMethod::dialogue_classic) return classic_first_size(design, target);
   const auto reaches = [&](std::int32_t n) { return proportions_power(design, n) >= target; };
   std::int32_t high = rising_until(design);
-  if (!reaches(high)) return std::nullopt;  // also for a power that is not a number
+  if (high < 1 || !reaches(high)) return std::nullopt;  // also for a power that is not a number
   std::int32_t low = 0;  // below every size; reaches(high) holds throughout
   while (high - low > 1) {
     const std::int32_t middle = low + (high - low) / 2;
