@@ -41,7 +41,11 @@
 // three steps, so no search makes more than about 200 (the F axis spans at
 // most some 105 doublings, for df1 in the 10¹⁸). Designs of 10⁷ × 10⁷
 // levels take some 0.05 s; at 2³¹ − 1 levels each the noncentral F has no
-// digits left and the search ends at once with its failure (code 41).
+// digits left and the search ends at once with its failure (code 41). An
+// axis with an end that is not finite (a least distance or noncentrality
+// that underflows to 0 or overflows) has no answer, and the narrowing ends
+// where no double lies between the bracket's ends, so every search ends
+// after a bounded number of evaluations.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "power/detectable_effect.h"
 #include "power/engine.h"
 #include "power/searches.h"
 
@@ -226,6 +227,14 @@ TEST(SearchEdges, ProportionsSearchesTakeTheWholeSecondGroup) {
     ASSERT_TRUE(given[i].value.has_value());
     EXPECT_EQ(given[i].value, whole[i].value);
   }
+  // Where N2 passes the largest sample size there is no test and no effect
+  // (at once: r·N1 overflowed to a least distance of 0 that the search
+  // stepped towards without end).
+  within_seconds([] {
+    const DetectableProportions none =
+        detectable_second_proportion(5.4e-173, 0.0059, 1e300, 2147000000, 1 - 1e-10);
+    EXPECT_FALSE(none.above || none.below);
+  });
   // The size search answers the first N1 whose whole groups reach the target.
   const Effect p2{EffectWay::p2, 0.7};
   const TableOutcome found = size_search(make_design(quorvan::Test::proportions, proportions(0.5, 0.3), p2), 0.8);
