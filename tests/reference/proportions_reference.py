@@ -101,6 +101,12 @@ def first_size(method, alternative, level, p1, p2, ratio, target):
             below = max(1, int(mp.floor(peak)))
             high = max((below, below + 1),
                        key=lambda n: power(method, alternative, level, p1, p2, ratio, n))
+        # or the last n1 of a one-subject second group, where n1 alone grows
+        single = max([n for n in (1, int(1.000001 / ratio) + 1, int(1.000001 / ratio))
+                      if 1 <= n <= LARGEST and second_size(ratio, n) == 1], default=0)
+        if single >= 1 and power(method, alternative, level, p1, p2, ratio, single) > \
+                power(method, alternative, level, p1, p2, ratio, high):
+            high = single
     def reaches(n):
         return power(method, alternative, level, p1, p2, ratio, n) >= target
     if not reaches(high):
