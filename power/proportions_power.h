@@ -68,7 +68,7 @@ const char* proportions_method_name(ProportionsMethod method);
 // (α/2 two-sided) taken from the tail. The correction only lowers the power,
 // and a one-sided test against the other side stays below its level unless
 // the groups' variances differ much (r far from 1).
-// Accuracy: against the closed forms at 40 digits (mpmath; 3 888 powers over
+// Accuracy: against the closed forms at 40 digits (mpmath; 3 240 powers over
 // levels 1e-300 to 0.5, N1 1 to 2^31 − 1, r 0.01 to 1000, p from 0.001 to
 // 0.999, tests/power/proportions_fidelity_test.cpp): within 1.3e-12
 // absolutely and 1.3e-10 relatively (the powers near 1e-300 at tiny levels);
