@@ -78,6 +78,23 @@ CentralFPoint precise_f_critical_point(double level, double df1, double df2) {
   return critical_point_from(level, df1, df2, std::numeric_limits<double>::quiet_NaN());
 }
 
+namespace {
+
+// The power where Boost's series gives up (noncentralities beyond some 10⁹):
+// df1·F' − df1·F_crit·(χ²(df2)/df2) is nearly normal with mean
+// df1 + λ − df1·F_crit and variance 2·(df1 + 2λ) + 2·(df1·F_crit)²/df2; a
+// mean more than 40 standard deviations from 0 leaves a power within 1e-300
+// of 1 or 0, whatever the approximation's error in the tail. Code 41 otherwise.
+double far_tail_power(double df1, double df2, double lambda, double critical_f) {
+  const double mean = df1 + lambda - df1 * critical_f;
+  const double spread = std::sqrt(2 * (df1 + 2 * lambda) + 2 * (df1 * critical_f) * (df1 * critical_f) / df2);
+  if (mean > 40 * spread) return 1.0;
+  if (mean < -40 * spread) return 0.0;
+  throw RoutineFailure(41);
+}
+
+}  // namespace
+
 double precise_f_power(double level, double df1, double df2, double lambda, double start) {
   const CentralFPoint critical = critical_point_from(level, df1, df2, start);
   if (std::isinf(critical.f)) return 0.0;
@@ -89,20 +106,16 @@ double precise_f_power(double level, double df1, double df2, double lambda, doub
     const boost::math::fisher_f_distribution<double, DoublePolicy> central(df1, df2);
     return boost::math::cdf(boost::math::complement(central, critical.f));
   }
+  // Boost's series counts its Poisson terms in an int from λ/2 on, which
+  // would overflow from λ near 2³² on; it gives up long before (some 10⁹),
+  // so those noncentralities go to the far tail's bound directly.
+  constexpr double LARGEST_SERIES_NONCENTRALITY = 4e9;
+  if (lambda > LARGEST_SERIES_NONCENTRALITY) return far_tail_power(df1, df2, lambda, critical.f);
   try {
     const boost::math::non_central_f_distribution<double, DoublePolicy> alternative(df1, df2, lambda);
     return boost::math::cdf(boost::math::complement(alternative, critical.f));
   } catch (const std::exception&) {
-    // Boost's series gives up at noncentralities beyond some 10⁹. There
-    // df1·F' − df1·F_crit·(χ²(df2)/df2) is nearly normal with mean
-    // df1 + λ − df1·F_crit and variance 2·(df1 + 2λ) + 2·(df1·F_crit)²/df2;
-    // a mean more than 40 standard deviations from 0 leaves a power within
-    // 1e-300 of 1 or 0, whatever the approximation's error in the tail.
-    const double mean = df1 + lambda - df1 * critical.f;
-    const double spread = std::sqrt(2 * (df1 + 2 * lambda) + 2 * (df1 * critical.f) * (df1 * critical.f) / df2);
-    if (mean > 40 * spread) return 1.0;
-    if (mean < -40 * spread) return 0.0;
-    throw RoutineFailure(41);
+    return far_tail_power(df1, df2, lambda, critical.f);
   }
 }
 

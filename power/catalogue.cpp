@@ -290,8 +290,8 @@ std::optional<double> square_root(const std::optional<double>& value) {
 // λ₁ of the F test of `make` (the noncentrality it is made with is a
 // placeholder: the search finds the design's own).
 std::optional<double> detectable_lambda(Design (*make)(const ParameterValues&, double), const ParameterValues& p,
-                                        std::int32_t size, double power) {
-  return detectable_noncentrality(std::get<FTestDesign>(make(p, 1)), size, power);
+                                        std::int32_t size, double power, const StopRequested& stop) {
+  return detectable_noncentrality(std::get<FTestDesign>(make(p, 1)), size, power, stop);
 }
 
 // λ₁, delta = λ₁ over the cells that share it and f = √delta.
@@ -302,50 +302,57 @@ std::vector<DetectedMeasure> variance_measures(const std::optional<double>& lamb
           {"f", "Cohen's f", square_root(delta)}};
 }
 
-std::vector<DetectedMeasure> one_way_effect(const ParameterValues& p, std::int32_t size, double power) {
-  return variance_measures(detectable_lambda(one_way, p, size, power), 1.0 * p.whole("groups"));
+std::vector<DetectedMeasure> one_way_effect(const ParameterValues& p, std::int32_t size, double power,
+                                            const StopRequested& stop) {
+  return variance_measures(detectable_lambda(one_way, p, size, power, stop), 1.0 * p.whole("groups"));
 }
 
 // λ₁ of a cell is B times that of a level of factor A.
-std::vector<DetectedMeasure> two_way_effect(const ParameterValues& p, std::int32_t size, double power) {
-  return variance_measures(detectable_lambda(two_way, p, size, power), static_cast<double>(p.whole("levels_b")) * p.whole("levels_a"));
+std::vector<DetectedMeasure> two_way_effect(const ParameterValues& p, std::int32_t size, double power,
+                                            const StopRequested& stop) {
+  return variance_measures(detectable_lambda(two_way, p, size, power, stop), static_cast<double>(p.whole("levels_b")) * p.whole("levels_a"));
 }
 
-std::vector<DetectedMeasure> blocks_effect(const ParameterValues& p, std::int32_t size, double power) {
-  return variance_measures(detectable_lambda(blocks, p, size, power), 1.0 * p.whole("treatments"));
+std::vector<DetectedMeasure> blocks_effect(const ParameterValues& p, std::int32_t size, double power,
+                                           const StopRequested& stop) {
+  return variance_measures(detectable_lambda(blocks, p, size, power, stop), 1.0 * p.whole("treatments"));
 }
 
 // d of a t test: |d| searched, signed as the alternative wants (negative for less).
 std::optional<double> detectable_d(Design (*make)(const ParameterValues&, double), const ParameterValues& p,
-                                   std::int32_t size, double power) {
+                                   std::int32_t size, double power, const StopRequested& stop) {
   if (size < LEAST_T_TEST_SIZE) return std::nullopt;
   const double sign = alternative_of(p) == Alternative::less ? -1 : 1;
   const TStatistic unit = t_statistic(std::get<TTestDesign>(make(p, 1)), size);
   const double per_effect = unit.noncentrality * unit.noncentrality;
   const double guess = normal_detectable_effect(p.number("level"), power, per_effect);
   const auto power_at_d = [&](double d) { return t_test_power(std::get<TTestDesign>(make(p, sign * d)), size); };
-  const std::optional<double> d = detectable_scale_effect(power_at_d, power, per_effect, guess);
+  const std::optional<double> d = detectable_scale_effect(power_at_d, power, per_effect, guess, stop);
   if (!d) return std::nullopt;
   return sign * *d;
 }
 
-std::vector<DetectedMeasure> paired_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> paired_effect(const ParameterValues& p, std::int32_t size, double power,
+                                           const StopRequested& stop) {
   const char* meaning = "mean difference over its standard deviation";
-  if (alternative_of(p) != Alternative::two_sided) return {{"d", meaning, detectable_d(paired, p, size, power)}};
-  return {{"d", meaning, square_root(detectable_lambda(paired, p, size, power))}};
+  if (alternative_of(p) != Alternative::two_sided) return {{"d", meaning, detectable_d(paired, p, size, power, stop)}};
+  return {{"d", meaning, square_root(detectable_lambda(paired, p, size, power, stop))}};
 }
 
-std::vector<DetectedMeasure> two_sample_effect(const ParameterValues& p, std::int32_t size, double power) {
-  return {{"d", "mean difference over the common standard deviation", detectable_d(two_sample_t, p, size, power)}};
+std::vector<DetectedMeasure> two_sample_effect(const ParameterValues& p, std::int32_t size, double power,
+                                               const StopRequested& stop) {
+  return {{"d", "mean difference over the common standard deviation", detectable_d(two_sample_t, p, size, power, stop)}};
 }
 
-std::vector<DetectedMeasure> one_sample_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> one_sample_effect(const ParameterValues& p, std::int32_t size, double power,
+                                               const StopRequested& stop) {
   return {{"d", "mean's distance from the null value over the standard deviation",
-           detectable_d(one_sample_t, p, size, power)}};
+           detectable_d(one_sample_t, p, size, power, stop)}};
 }
 
-std::vector<DetectedMeasure> regression_effect(const ParameterValues& p, std::int32_t size, double power) {
-  const std::optional<double> f2 = detectable_lambda(regression, p, size, power);
+std::vector<DetectedMeasure> regression_effect(const ParameterValues& p, std::int32_t size, double power,
+                                               const StopRequested& stop) {
+  const std::optional<double> f2 = detectable_lambda(regression, p, size, power, stop);
   // With some predictors tested (added to a reduced model), f2 alone says
   // what is detected: R² = f2/(1 + f2) holds only when all are tested.
   if (p.has("tested")) return {{"f2", "Cohen's f squared of the predictors tested", f2}};
@@ -354,31 +361,35 @@ std::vector<DetectedMeasure> regression_effect(const ParameterValues& p, std::in
   return {{"f2", "Cohen's f squared", f2}, {"r2", "R squared of all the predictors", r2}};
 }
 
-std::vector<DetectedMeasure> chi_square_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> chi_square_effect(const ParameterValues& p, std::int32_t size, double power,
+                                               const StopRequested& stop) {
   if (size < 1) return {{"w", "Cohen's w", std::nullopt}};
   const double per_effect = size;
   const auto power_at_w = [&](double w) { return chi_square_test_power(ChiSquareDesign{p.number("level"), p.number("df"), w}, size); };
   const double z = normal_detectable_effect(p.number("level"), power, 1);
   const double guess = std::sqrt((z * z + p.number("df") - 1) / per_effect);
-  return {{"w", "Cohen's w", detectable_scale_effect(power_at_w, power, per_effect, guess)}};
+  return {{"w", "Cohen's w", detectable_scale_effect(power_at_w, power, per_effect, guess, stop)}};
 }
 
-std::vector<DetectedMeasure> generic_f_effect(const ParameterValues& p, std::int32_t size, double power) {
-  return {{"c", "noncentrality per unit sample size", detectable_lambda(generic_f, p, size, power)}};
+std::vector<DetectedMeasure> generic_f_effect(const ParameterValues& p, std::int32_t size, double power,
+                                              const StopRequested& stop) {
+  return {{"c", "noncentrality per unit sample size", detectable_lambda(generic_f, p, size, power, stop)}};
 }
 
-std::vector<DetectedMeasure> correlation_effect(const ParameterValues& p, std::int32_t size, double power) {
-  if (p.number("rho0") != 0) return correlation_against_effect(p, size, power);
+std::vector<DetectedMeasure> correlation_effect(const ParameterValues& p, std::int32_t size, double power,
+                                                const StopRequested& stop) {
+  if (p.number("rho0") != 0) return correlation_against_effect(p, size, power, stop);
   if (alternative_of(p) != Alternative::two_sided) {
     return {{"rho", "the correlation, signed as the alternative",
-             detectable_correlation(p.number("level"), size, power, {}, alternative_of(p))}};
+             detectable_correlation(p.number("level"), size, power, stop, alternative_of(p))}};
   }
-  return {{"rho", "the correlation's absolute value", detectable_correlation(p.number("level"), size, power)}};
+  return {{"rho", "the correlation's absolute value", detectable_correlation(p.number("level"), size, power, stop)}};
 }
 
-std::vector<DetectedMeasure> proportions_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> proportions_effect(const ParameterValues& p, std::int32_t size, double power,
+                                                const StopRequested& stop) {
   const DetectableProportions p2 =
-      detectable_second_proportion(p.number("level"), p.number("p1"), p.number("ratio"), size, power, {},
+      detectable_second_proportion(p.number("level"), p.number("p1"), p.number("ratio"), size, power, stop,
                                    {alternative_of(p), proportions_method_of(p)});
   return {{"p2_above", "proportion in group 2, above P1", p2.above},
           {"p2_below", "proportion in group 2, below P1", p2.below}};
@@ -505,7 +516,7 @@ const std::string_view WITHIN_CELL_SD = "within-cell standard deviation, with {e
 const std::array<TestDescriptor, 11> TESTS = {{
     {.test = Test::anova, .name = "anova", .title = "one-way analysis of variance: K groups of N",
      .parameters = {GROUPS}, .ways = VARIANCE_WAYS, .single_measure = EffectWay::f, .least_size = 1,
-     .size_counts = SizeCounts::per_cell, .make_design = one_way, .detectable_effect = one_way_effect,
+     .size_counts = SizeCounts::per_cell, .make_design = one_way, .find_detectable_effect = one_way_effect,
      .caption = one_way_caption, .method = "exact noncentral F", .levels = groups_levels,
      .meanings = {{"sd", WITHIN_CELL_SD}},
      .help_notes = "The effect, one way: --effects with --sd, --range with --sd, --delta or --f.\n"
@@ -521,7 +532,7 @@ const std::array<TestDescriptor, 11> TESTS = {{
     {.test = Test::twoway, .name = "twoway", .title = "main effect of factor A in an A x B design with N per cell",
      .parameters = {LEVELS_A, LEVELS_B, INTERACTIONS, TWO_WAY_EFFECT}, .ways = TWO_WAY_WAYS,
      .single_measure = EffectWay::f, .least_size = 1, .size_counts = SizeCounts::per_cell, .make_design = two_way,
-     .detectable_effect = two_way_effect, .caption = two_way_caption, .method = "exact noncentral F",
+     .find_detectable_effect = two_way_effect, .caption = two_way_caption, .method = "exact noncentral F",
      .levels = two_way_levels, .check = two_way_check,
      .meanings = {{"sd", "within-cell standard deviation, with {effects}, {range} or {cell_means}"}},
      .help_notes = "--effect a (the default) tests the main effect of factor A, --effect b that\n"
@@ -539,7 +550,7 @@ const std::array<TestDescriptor, 11> TESTS = {{
             "        --effect interaction --cell-means 1,2,3,2,2,2 --sd 2 --power 0.8"},
     {.test = Test::blocks, .name = "blocks", .title = "randomized blocks: K treatments in N blocks",
      .parameters = {TREATMENTS}, .ways = VARIANCE_WAYS, .single_measure = EffectWay::f, .least_size = 1,
-     .size_counts = SizeCounts::per_cell, .make_design = blocks, .detectable_effect = blocks_effect,
+     .size_counts = SizeCounts::per_cell, .make_design = blocks, .find_detectable_effect = blocks_effect,
      .caption = blocks_caption, .method = "exact noncentral F", .levels = treatments_levels,
      .meanings = {{"sd", WITHIN_CELL_SD}},
      .help_notes = "The effect, one way: --effects with --sd, --range with --sd, --delta or --f.\n"
@@ -549,7 +560,7 @@ const std::array<TestDescriptor, 11> TESTS = {{
             "quorvan --test blocks --treatments 4 --f 0.25,0.4 --power 0.9"},
     {.test = Test::paired, .name = "paired", .title = "paired t-test with N pairs", .parameters = {ALTERNATIVE},
      .ways = {EffectWay::difference, EffectWay::d}, .single_measure = EffectWay::d, .least_size = 1,
-     .size_counts = SizeCounts::pairs, .make_design = paired, .detectable_effect = paired_effect,
+     .size_counts = SizeCounts::pairs, .make_design = paired, .find_detectable_effect = paired_effect,
      .caption = paired_caption, .method = "exact noncentral F (two-sided), noncentral t (one-sided)", .null_at_zero = true,
      .meanings = {{"difference", "expected mean of the differences, with {sd}"},
                   {"sd", "standard deviation of the differences, with {difference}"},
@@ -565,13 +576,13 @@ const std::array<TestDescriptor, 11> TESTS = {{
             "        --size 20,40,80 --plot d.svg"},
     {.test = Test::ftest, .name = "ftest", .title = "any F test: df1, df2 = C1*N - C0 and noncentrality C*N",
      .parameters = {DF1, C1, C0}, .ways = {EffectWay::c}, .single_measure = EffectWay::c, .least_size = 1,
-     .size_counts = SizeCounts::per_cell, .make_design = generic_f, .detectable_effect = generic_f_effect,
+     .size_counts = SizeCounts::per_cell, .make_design = generic_f, .find_detectable_effect = generic_f_effect,
      .caption = generic_f_caption, .method = "exact noncentral F",
      .help_notes = "--solve effect gives C. --plot-against effect plots power against C.",
      .help_examples = "quorvan --test ftest --df1 2 --c1 3 --c0 -2 --c 0.37 --sizes 10:20:5"},
     {.test = Test::correlation, .name = "correlation", .title = "test of zero correlation (or of rho = R0) with N pairs",
      .parameters = {ALTERNATIVE, rho0_spec()}, .ways = {EffectWay::rho}, .single_measure = EffectWay::rho, .least_size = 3,
-     .size_counts = SizeCounts::pairs, .make_design = correlation, .detectable_effect = correlation_effect,
+     .size_counts = SizeCounts::pairs, .make_design = correlation, .find_detectable_effect = correlation_effect,
      .caption = correlation_caption, .method = "exact distribution of r", .null_effect = "rho0",
      .help_notes = "Sizes start at 3 pairs. --alternative greater or less tests one side;\n"
             "two-sided is the default. --solve effect gives |rho| (with one side rho,\n"
@@ -588,7 +599,7 @@ const std::array<TestDescriptor, 11> TESTS = {{
      .title = "two proportions: normal approximation or arcsine",
      .parameters = {P1, RATIO, ALTERNATIVE, NO_CORRECTION, PROPORTIONS_METHOD}, .ways = {EffectWay::p2},
      .single_measure = EffectWay::p2, .least_size = 1, .size_counts = SizeCounts::first_group,
-     .make_design = proportions, .detectable_effect = proportions_effect, .caption = proportions_caption,
+     .make_design = proportions, .find_detectable_effect = proportions_effect, .caption = proportions_caption,
      .method = "normal approximation with continuity correction, without it, or arcsine (Cohen's h), by --method",
      .null_effect = "p1",
      .check = proportions_check, .quantities = proportions_quantities,
@@ -601,7 +612,7 @@ const std::array<TestDescriptor, 11> TESTS = {{
     {.test = Test::ttest, .name = "ttest", .title = "two-sample t-test: groups of N1 and N2 = R*N1",
      .parameters = {RATIO, ALTERNATIVE}, .ways = T_WAYS, .single_measure = EffectWay::d,
      .least_size = LEAST_T_TEST_SIZE, .size_counts = SizeCounts::first_group, .make_design = two_sample_t,
-     .detectable_effect = two_sample_effect, .caption = two_sample_caption, .method = "exact noncentral t", .null_at_zero = true,
+     .find_detectable_effect = two_sample_effect, .caption = two_sample_caption, .method = "exact noncentral t", .null_at_zero = true,
      .meanings = {{"difference", "difference between the means of group 2 and group 1, with {sd}"},
                   {"sd", "standard deviation within each group, with {difference}"},
                   {"d", "Cohen's d: the difference between the means over the standard deviation within each "
@@ -616,7 +627,7 @@ const std::array<TestDescriptor, 11> TESTS = {{
             "quorvan --test ttest --ratio 2 --difference 3 --sd 5 --sizes 20:60:10"},
     {.test = Test::onesample, .name = "onesample", .title = "one-sample t-test with N observations",
      .parameters = {ALTERNATIVE}, .ways = T_WAYS, .single_measure = EffectWay::d, .least_size = LEAST_T_TEST_SIZE,
-     .size_counts = SizeCounts::total, .make_design = one_sample_t, .detectable_effect = one_sample_effect,
+     .size_counts = SizeCounts::total, .make_design = one_sample_t, .find_detectable_effect = one_sample_effect,
      .caption = one_sample_caption, .method = "exact noncentral t", .null_at_zero = true,
      .meanings = {{"difference", "difference between the mean and its value under the null hypothesis, with {sd}"},
                   {"sd", "standard deviation of the observations, with {difference}"},
@@ -632,7 +643,7 @@ const std::array<TestDescriptor, 11> TESTS = {{
      .title = "multiple regression: R2 of P predictors (or of Q added), N in all",
      .parameters = {PREDICTORS, TESTED}, .ways = {EffectWay::f2, EffectWay::r2, EffectWay::r2_full},
      .single_measure = EffectWay::f2, .least_size = 1, .size_counts = SizeCounts::total, .make_design = regression,
-     .detectable_effect = regression_effect, .caption = regression_caption, .method = "exact noncentral F",
+     .find_detectable_effect = regression_effect, .caption = regression_caption, .method = "exact noncentral F",
      .check = regression_check,
      .help_notes = "The test of R2 = 0 of P predictors: --f2, or --r2. The test of Q predictors\n"
             "added to P - Q (--tested Q): --f2 of those Q, or --r2-full with --r2-reduced,\n"
@@ -645,7 +656,7 @@ const std::array<TestDescriptor, 11> TESTS = {{
             "        --r2-reduced 0.2 --power 0.8"},
     {.test = Test::chisq, .name = "chisq", .title = "chi-square test of fit or of a table with N observations",
      .parameters = {CHI_SQUARE_DF}, .ways = {EffectWay::w}, .single_measure = EffectWay::w, .least_size = 1,
-     .size_counts = SizeCounts::total, .make_design = chi_square, .detectable_effect = chi_square_effect,
+     .size_counts = SizeCounts::total, .make_design = chi_square, .find_detectable_effect = chi_square_effect,
      .caption = chi_square_caption, .method = "exact noncentral chi-square",
      .help_notes = "The effect: --w, Cohen's w; N counts all the observations.\n"
             "--solve effect gives w. --plot-against effect plots power against w.",

@@ -43,6 +43,7 @@
 
 #include "power/chi_square_test.h"
 #include "power/correlation_power.h"
+#include "power/detectable_effect.h"
 #include "power/f_test.h"
 #include "power/parameters.h"
 #include "power/plan.h"
@@ -317,9 +318,17 @@ struct TestDescriptor {
   // - chisq: w;
   // - correlation: rho, the smallest |ρ|;
   // - proportions: p2_above and p2_below, the nearest P2 above and below P1.
-  // Fails with a numerical routine's RoutineFailure (power/detectable_effect.h).
-  std::vector<DetectedMeasure> (*detectable_effect)(const ParameterValues& values, std::int32_t size,
-                                                     double power);
+  // Fails with a numerical routine's RoutineFailure (power/detectable_effect.h);
+  // throws SearchStopped once `stop` answers true (asked before each power
+  // evaluation of the searches that take it: the F, t, chi-square,
+  // correlation, proportions, Fisher, repeated-measures, ANCOVA and mixed
+  // designs').
+  std::vector<DetectedMeasure> (*find_detectable_effect)(const ParameterValues& values, std::int32_t size,
+                                                          double power, const StopRequested& stop);
+  std::vector<DetectedMeasure> detectable_effect(const ParameterValues& values, std::int32_t size, double power,
+                                                 const StopRequested& stop = {}) const {
+    return find_detectable_effect(values, size, power, stop);
+  }
   // The test and its design in a few words, as a plot's title begins
   // ("One-way ANOVA, 3 groups"); numbers in their shortest round-trip form.
   std::string (*caption)(const ParameterValues& values);

@@ -188,7 +188,8 @@ void equivalence_check(const ParameterValues& p, std::vector<Refusal>& refusals)
   }
 }
 
-std::vector<DetectedMeasure> equivalence_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> equivalence_effect(const ParameterValues& p, std::int32_t size, double power,
+                                                const StopRequested& /*stop*/) {
   const EquivalenceDesign design = equivalence_of(p, on_log_scale(p) ? 1 : 0);
   const std::optional<EquivalenceRange> range =
       equivalence_detectable_range(design, subjects_at(design.study, size), power);
@@ -259,7 +260,8 @@ void noninferiority_check(const ParameterValues& p, std::vector<Refusal>& refusa
   }
 }
 
-std::vector<DetectedMeasure> noninferiority_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> noninferiority_effect(const ParameterValues& p, std::int32_t size, double power,
+                                                   const StopRequested& /*stop*/) {
   const NoninferiorityMeansDesign design = noninferiority_of(p, 1);
   if (!difference_estimate(design.study, subjects_at(design.study, size))) return {{"nearest", "", std::nullopt}};
   const double difference = noninferiority_means_detectable(design, subjects_at(design.study, size), power);
@@ -308,7 +310,7 @@ void noninferiority_proportions_check(const ParameterValues& p, std::vector<Refu
 }
 
 std::vector<DetectedMeasure> noninferiority_proportions_effect(const ParameterValues& p, std::int32_t size,
-                                                               double power) {
+                                                               double power, const StopRequested& /*stop*/) {
   return {{"p2", "proportion of the new treatment nearest the margin at which the power reaches the target",
            noninferiority_detectable_p2(proportions_of(p, p.number("p1")), size, power)}};
 }
@@ -330,7 +332,8 @@ Design binomial(const ParameterValues& p, double p1) {
                [design](std::int32_t n) { return binomial_test_answer(design, n).attained_level; });
 }
 
-std::vector<DetectedMeasure> binomial_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> binomial_effect(const ParameterValues& p, std::int32_t size, double power,
+                                             const StopRequested& /*stop*/) {
   const DetectableProportion found = binomial_detectable_p1(binomial_of(p, p.number("p0")), size, power);
   return {{"p1_above", "true proportion above p0", found.above},
           {"p1_below", "true proportion below p0", found.below}};
@@ -386,7 +389,8 @@ void mcnemar_check(const ParameterValues& p, std::vector<Refusal>& refusals) {
 // With p21: p12 moved away from it (above, and for a two-sided test below
 // too) until the power reaches the target, 60 halvings. With the discordant
 // share: the engine's search of p12 with πD held, as odds ratios.
-std::vector<DetectedMeasure> mcnemar_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> mcnemar_effect(const ParameterValues& p, std::int32_t size, double power,
+                                            const StopRequested& /*stop*/) {
   if (p.has("p_discordant")) {
     const double discordant = p.number("p_discordant");
     const DetectableProportion found = mcnemar_detectable_p12(mcnemar_of(p, 1), size, power);
@@ -442,8 +446,9 @@ Design fisher(const ParameterValues& p, double p2) {
       });
 }
 
-std::vector<DetectedMeasure> fisher_effect(const ParameterValues& p, std::int32_t size, double power) {
-  const DetectableSecondProportion found = fisher_detectable_p2(fisher_of(p, p.number("p1")), size, power);
+std::vector<DetectedMeasure> fisher_effect(const ParameterValues& p, std::int32_t size, double power,
+                                           const StopRequested& stop) {
+  const DetectableSecondProportion found = fisher_detectable_p2(fisher_of(p, p.number("p1")), size, power, stop);
   return {{"p2_above", "proportion in group 2, above p1", found.above},
           {"p2_below", "proportion in group 2, below p1", found.below}};
 }
@@ -509,7 +514,7 @@ std::vector<TestDescriptor> equivalence_family_tests() {
        .parameters = {layout_spec(), ratio_spec(), log_spec(), lower, upper, sigma_spec(), cv_spec()},
        .ways = {EffectWay::true_difference, EffectWay::ratio_true}, .single_measure = EffectWay::true_difference,
        .least_size = 2, .size_counts = SizeCounts::subjects, .make_design = equivalence,
-       .detectable_effect = equivalence_effect, .caption = equivalence_caption, .method = EQUIVALENCE_METHOD,
+       .find_detectable_effect = equivalence_effect, .caption = equivalence_caption, .method = EQUIVALENCE_METHOD,
        .check = equivalence_check, .quantities = equivalence_quantities,
        .help_notes = "N counts the pairs (paired), the observations (onesample), the first group\n"
                      "(parallel: N2 = R*N1), or the subjects of each of the two sequences (crossover\n"
@@ -526,7 +531,7 @@ std::vector<TestDescriptor> equivalence_family_tests() {
       {.test = Test::binomial, .name = "binomial", .title = "exact test of one proportion with N observations",
        .parameters = {p0, sided}, .ways = {EffectWay::p1_true}, .single_measure = EffectWay::p1_true,
        .least_size = 1, .size_counts = SizeCounts::total, .make_design = binomial,
-       .detectable_effect = binomial_effect, .caption = binomial_caption, .method = EXACT_BINOMIAL_METHOD,
+       .find_detectable_effect = binomial_effect, .caption = binomial_caption, .method = EXACT_BINOMIAL_METHOD,
        .quantities = binomial_quantities, .columns = attained_level_column,
        .help_notes = "The critical counts come from the binomial null, each tail at most A/2 when\n"
                      "two-sided. The power saws up and down with N: --power gives the first N that\n"
@@ -540,7 +545,7 @@ std::vector<TestDescriptor> equivalence_family_tests() {
                       sigma_spec(), cv_spec()},
        .ways = {EffectWay::true_difference, EffectWay::ratio_true}, .single_measure = EffectWay::true_difference,
        .least_size = 2, .size_counts = SizeCounts::subjects, .make_design = noninferiority,
-       .detectable_effect = noninferiority_effect, .caption = noninferiority_caption,
+       .find_detectable_effect = noninferiority_effect, .caption = noninferiority_caption,
        .method = NONINFERIORITY_MEANS_METHOD, .check = noninferiority_check,
        .help_notes = "Higher is better unless --alternative less; the null hypothesis is a difference\n"
                      "of -M or worse (+M with less; --superiority turns the margin's side).\n"
@@ -552,7 +557,7 @@ std::vector<TestDescriptor> equivalence_family_tests() {
        .parameters = {p1, ratio_spec(), scale, margin, superiority_spec(), one_sided},
        .ways = {EffectWay::p2_true}, .single_measure = EffectWay::p2_true, .least_size = 1,
        .size_counts = SizeCounts::first_group, .make_design = noninferiority_proportions,
-       .detectable_effect = noninferiority_proportions_effect, .caption = noninferiority_proportions_caption,
+       .find_detectable_effect = noninferiority_proportions_effect, .caption = noninferiority_proportions_caption,
        .method = NONINFERIORITY_PROPORTIONS_METHOD, .check = noninferiority_proportions_check,
        .help_notes = "The score test of Farrington and Manning, its null variance from the\n"
                      "restricted maximum likelihood estimates, on the difference p2 - p1, the ratio\n"
@@ -562,7 +567,7 @@ std::vector<TestDescriptor> equivalence_family_tests() {
       {.test = Test::mcnemar, .name = "mcnemar", .title = "McNemar's exact test of N pairs",
        .parameters = {p21, discordant, sided}, .ways = {EffectWay::p12, EffectWay::odds_ratio},
        .single_measure = EffectWay::p12, .least_size = 1,
-       .size_counts = SizeCounts::pairs, .make_design = mcnemar, .detectable_effect = mcnemar_effect,
+       .size_counts = SizeCounts::pairs, .make_design = mcnemar, .find_detectable_effect = mcnemar_effect,
        .caption = mcnemar_caption, .method = MCNEMAR_METHOD, .check = mcnemar_check,
        .columns = attained_level_column,
        .meanings = {{"odds-ratio", "odds ratio p12/p21 of the discordant pairs, other than 1, with {p_discordant}"}},
@@ -574,7 +579,7 @@ std::vector<TestDescriptor> equivalence_family_tests() {
       {.test = Test::fisher, .name = "fisher", .title = "Fisher's exact test of two proportions, N1 and N2 = R*N1",
        .parameters = {p1, ratio_spec(), sided}, .ways = {EffectWay::p2}, .single_measure = EffectWay::p2,
        .least_size = 1, .size_counts = SizeCounts::first_group, .make_design = fisher,
-       .detectable_effect = fisher_effect, .caption = fisher_caption, .method = FISHER_METHOD,
+       .find_detectable_effect = fisher_effect, .caption = fisher_caption, .method = FISHER_METHOD,
        .columns = attained_level_column,
        .help_notes = "The exact power over both binomials. The power saws with N, as for the test\n"
                      "binomial.",

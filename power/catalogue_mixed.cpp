@@ -166,11 +166,12 @@ std::vector<NamedQuantity> mixed_quantities(const ParameterValues& /*p*/, const 
   return quantities;
 }
 
-std::vector<DetectedMeasure> mixed_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> mixed_effect(const ParameterValues& p, std::int32_t size, double power,
+                                          const StopRequested& stop) {
   const MixedDesign d = mixed_design(p, 1);
   std::optional<double> scale;  // none below the least size, where the test has no power
   if (size >= mixed_least_subjects(d)) {
-    scale = detectable_mixed_scale(d, chosen_effect(p, mixed_effects(d)), test_of(p), size, power);
+    scale = detectable_mixed_scale(d, chosen_effect(p, mixed_effects(d)), test_of(p), size, power, stop);
   }
   return {{"scale", "the least factor of the cell means (their pattern kept) reaching the power", scale}};
 }
@@ -204,7 +205,7 @@ TestDescriptor mixed_test() {
           .parameters = {BETWEEN, WITHIN, CELL_MEANS, MIXED_SD, MIXED_RHO, CORRELATION_MATRIX, MIXED_EFFECT,
                          CORRECTION},
           .ways = {EffectWay::scale}, .single_measure = EffectWay::scale, .least_size = 2,
-          .size_counts = SizeCounts::subjects, .make_design = mixed, .detectable_effect = mixed_effect,
+          .size_counts = SizeCounts::subjects, .make_design = mixed, .find_detectable_effect = mixed_effect,
           .caption = mixed_caption,
           .method = "exact noncentral F (univariate tests); O'Brien and Muller's noncentral F (Pillai's trace)",
           .check = mixed_check, .quantities = mixed_quantities,

@@ -174,8 +174,8 @@ RatesDesign rates_of(const ParameterValues& p, double rate_ratio) {
           p.number("ratio"), way, alternative_of(p)};
 }
 
-// Group 1 of N1, group 2 of ratio·N1 rounded up as the rows show it (the
-// formula itself takes the ratio as given).
+// Group 1 of N1, group 2 of ratio·N1 rounded up, as the rows show it and the
+// power takes it.
 class RatesPower : public PowerAtSize {
  public:
   explicit RatesPower(const RatesDesign& design) : design_(design) {}
@@ -236,7 +236,8 @@ ParameterFound smallest_cluster_size_found(const ParameterValues& p, const Effec
 
 // The smallest detectable effects.
 
-std::vector<DetectedMeasure> cluster_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> cluster_effect(const ParameterValues& p, std::int32_t size, double power,
+                                            const StopRequested& /*stop*/) {
   const ClusterTrialDesign design{p.number("level"), 0.0, p.number("icc"), p.number("cluster_size"),
                                   p.number("cluster_cv"), alternative_of(p)};
   std::optional<double> d;
@@ -245,7 +246,8 @@ std::vector<DetectedMeasure> cluster_effect(const ParameterValues& p, std::int32
 }
 
 // Close fit above ε0 (exact fit when ε0 = 0), not-close fit below.
-std::vector<DetectedMeasure> rmsea_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> rmsea_effect(const ParameterValues& p, std::int32_t size, double power,
+                                          const StopRequested& /*stop*/) {
   std::optional<double> above, below;
   const double rmsea0 = p.number("rmsea0");
   if (size >= LEAST_RMSEA_SIZE) {
@@ -257,7 +259,8 @@ std::vector<DetectedMeasure> rmsea_effect(const ParameterValues& p, std::int32_t
 }
 
 // The odds ratios above and below 1 (one side for a one-sided test).
-std::vector<DetectedMeasure> logistic_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> logistic_effect(const ParameterValues& p, std::int32_t size, double power,
+                                             const StopRequested& /*stop*/) {
   const LogisticMethod method = logistic_method_of(p);
   const Alternative alternative = alternative_of(p);
   std::optional<double> above, below;
@@ -270,7 +273,8 @@ std::vector<DetectedMeasure> ratio_measures(const std::optional<double>& above, 
   return {{"rate_ratio_above", "rate ratio above 1", above}, {"rate_ratio_below", "rate ratio below 1", below}};
 }
 
-std::vector<DetectedMeasure> poisson_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> poisson_effect(const ParameterValues& p, std::int32_t size, double power,
+                                            const StopRequested& /*stop*/) {
   const Alternative alternative = alternative_of(p);
   std::optional<double> above, below;
   if (alternative != Alternative::less) above = detectable_rate_ratio(poisson_of(p, 2.0), size, power);
@@ -278,7 +282,8 @@ std::vector<DetectedMeasure> poisson_effect(const ParameterValues& p, std::int32
   return ratio_measures(above, below);
 }
 
-std::vector<DetectedMeasure> rates_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> rates_effect(const ParameterValues& p, std::int32_t size, double power,
+                                          const StopRequested& /*stop*/) {
   const Alternative alternative = alternative_of(p);
   std::optional<double> above, below;
   if (alternative != Alternative::less) above = detectable_rates_ratio(rates_of(p, 2.0), size, power);
@@ -287,7 +292,8 @@ std::vector<DetectedMeasure> rates_effect(const ParameterValues& p, std::int32_t
 }
 
 // ρ2 above and below ρ1 (greater: ρ1 > ρ2, so ρ2 below only).
-std::vector<DetectedMeasure> correlations_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> correlations_effect(const ParameterValues& p, std::int32_t size, double power,
+                                                 const StopRequested& /*stop*/) {
   const Alternative alternative = alternative_of(p);
   const double rho1 = p.number("rho1");
   std::optional<double> above, below;
@@ -385,7 +391,8 @@ Design correlation_against_design(const ParameterValues& p, double rho) {
       [design](std::int32_t pairs) { return correlation_null_power(design, pairs); }, 3)};
 }
 
-std::vector<DetectedMeasure> correlation_against_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> correlation_against_effect(const ParameterValues& p, std::int32_t size, double power,
+                                                        const StopRequested& /*stop*/) {
   const double rho0 = p.number("rho0");
   const Alternative alternative = alternative_of(p);
   std::optional<double> above, below;
@@ -421,7 +428,7 @@ std::vector<TestDescriptor> regression_family_tests() {
        .title = "cluster-randomized trial: J clusters of M in two arms, J/2 each",
        .parameters = {CLUSTER_SIZE, ICC, CLUSTER_CV, alternative_spec()}, .ways = {EffectWay::d},
        .single_measure = EffectWay::d, .least_size = LEAST_CLUSTER_COUNT, .size_counts = SizeCounts::clusters,
-       .make_design = cluster_design, .detectable_effect = cluster_effect, .caption = cluster_caption,
+       .make_design = cluster_design, .find_detectable_effect = cluster_effect, .caption = cluster_caption,
        .method = CLUSTER_TRIAL_METHOD, .quantities = cluster_quantities,
        .meanings = {{"d", "standardized difference: the difference between the arms' means over the total "
                           "standard deviation"}},
@@ -438,7 +445,7 @@ std::vector<TestDescriptor> regression_family_tests() {
        .title = "fit of a structural equation model by its RMSEA, N in all",
        .parameters = {chi_square_df_spec(), RMSEA0}, .ways = {EffectWay::rmsea1}, .single_measure = EffectWay::rmsea1,
        .least_size = LEAST_RMSEA_SIZE, .size_counts = SizeCounts::total, .make_design = rmsea_design,
-       .detectable_effect = rmsea_effect, .caption = rmsea_caption, .method = RMSEA_METHOD,
+       .find_detectable_effect = rmsea_effect, .caption = rmsea_caption, .method = RMSEA_METHOD,
        .quantities = rmsea_quantities,
        .meanings = {{"df", "degrees of freedom of the model's likelihood-ratio statistic"}},
        .help_notes = "Exact fit: --rmsea0 0; close fit: --rmsea1 above --rmsea0; not-close fit:\n"
@@ -452,7 +459,7 @@ std::vector<TestDescriptor> regression_family_tests() {
        .parameters = {P0, X_PROPORTION, R2_OTHER, LOGISTIC_METHOD, alternative_spec()},
        .ways = {EffectWay::odds_ratio, EffectWay::event_rate}, .single_measure = EffectWay::odds_ratio,
        .least_size = 1, .size_counts = SizeCounts::total, .make_design = logistic_design,
-       .detectable_effect = logistic_effect, .caption = logistic_caption,
+       .find_detectable_effect = logistic_effect, .caption = logistic_caption,
        .method = "large-sample Wald test: Hsieh, Bloch and Larsen; Demidenko with and without the variance "
                  "correction (--method)",
        .quantities = logistic_quantities_at,
@@ -472,7 +479,7 @@ std::vector<TestDescriptor> regression_family_tests() {
        .title = "a Poisson regression coefficient by the Wald test, N in all",
        .parameters = {BASE_RATE, EXPOSURE, X_PROPORTION, R2_OTHER, POISSON_METHOD, alternative_spec()},
        .ways = {EffectWay::rate_ratio}, .single_measure = EffectWay::rate_ratio, .least_size = 1,
-       .size_counts = SizeCounts::total, .make_design = poisson_design, .detectable_effect = poisson_effect,
+       .size_counts = SizeCounts::total, .make_design = poisson_design, .find_detectable_effect = poisson_effect,
        .caption = poisson_caption,
        .method = "large-sample Wald test: Signorini; Demidenko with and without the variance correction (--method)",
        .meanings = {{"method", "the large-sample formula of the power"}},
@@ -489,7 +496,7 @@ std::vector<TestDescriptor> regression_family_tests() {
        .title = "two Poisson or negative-binomial rates: N1 and N2 = R*N1",
        .parameters = {BASE_RATE, EXPOSURE, DISPERSION, ratio_spec(), NULL_VARIANCE, alternative_spec()},
        .ways = {EffectWay::rate_ratio}, .single_measure = EffectWay::rate_ratio, .least_size = 1,
-       .size_counts = SizeCounts::first_group, .make_design = rates_design, .detectable_effect = rates_effect,
+       .size_counts = SizeCounts::first_group, .make_design = rates_design, .find_detectable_effect = rates_effect,
        .caption = rates_caption, .method = "Zhu and Lakkis, the log rate ratio (--null-variance 1, 2 or 3)",
        .help_notes = "Group 1 has --base-rate per unit exposure, group 2 --rate-ratio times it;\n"
               "each subject is followed for --exposure; --dispersion k gives counts of\n"
@@ -502,7 +509,7 @@ std::vector<TestDescriptor> regression_family_tests() {
        .parameters = {RHO1, ratio_spec(), alternative_spec()}, .ways = {EffectWay::rho2},
        .single_measure = EffectWay::rho2, .least_size = LEAST_CORRELATIONS_SIZE,
        .size_counts = SizeCounts::first_group, .make_design = correlations_design,
-       .detectable_effect = correlations_effect, .caption = correlations_caption,
+       .find_detectable_effect = correlations_effect, .caption = correlations_caption,
        .method = INDEPENDENT_CORRELATIONS_METHOD,
        .help_notes = "Fisher's z of each sample's r is taken as normal with variance 1/(N - 3).\n"
               "--alternative greater: rho1 above rho2. --solve effect gives rho2 above and\n"

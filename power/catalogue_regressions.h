@@ -23,6 +23,6 @@ const ParameterSpec& rho0_spec();
 // one-sided test).
 Design correlation_against_design(const ParameterValues& p, double rho);
 std::vector<DetectedMeasure> correlation_against_effect(const ParameterValues& p, std::int32_t size,
-                                                        double power);
+                                                        double power, const StopRequested& stop);
 
 }  // namespace quorvan

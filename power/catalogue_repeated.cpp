@@ -153,9 +153,10 @@ std::vector<NamedQuantity> ancova_quantities(const ParameterValues& /*p*/, const
           {"df2", "denominator degrees of freedom", t.df2}};
 }
 
-std::vector<DetectedMeasure> rmanova_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> rmanova_effect(const ParameterValues& p, std::int32_t size, double power,
+                                            const StopRequested& stop) {
   RepeatedMeasuresDesign d = repeated_design(p, 0);
-  const std::optional<double> f = detectable_repeated_f(d, size, power);
+  const std::optional<double> f = detectable_repeated_f(d, size, power, stop);
   std::optional<double> eta2, partial, textbook;
   if (f) {
     d.f = *f;
@@ -170,8 +171,9 @@ std::vector<DetectedMeasure> rmanova_effect(const ParameterValues& p, std::int32
           {"f_text", "f in the classic textbook convention, without rho", textbook}};
 }
 
-std::vector<DetectedMeasure> ancova_effect(const ParameterValues& p, std::int32_t size, double power) {
-  return {{"f", "Cohen's f of the adjusted group means", detectable_ancova_f(ancova_design(p, 0), size, power)}};
+std::vector<DetectedMeasure> ancova_effect(const ParameterValues& p, std::int32_t size, double power,
+                                           const StopRequested& stop) {
+  return {{"f", "Cohen's f of the adjusted group means", detectable_ancova_f(ancova_design(p, 0), size, power, stop)}};
 }
 
 std::string rmanova_caption(const ParameterValues& p) {
@@ -218,7 +220,7 @@ std::vector<TestDescriptor> repeated_measures_tests() {
        .parameters = {GROUPS_OF_SUBJECTS, MEASURES, REPEATED_EFFECT, MEASURES_RHO, EPSILON},
        .ways = {EffectWay::f, EffectWay::eta2, EffectWay::partial_eta2, EffectWay::measure_means},
        .single_measure = EffectWay::f, .least_size = 2, .size_counts = SizeCounts::subjects,
-       .make_design = rmanova, .detectable_effect = rmanova_effect, .caption = rmanova_caption,
+       .make_design = rmanova, .find_detectable_effect = rmanova_effect, .caption = rmanova_caption,
        .method = REPEATED_MEASURES_METHOD, .levels = one_level, .check = rmanova_check,
        .quantities = rmanova_quantities,
        .meanings = {{"groups", "number of groups of subjects (the between factor's levels); N/K subjects each"},
@@ -245,7 +247,7 @@ std::vector<TestDescriptor> repeated_measures_tests() {
                         "        --effect interaction --solve effect --size 150 --power 0.95"},
       {.test = Test::ancova, .name = "ancova", .title = "analysis of covariance: K groups, Q covariates, N in all",
        .parameters = {ANCOVA_GROUPS, COVARIATES}, .ways = {EffectWay::f}, .single_measure = EffectWay::f,
-       .least_size = 3, .size_counts = SizeCounts::total, .make_design = ancova, .detectable_effect = ancova_effect,
+       .least_size = 3, .size_counts = SizeCounts::total, .make_design = ancova, .find_detectable_effect = ancova_effect,
        .caption = ancova_caption, .method = ANCOVA_METHOD, .levels = one_level, .quantities = ancova_quantities,
        .meanings = {{"f", "Cohen's f of the group means adjusted for the covariates"}},
        .help_notes = "lambda = f^2 N, df1 = K - 1, df2 = N - K - Q; N counts all the subjects.\n"

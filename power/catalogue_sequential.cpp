@@ -220,7 +220,8 @@ std::optional<double> hazard_ratio_reaching(const SurvivalDesign& design, double
   return hr;
 }
 
-std::vector<DetectedMeasure> survival_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> survival_effect(const ParameterValues& p, std::int32_t size, double power,
+                                             const StopRequested& /*stop*/) {
   const SurvivalDesign design = survival_design_of(p, 1);
   if (size < 1) return {{"hr", "hazard ratio", std::nullopt}};
   switch (design.alternative) {
@@ -361,17 +362,18 @@ void sequential_check(const ParameterValues& p, std::vector<Refusal>& refusals) 
 
 // The effect the fixed test detects at ⌊N/IF⌋ (a maximum size N reaches the
 // power exactly when the fixed size does not pass N/IF).
-std::vector<DetectedMeasure> sequential_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> sequential_effect(const ParameterValues& p, std::int32_t size, double power,
+                                               const StopRequested& stop) {
   const SequentialResult result = sequential_design(sequential_design_of(p));
   const auto fixed = static_cast<std::int32_t>(std::floor(size / result.inflation));
   const std::string& endpoint = p.choice("endpoint");
   ParameterValues values = p;
   if (endpoint == "survival") {
     values.set("event_probability", 1.0);
-    return descriptor(Test::survival).detectable_effect(values, fixed, power);
+    return descriptor(Test::survival).detectable_effect(values, fixed, power, stop);
   }
-  if (endpoint == "proportions") return descriptor(Test::proportions).detectable_effect(values, fixed, power);
-  return descriptor(Test::ttest).detectable_effect(values, fixed, power);
+  if (endpoint == "proportions") return descriptor(Test::proportions).detectable_effect(values, fixed, power, stop);
+  return descriptor(Test::ttest).detectable_effect(values, fixed, power, stop);
 }
 
 std::vector<NamedQuantity> sequential_quantities(const ParameterValues& /*p*/, const Design& design,
@@ -467,7 +469,7 @@ TestDescriptor survival_descriptor() {
           .parameters = {ratio_spec(), alternative_spec(), method_spec(), event_probability_spec(), median_control_spec(), hazard_control_spec(),
                          accrual_time_spec(), follow_up_spec(), dropout_spec()},
           .ways = {EffectWay::hazard_ratio}, .single_measure = EffectWay::hazard_ratio, .least_size = 1,
-          .size_counts = SizeCounts::events, .make_design = survival, .detectable_effect = survival_effect,
+          .size_counts = SizeCounts::events, .make_design = survival, .find_detectable_effect = survival_effect,
           .caption = survival_caption,
           .method = "Schoenfeld or Freedman events (normal approximation of the log-rank test); patients = events "
                     "/ event probability (Lachin-Foulkes, uniform accrual, exponential survival and dropout)",
@@ -491,7 +493,7 @@ TestDescriptor sequential_descriptor() {
                          design_power_spec(), ratio_spec(), alternative_spec(), p1_of_endpoint_spec(), method_spec()},
           .ways = {EffectWay::d, EffectWay::p2, EffectWay::hazard_ratio}, .single_measure = EffectWay::d,
           .least_size = 1, .size_counts = SizeCounts::first_group, .make_design = sequential,
-          .detectable_effect = sequential_effect, .caption = sequential_caption,
+          .find_detectable_effect = sequential_effect, .caption = sequential_caption,
           .method = "boundaries and crossing probabilities by recursive numerical integration "
                     "(Armitage-McPherson-Rowe); maximum size = inflation factor x the endpoint's fixed size",
           .check = sequential_check, .quantities = sequential_quantities, .tables = sequential_tables,

@@ -8,6 +8,7 @@
 #include "distributions/normal.h"
 #include "power/correlation_power.h"
 #include "power/proportions_power.h"
+#include "power/second_group.h"
 
 namespace quorvan {
 namespace {
@@ -112,6 +113,7 @@ void narrow(const Margin& margin, Bracket& b) {
   while (b.hi - b.lo > TOLERANCE) {
     const double width = b.hi - b.lo;
     const double t = next_position(b, width > width_two_back / 2);
+    if (!(t > b.lo && t < b.hi)) return;  // no double lies between the ends
     width_two_back = width_one_back;
     width_one_back = width;
     const double g = margin(t);
@@ -136,6 +138,9 @@ void narrow(const Margin& margin, Bracket& b) {
 template <typename EffectAt, typename Margin>
 std::optional<double> smallest_reaching_effect(const EffectAt& effect_at, const Margin& margin, const Axis& axis,
                                                const StopRequested& stop) {
+  // An axis with an end that is not finite (an effect of 0 or infinity at an
+  // end: no design) would be stepped along without end.
+  if (!(std::isfinite(axis.lowest) && std::isfinite(axis.highest) && std::isfinite(axis.start))) return std::nullopt;
   const auto margin_at = [&](double t) {
     if (stop && stop()) throw SearchStopped();
     return margin(effect_at(t));
@@ -259,9 +264,13 @@ std::optional<double> detectable_proportion_on_side(double level, double p1, dou
 DetectableProportions detectable_second_proportion(double level, double p1, double ratio, std::int32_t first_size,
                                                    double power, const StopRequested& stop,
                                                    const ProportionsTest& test) {
-  if (first_size < 1) return {};
-  return {detectable_proportion_on_side(level, p1, ratio, first_size, power, true, stop, test),
-          detectable_proportion_on_side(level, p1, ratio, first_size, power, false, stop, test)};
+  // The power takes the whole groups' ratio, and so does d0 (the classic
+  // formula keeps the ratio as given).
+  const std::optional<double> whole = whole_group_ratio(ratio, first_size);
+  if (!whole) return {};
+  const double searched = test.method == ProportionsMethod::dialogue_classic ? ratio : *whole;
+  return {detectable_proportion_on_side(level, p1, searched, first_size, power, true, stop, test),
+          detectable_proportion_on_side(level, p1, searched, first_size, power, false, stop, test)};
 }
 
 }  // namespace quorvan

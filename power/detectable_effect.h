@@ -41,7 +41,11 @@
 // three steps, so no search makes more than about 200 (the F axis spans at
 // most some 105 doublings, for df1 in the 10¹⁸). Designs of 10⁷ × 10⁷
 // levels take some 0.05 s; at 2³¹ − 1 levels each the noncentral F has no
-// digits left and the search ends at once with its failure (code 41).
+// digits left and the search ends at once with its failure (code 41). An
+// axis with an end that is not finite (a least distance or noncentrality
+// that underflows to 0 or overflows) has no answer, and the narrowing ends
+// where no double lies between the bracket's ends, so every search ends
+// after a bounded number of evaluations.
 #pragma once
 
 #include <cstdint>
@@ -129,7 +133,7 @@ double normal_detectable_effect(double level, double power, double noncentrality
 
 // The second proportions p2 nearest to p1, one on each side, at which the
 // two-sided test of two proportions (first group N1 = `first_size`, second
-// r·N1) first reaches `power`.
+// r·N1 rounded up, at least 1; r below is the whole groups' N2/N1) first reaches `power`.
 struct DetectableProportions {
   std::optional<double> above;  // p2 in (p1, 1)
   std::optional<double> below;  // p2 in (0, p1)
@@ -145,8 +149,9 @@ struct DetectableProportions {
 // d0 and doubles the odds of the distance, and the answer is the first
 // crossing of the power over that grid.
 // Domain: 0 < level < 1, 0 < p1 < 1, r > 0, 0 < power < 1.
-// Returns for each side: empty when N1 < 1, when d0 leaves no room on that
-// side, or when no p2 up to NEAREST_APPROACH_TO_END of the end reaches the
+// Returns for each side: empty when N1 < 1 or N2 passes the largest sample
+// size, when d0 leaves no room on that side, or when no p2 up to
+// NEAREST_APPROACH_TO_END of the end reaches the
 // power; p1 ± d0 itself when the power is met there (a small power, about
 // α/2 when the two groups' variances are alike). A power that is not a
 // number (designs beyond about 1e154, see proportions_power) does not reach.

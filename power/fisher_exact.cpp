@@ -189,8 +189,9 @@ std::optional<FisherAnswer> fisher_answer(const FisherDesign& design, std::int32
 }
 
 DetectableSecondProportion fisher_detectable_p2(const FisherDesign& design, std::int32_t first_size,
-                                                double target) {
+                                                double target, const StopRequested& stop) {
   const auto power_at = [&](double p2) {
+    if (stop && stop()) throw SearchStopped();
     FisherDesign at = design;
     at.p2 = p2;
     const std::optional<FisherAnswer> answer = fisher_answer(at, first_size);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "power/design_refusal.h"
+#include "power/detectable_effect.h"
 #include "power/plan.h"
 
 namespace quorvan {
@@ -61,12 +62,14 @@ std::optional<FisherAnswer> fisher_answer(const FisherDesign& design, std::int32
 // reaches the target: bisection between p1 and 0 or 1 (60 halvings). The
 // power need not rise strictly with the distance (a discrete test), so the
 // answer is a crossing, found as its bracket closes; empty for a side whose
-// end falls short.
+// end falls short. Throws SearchStopped once `stop` answers true (asked
+// before each power).
 struct DetectableSecondProportion {
   std::optional<double> above;
   std::optional<double> below;
 };
-DetectableSecondProportion fisher_detectable_p2(const FisherDesign& design, std::int32_t first_size, double target);
+DetectableSecondProportion fisher_detectable_p2(const FisherDesign& design, std::int32_t first_size, double target,
+                                                const StopRequested& stop = {});
 
 inline constexpr const char* FISHER_METHOD = "Fisher's exact test, exact unconditional power";
 

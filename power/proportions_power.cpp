@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "distributions/normal.h"
 #include "power/plan.h"
@@ -97,18 +98,45 @@ std::optional<std::int32_t> classic_first_size(const ProportionsDesign& design, 
   return rounded_up_size((uncorrected / 4) * (root * root));
 }
 
-// The size up to which the power rises: the largest sample size, or for a
-// one-sided test against the other side the peak (c/2 corrected, where
-// −|Δ|·√(r·N1) − k is largest; 1 otherwise), whichever of the two whole
-// sizes around it has the higher power.
-std::int32_t rising_until(const ProportionsDesign& design) {
-  if (signed_difference(design, design.first, design.second) > 0) return LARGEST_SAMPLE_SIZE;
-  if (design.method != ProportionsMethod::corrected) return 1;
+// The last N1 whose second group is one subject (r·N1 up to 1, within the
+// rounding allowance): up to there N2 stays 1 and only N1 grows.
+std::int32_t last_single_second(double ratio) {
+  const auto single = [&](std::int32_t n) { return second_group_size(ratio, n) == 1; };
+  if (!single(1)) return 0;
+  if (single(LARGEST_SAMPLE_SIZE)) return LARGEST_SAMPLE_SIZE;
+  std::int32_t with = 1;
+  std::int32_t without = LARGEST_SAMPLE_SIZE;
+  while (without - with > 1) {
+    const std::int32_t middle = with + (without - with) / 2;
+    (single(middle) ? with : without) = middle;
+  }
+  return with;
+}
+
+// The peak of the power of a one-sided test against the other side, for
+// the ratio as given: c/2 corrected, where −|Δ|·√(r·N1) − k is largest
+// (whichever of the two whole sizes around it has the higher power), 1
+// otherwise; at most `last`.
+std::int32_t formula_peak(const ProportionsDesign& design, std::int32_t last) {
+  if (design.method != ProportionsMethod::corrected) return std::min<std::int32_t>(1, last);
   const double peak = design.correction / 2;
-  if (!(peak < LARGEST_SAMPLE_SIZE)) return LARGEST_SAMPLE_SIZE;
+  if (!(peak < last)) return last;
   const auto below = static_cast<std::int32_t>(std::max(1.0, std::floor(peak)));
   const std::int32_t above = below + 1;
   return proportions_power(design, above) > proportions_power(design, below) ? above : below;
+}
+
+// The size up to which the power rises: the last with a second group, or
+// for a one-sided test against the other side its peak: that of the
+// formula, or the last N1 of a one-subject second group where N1 alone grows
+// (the whole groups' ratio 1/N1 falling with it), whichever has the higher power.
+std::int32_t rising_until(const ProportionsDesign& design) {
+  const std::int32_t last = largest_first_size(design.ratio);
+  if (signed_difference(design, design.first, design.second) > 0) return last;
+  const std::int32_t peak = formula_peak(design, last);
+  const std::int32_t single = std::min(last_single_second(design.ratio), last);
+  if (single >= 1 && proportions_power(design, single) > proportions_power(design, peak)) return single;
+  return peak;
 }
 
 }  // namespace
@@ -150,23 +178,23 @@ const char* proportions_method_name(ProportionsMethod method) {
 }
 
 double proportions_power(const ProportionsDesign& design, std::int32_t first_size) {
-  switch (design.method) {
-    case ProportionsMethod::corrected:
-    case ProportionsMethod::uncorrected:
-      return normal_approximation_power(design, first_size);
-    case ProportionsMethod::arcsine:
-      return arcsine_power(design, first_size);
-    case ProportionsMethod::dialogue_classic:
-      break;
-  }
-  return classic_power(design, first_size);
+  if (design.method == ProportionsMethod::dialogue_classic) return classic_power(design, first_size);
+  const std::optional<double> ratio = whole_group_ratio(design.ratio, first_size);
+  if (!ratio) return std::numeric_limits<double>::quiet_NaN();
+  const ProportionsDesign whole =
+      *ratio == design.ratio
+          ? design
+          : make_proportions_design(design.level, design.first, design.second, *ratio, design.alternative,
+                                    design.method);
+  if (design.method == ProportionsMethod::arcsine) return arcsine_power(whole, first_size);
+  return normal_approximation_power(whole, first_size);
 }
 
 std::optional<std::int32_t> proportions_first_size(const ProportionsDesign& design, double target) {
   if (design.method == ProportionsMethod::dialogue_classic) return classic_first_size(design, target);
   const auto reaches = [&](std::int32_t n) { return proportions_power(design, n) >= target; };
   std::int32_t high = rising_until(design);
-  if (!reaches(high)) return std::nullopt;  // also for a power that is not a number
+  if (high < 1 || !reaches(high)) return std::nullopt;  // also for a power that is not a number
   std::int32_t low = 0;  // below every size; reaches(high) holds throughout
   while (high - low > 1) {
     const std::int32_t middle = low + (high - low) / 2;

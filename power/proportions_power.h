@@ -11,7 +11,9 @@
 namespace quorvan {
 
 // How the test is approximated. The first group has N1 subjects, the second
-// n2 = r·N1 (a real number in the formulas; the tables show it rounded up).
+// N2 = r·N1 rounded up and at least 1 (second_group_size); the formulas take
+// the ratio of those whole groups, N2/N1, for r, except the dialogue's
+// classic one, which takes r as given.
 enum class ProportionsMethod {
   // The normal approximation of p̂2 − p̂1 with the continuity correction
   // ½·(1/N1 + 1/n2) taken off the observed difference (Fleiss, Levin and Paik,
@@ -56,7 +58,8 @@ const char* proportions_method_name(ProportionsMethod method);
 // Power with N1 = `first_size` ≥ 1, the chance that the test rejects on the
 // side of its alternative (for the two-sided test, on the side of the true
 // difference, at α/2: the textbook formula, which leaves out the rejections
-// on the other side, at most α/2 and vanishing as the power grows):
+// on the other side, at most α/2 and vanishing as the power grows), with r
+// the whole groups' N2/N1 (not a number where N2 passes the largest size):
 //   normal approximations: Φ((Δ·√(r·N1) − k − z·√((r + 1)·p̄·(1 − p̄))) / √(r·p1·(1 − p1) + p2·(1 − p2)))
 //     with k = (r + 1)/(2·√(r·N1)) corrected, 0 uncorrected;
 //   arcsine: Φ(H·√(N1·r/(r + 1)) − z), H = 2·arcsin√p2 − 2·arcsin√p1;
@@ -65,7 +68,7 @@ const char* proportions_method_name(ProportionsMethod method);
 // (α/2 two-sided) taken from the tail. The correction only lowers the power,
 // and a one-sided test against the other side stays below its level unless
 // the groups' variances differ much (r far from 1).
-// Accuracy: against the closed forms at 40 digits (mpmath; 3 888 powers over
+// Accuracy: against the closed forms at 40 digits (mpmath; 3 240 powers over
 // levels 1e-300 to 0.5, N1 1 to 2^31 − 1, r 0.01 to 1000, p from 0.001 to
 // 0.999, tests/power/proportions_fidelity_test.cpp): within 1.3e-12
 // absolutely and 1.3e-10 relatively (the powers near 1e-300 at tiny levels);
@@ -79,7 +82,7 @@ double proportions_power(const ProportionsDesign& design, std::int32_t first_siz
 // bisection on the power above, which rises with N1 except for a one-sided
 // test against the other side (rising to the peak at N1 = c/2 corrected, at
 // N1 = 1 otherwise, then falling), searched up to its peak. Empty when no N1
-// up to the largest sample size reaches the target.
+// up to the largest one with a second group (largest_first_size) reaches the target.
 // dialogue_classic: n_est = X² with
 // X = (z(1 − α/2)·√((r + 1)·p̄·(1 − p̄)) − z(1 − target)·√(r·p1·(1 − p1) + p2·(1 − p2))) / (√r·d),
 // enlarged by the continuity correction to n_cc = (n_est/4)·(1 + √(1 + 2c/n_est))²

@@ -1,9 +1,11 @@
 #include "power/rates.h"
 
 #include <cmath>
+#include <limits>
 
 #include "power/effect_bisection.h"
 #include "power/normal_test.h"
+#include "power/second_group.h"
 
 namespace quorvan {
 
@@ -40,7 +42,11 @@ RatesVariances rates_variances(const RatesDesign& design) {
 }
 
 double rates_power(const RatesDesign& design, std::int32_t first_size) {
-  const RatesVariances v = rates_variances(design);
+  const std::optional<double> ratio = whole_group_ratio(design.ratio, first_size);
+  if (!ratio) return std::numeric_limits<double>::quiet_NaN();
+  RatesDesign whole = design;
+  whole.ratio = *ratio;
+  const RatesVariances v = rates_variances(whole);
   return formula_power(design.level, design.alternative, std::sqrt(static_cast<double>(first_size)) *
                                                              std::log(design.rate_ratio),
                        std::sqrt(v.null_variance), std::sqrt(v.alternative_variance));

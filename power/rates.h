@@ -46,7 +46,9 @@ struct RatesVariances {
 RatesVariances rates_variances(const RatesDesign& design);
 
 // The power with N0 ≥ 1 subjects in group 0: their formula solved for the
-// power, Φ((√N0·|ln RR| − z·√V0)/√V1) (formula_power, one tail).
+// power, Φ((√N0·|ln RR| − z·√V0)/√V1) (formula_power, one tail), with r the
+// whole groups' N1/N0, N1 = r·N0 rounded up and at least 1 (second_group_size);
+// not a number where N1 passes the largest sample size.
 double rates_power(const RatesDesign& design, std::int32_t first_size);
 
 // The rate ratio nearest to 1 on the side of the design's own reaching

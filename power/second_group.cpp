@@ -29,4 +29,11 @@ std::optional<std::string> second_group_refusal(double ratio, std::int32_t large
          std::to_string(LARGEST_SAMPLE_SIZE) + ") at N1 = " + std::to_string(largest + 1);
 }
 
+std::optional<double> whole_group_ratio(double ratio, std::int32_t first_size) {
+  if (first_size < 1) return std::nullopt;
+  const std::optional<std::int32_t> second = second_group_size(ratio, first_size);
+  if (!second) return std::nullopt;
+  return static_cast<double>(*second) / first_size;
+}
+
 }  // namespace quorvan

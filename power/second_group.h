@@ -21,4 +21,11 @@ std::int32_t largest_first_size(double ratio);
 // up, passes the largest sample size (2147483647) at N1 = 1".
 std::optional<std::string> second_group_refusal(double ratio, std::int32_t largest_first);
 
+// N2/N1, the ratio of the whole groups that a row shows (N2 from
+// second_group_size), which the formulas written with a real ratio take in
+// place of `ratio`, so that the power is that of the groups shown: with
+// ratio·N1 under one subject, that of a second group of one. Empty where N2
+// passes the largest sample size or N1 < 1.
+std::optional<double> whole_group_ratio(double ratio, std::int32_t first_size);
+
 }  // namespace quorvan

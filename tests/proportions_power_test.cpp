@@ -122,7 +122,9 @@ TEST(ProportionsPower, TheCorrectionOnlyLowersThePower) {
 // The power rises with N1 for the two-sided test and for a one-sided test on
 // the side of p2; against the other side it rises to its peak at c/2
 // (corrected) and falls after it, and the size search finds the first N1
-// reaching a target on the rising part.
+// reaching a target on the rising part. The sizes compared are those whose
+// second group is r·N1 exactly: in between, N2 rounded up moves a tiny power
+// (against the other side, or at a level of 1e-300) up and down.
 TEST(ProportionsPower, RisesWithTheGroupsWhereTheTestPointsTheRightWay) {
   for (const Case& c : DESIGNS) {
     for (const ProportionsMethod method :
@@ -132,15 +134,18 @@ TEST(ProportionsPower, RisesWithTheGroupsWhereTheTestPointsTheRightWay) {
         const bool right_way = alternative == Alternative::two_sided ||
                                (alternative == Alternative::greater) == (c.p2 > c.p1);
         const double peak = method == ProportionsMethod::corrected ? design.correction / 2 : 1;
-        double previous = proportions_power(design, 1);
-        for (std::int32_t n = 2; n <= 400; ++n) {
+        double previous = 0;
+        std::int32_t previous_n = 0;
+        for (std::int32_t n = 1; n <= 400; ++n) {
+          if (*second_group_size(c.ratio, n) != c.ratio * n) continue;
           const double power = proportions_power(design, n);
-          if (right_way || n <= std::floor(peak)) {
+          if (previous_n > 0 && (right_way || n <= std::floor(peak))) {
             EXPECT_GE(power, previous) << proportions_method_name(method) << " " << c.p1 << " vs " << c.p2 << " n " << n;
-          } else if (n > peak + 1) {
+          } else if (previous_n > peak) {
             EXPECT_LE(power, previous) << proportions_method_name(method) << " " << c.p1 << " vs " << c.p2 << " n " << n;
           }
           previous = power;
+          previous_n = n;
         }
       }
     }
@@ -149,17 +154,22 @@ TEST(ProportionsPower, RisesWithTheGroupsWhereTheTestPointsTheRightWay) {
 
 TEST(ProportionsFirstSize, AgainstTheOtherSideFindsTheRisingPart) {
   // p1 0.01, p2 0.5, r 0.01, less: against the other side. The variance
-  // under the null, 1.01·p̄·(1 − p̄) with p̄ about 0.015, is far below the
-  // alternative's 0.01·0.0099 + 0.25, so the powers pass the level. The
-  // corrected one rises to its peak 0.008442 at N1 = 103 (c/2 = 103.06) and
-  // passes 0.005 at N1 = 44 (0.0050544; 0.0049078 at 43, mpmath); the
-  // uncorrected one is largest at N1 = 1, 0.30931.
+  // under the null, (r + 1)·p̄·(1 − p̄) with p̄ about 0.015, is far below the
+  // alternative's r·0.0099 + 0.25, so the powers pass the level. Up to
+  // N1 = 100 the second group is one subject (r = 1/N1) and both powers
+  // rise with N1 alone, to 0.0084373 corrected and 0.083850 uncorrected at
+  // N1 = 100; with two subjects from N1 = 101 on they fall back (0.0051504
+  // and 0.032538), and the corrected one's own peak, at c/2 = 103, stays
+  // below (0.0052044 at 104). The corrected power passes 0.005 at N1 = 26
+  // (0.0050707; 0.0049476 at 25) and 0.0084 at 98, the uncorrected 0.05 at
+  // N1 = 16 (mpmath, tests/reference/proportions_reference.py's power).
   const auto corrected = make_proportions_design(0.05, 0.01, 0.5, 0.01, Alternative::less, true);
   const auto plain = make_proportions_design(0.05, 0.01, 0.5, 0.01, Alternative::less, false);
-  EXPECT_EQ(proportions_first_size(corrected, 0.005), 44);
+  EXPECT_EQ(proportions_first_size(corrected, 0.005), 26);
+  EXPECT_EQ(proportions_first_size(corrected, 0.0084), 98);
   EXPECT_EQ(proportions_first_size(corrected, 0.0085), std::nullopt);
-  EXPECT_EQ(proportions_first_size(plain, 0.3), 1);
-  EXPECT_EQ(proportions_first_size(plain, 0.31), std::nullopt);
+  EXPECT_EQ(proportions_first_size(plain, 0.05), 16);
+  EXPECT_EQ(proportions_first_size(plain, 0.084), std::nullopt);
 }
 
 // Faults of the former folded correction and of the quantile taken from

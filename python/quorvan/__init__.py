@@ -928,8 +928,8 @@ def detectable_effect(test, n, power, **design):
     Notes
     -----
     A bracketing search on the exact power, to a relative 1e-7 of the effect.
-    It runs without the GIL but cannot be interrupted (at most some 160
-    power evaluations).
+    It runs without the GIL, and KeyboardInterrupt (Ctrl-C) stops it before
+    its next power evaluation (at most some 160 of them).
 
     Examples
     --------

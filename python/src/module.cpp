@@ -560,12 +560,18 @@ py::dict sample_size(const Spec& spec, double value, double target) {
 
 // ---- The smallest detectable effect ----
 
+// Ctrl-C stops the search before its next power evaluation.
 py::list detectable_effect(const Spec& spec, std::int32_t size, double power) {
+  SignalWatch watch;
   std::vector<DetectedMeasure> measures;
   {
     const py::gil_scoped_release released;
-    measures = spec.test->detectable_effect(spec.parameters, size, power);
+    try {
+      measures = spec.test->detectable_effect(spec.parameters, size, power, [&] { return watch.stopped(); });
+    } catch (const SearchStopped&) {
+    }
   }
+  watch.rethrow();
   py::list result;
   for (const DetectedMeasure& m : measures) {
     result.append(py::make_tuple(m.name, m.meaning, m.value ? py::cast(*m.value) : py::none()));

@@ -55,3 +55,11 @@ def test_curves_against_the_effect_stop():
     elapsed = interrupted_after(0.5, lambda: quorvan.plot("ttest", against="effect", effect_range=(0.1, 1), n=sizes))
     assert elapsed < 5
     assert "<svg" in quorvan.plot("ttest", against="effect", effect_range=(0.1, 1), n=10).svg
+
+
+def test_a_long_detectable_effect_stops():
+    # Fisher's exact power at 10 000 per group, some 120 times: 13 s, unless stopped.
+    elapsed = interrupted_after(
+        0.3, lambda: quorvan.detectable_effect("fisher", n=10_000, power=0.8, p1=0.3))
+    assert elapsed < 5
+    assert quorvan.detectable_effect("ttest", n=20, power=0.8)["d"] > 0

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "power/detectable_effect.h"
 #include "power/engine.h"
 #include "power/searches.h"
 
@@ -162,6 +163,88 @@ TEST(SearchEdges, SecondGroupHasSomebody) {
   const Design tenth = make_design(quorvan::Test::ttest, with_ratio(0.1), {EffectWay::d, 0.5});
   EXPECT_EQ(power_at(tiny, 10), power_at(tenth, 10));
   EXPECT_GT(*power_at(tiny, 10), 0.05);
+}
+
+// Every design whose second group follows from the ratio has the power of
+// the whole groups a row shows: N1 with N2 = ratio·N1 rounded up, at least 1,
+// is the design whose ratio is N2/N1 exactly.
+TEST(SearchEdges, PowerIsThatOfTheWholeSecondGroup) {
+  struct Case {
+    const char* name;
+    quorvan::Test test;
+    std::vector<std::pair<const char*, ParameterValue>> given;
+    Effect effect;
+    std::int32_t first;
+    double ratio;
+    std::int32_t second;  // the whole second group, ratio·N1 rounded up
+  };
+  const std::vector<Case> cases = {
+      {"t test", quorvan::Test::ttest, {}, {EffectWay::d, 0.5}, 10, 1e-9, 1},
+      {"proportions", quorvan::Test::proportions, {{"p1", 0.5}}, {EffectWay::p2, 0.9}, 10, 1e-9, 1},
+      {"proportions, half", quorvan::Test::proportions, {{"p1", 0.5}}, {EffectWay::p2, 0.9}, 3, 0.5, 2},
+      {"proportions, 1e-308", quorvan::Test::proportions, {{"p1", 0.5}}, {EffectWay::p2, 0.9}, 1, 1e-308, 1},
+      {"proportions, arcsine", quorvan::Test::proportions, {{"p1", 0.5}, {"method", std::string("arcsine")}},
+       {EffectWay::p2, 0.9}, 7, 0.01, 1},
+      {"proportions, uncorrected", quorvan::Test::proportions, {{"p1", 0.3}, {"no_correction", true}},
+       {EffectWay::p2, 0.6}, 5, 1.1, 6},
+      {"rates", quorvan::Test::rates, {{"base_rate", 2.0}}, {EffectWay::rate_ratio, 1.5}, 10, 1e-9, 1},
+      {"rates, a third", quorvan::Test::rates, {{"base_rate", 2.0}, {"dispersion", 0.3}},
+       {EffectWay::rate_ratio, 0.6}, 7, 1.0 / 3, 3},
+      {"correlations", quorvan::Test::correlations, {{"rho1", 0.2}}, {EffectWay::rho2, 0.6}, 20, 0.21, 5},
+      {"equivalence, parallel", quorvan::Test::equivalence, {{"lower", -0.5}, {"upper", 0.5}, {"sigma", 1.0}},
+       {EffectWay::true_difference, 0.1}, 10, 1e-9, 1},
+      {"non-inferiority, parallel", quorvan::Test::noninferiority, {{"margin", 0.5}, {"sigma", 1.0}},
+       {EffectWay::true_difference, 0.1}, 10, 0.25, 3},
+      {"non-inferiority of proportions", quorvan::Test::noninferiority_proportions, {{"p1", 0.5}, {"margin", 0.1}},
+       {EffectWay::p2_true, 0.6}, 10, 1e-9, 1},
+      {"Fisher", quorvan::Test::fisher, {{"p1", 0.2}}, {EffectWay::p2, 0.8}, 6, 0.4, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(second_group_size(c.ratio, c.first), c.second);
+    ParameterValues given = defaults_of(descriptor(c.test));
+    for (const auto& [name, value] : c.given) given.set(name, value);
+    ParameterValues explicit_pair = given;
+    given.set("ratio", c.ratio);
+    explicit_pair.set("ratio", static_cast<double>(c.second) / c.first);
+    const std::optional<double> power = power_at(make_design(c.test, given, c.effect), c.first);
+    ASSERT_TRUE(power.has_value());
+    EXPECT_GT(*power, 0);
+    EXPECT_EQ(*power, *power_at(make_design(c.test, explicit_pair, c.effect), c.first));
+  }
+}
+
+// The detectable second proportion and the size the search answers are those
+// of the whole groups too: N1 = 30 with ratio 0.45 has N2 = 14.
+TEST(SearchEdges, ProportionsSearchesTakeTheWholeSecondGroup) {
+  const auto detected = [](double ratio) {
+    return descriptor(quorvan::Test::proportions).detectable_effect(proportions(0.5, ratio), 30, 0.5);
+  };
+  const std::vector<DetectedMeasure> given = detected(0.45);
+  const std::vector<DetectedMeasure> whole = detected(14.0 / 30);
+  ASSERT_EQ(given.size(), whole.size());
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    ASSERT_TRUE(given[i].value.has_value());
+    EXPECT_EQ(given[i].value, whole[i].value);
+  }
+  // Where N2 passes the largest sample size there is no test and no effect
+  // (at once: r·N1 overflowed to a least distance of 0 that the search
+  // stepped towards without end).
+  within_seconds([] {
+    const DetectableProportions none =
+        detectable_second_proportion(5.4e-173, 0.0059, 1e300, 2147000000, 1 - 1e-10);
+    EXPECT_FALSE(none.above || none.below);
+  });
+  // The size search answers the first N1 whose whole groups reach the target.
+  const Effect p2{EffectWay::p2, 0.7};
+  const TableOutcome found = size_search(make_design(quorvan::Test::proportions, proportions(0.5, 0.3), p2), 0.8);
+  ASSERT_EQ(found.end, TableEnd::reached);
+  const auto whole_power = [&](std::int32_t first) {
+    const double ratio = static_cast<double>(*second_group_size(0.3, first)) / first;
+    return *power_at(make_design(quorvan::Test::proportions, proportions(0.5, ratio), p2), first);
+  };
+  EXPECT_GE(whole_power(found.reached_size), 0.8);
+  EXPECT_LT(whole_power(found.reached_size - 1), 0.8);
 }
 
 // The first groups whose second group is a sample size, and the refusal of

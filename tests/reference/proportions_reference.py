@@ -9,8 +9,12 @@ tests/power/proportions_fidelity_test.cpp:
   up to 2^31 - 1).
 Run: python3 proportions_reference.py (needs python3-mpmath; some seconds).
 
-Method, in mpmath at 40 significant digits, from the closed forms with the
-second group n2 = r n1 and Phi the normal distribution function:
+Method, in mpmath at 40 significant digits, from the closed forms with
+Phi the normal distribution function and r the whole groups' n2/n1, the
+second group n2 = R n1 rounded up (a product within 1e-6 above a whole
+number taken as that number, the product and the allowance added in
+doubles as the program adds them) and at least 1, for the ratio R given;
+first groups whose n2 passes 2^31 - 1 have no test and no reference:
 - normal approximation, D the difference on the side of the alternative
   (p2 - p1 greater, p1 - p2 less, |p2 - p1| two-sided), k = (r + 1)/(2 sqrt(r n1))
   with the continuity correction and 0 without:
@@ -50,8 +54,31 @@ def signed(alternative, first, second):
     return abs(second - first)
 
 
+def second_size(ratio, n1):
+    """n2 = R n1 rounded up, at least 1; None past the largest size."""
+    shifted = float(n1) * ratio + 0.999999
+    if not shifted < LARGEST + 1:
+        return None
+    return max(int(shifted), 1)
+
+
+def largest_first(ratio):
+    """The largest n1 whose second group is a sample size."""
+    if second_size(ratio, LARGEST) is not None:
+        return LARGEST
+    low, high = 0, LARGEST
+    while high - low > 1:
+        middle = (low + high) // 2
+        if second_size(ratio, middle) is None:
+            high = middle
+        else:
+            low = middle
+    return low
+
+
 def power(method, alternative, level, p1, p2, ratio, n1):
-    level, p1, p2, r, n = (mp.mpf(x) for x in (level, p1, p2, ratio, n1))
+    level, p1, p2, n = (mp.mpf(x) for x in (level, p1, p2, n1))
+    r = mp.mpf(second_size(ratio, n1)) / n
     z = upper_point(level / 2 if alternative == 'two_sided' else level)
     if method == 'arcsine':
         h = signed(alternative, 2 * mp.asin(mp.sqrt(p1)), 2 * mp.asin(mp.sqrt(p2)))
@@ -65,7 +92,7 @@ def power(method, alternative, level, p1, p2, ratio, n1):
 
 def first_size(method, alternative, level, p1, p2, ratio, target):
     """The smallest n1 reaching the target; the power rises up to `high`."""
-    high = LARGEST
+    high = largest_first(ratio)
     d = signed(alternative, mp.mpf(p1), mp.mpf(p2))
     if d < 0:  # one-sided against the other side: rising up to its peak
         high = 1
@@ -74,6 +101,12 @@ def first_size(method, alternative, level, p1, p2, ratio, target):
             below = max(1, int(mp.floor(peak)))
             high = max((below, below + 1),
                        key=lambda n: power(method, alternative, level, p1, p2, ratio, n))
+        # or the last n1 of a one-subject second group, where n1 alone grows
+        single = max([n for n in (1, int(1.000001 / ratio) + 1, int(1.000001 / ratio))
+                      if 1 <= n <= LARGEST and second_size(ratio, n) == 1], default=0)
+        if single >= 1 and power(method, alternative, level, p1, p2, ratio, single) > \
+                power(method, alternative, level, p1, p2, ratio, high):
+            high = single
     def reaches(n):
         return power(method, alternative, level, p1, p2, ratio, n) >= target
     if not reaches(high):
@@ -106,7 +139,8 @@ def cases():
             for p1, p2, ratio in DESIGNS:
                 for level in LEVELS:
                     for n1 in SIZES:
-                        yield method, alternative, level, p1, p2, ratio, n1
+                        if second_size(ratio, n1) is not None:
+                            yield method, alternative, level, p1, p2, ratio, n1
 
 
 def main():

@@ -1,7 +1,3 @@
-// Not yet built or run by scripts/fuzz.sh: it finds an input on which the
-// smallest detectable second proportion searches for more than ten seconds
-// under the sanitizers (slow-input-proportions-detectable-effect beside this
-// file). Move it back to fuzz/ once that search is bounded.
 // Fuzzes the engine's searches with designs from every corner of their
 // domains: the smallest size reaching a power (size_search), the level at
 // which a size reaches it (level_search) and the smallest detectable effect,
