@@ -111,10 +111,12 @@ std::vector<DetectedMeasure> rank_effect(const ParameterValues& p, std::int32_t 
            below}};
 }
 
-std::vector<DetectedMeasure> signed_rank_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> signed_rank_effect(const ParameterValues& p, std::int32_t size, double power,
+                                                const StopRequested& /*stop*/) {
   return rank_effect(p, size, power, TSamples::paired);
 }
-std::vector<DetectedMeasure> mann_whitney_effect(const ParameterValues& p, std::int32_t size, double power) {
+std::vector<DetectedMeasure> mann_whitney_effect(const ParameterValues& p, std::int32_t size, double power,
+                                                 const StopRequested& /*stop*/) {
   return rank_effect(p, size, power, TSamples::two);
 }
 
@@ -162,7 +164,7 @@ std::vector<TestDescriptor> rank_family_tests() {
        .title = "Wilcoxon signed-rank test: one sample or N pairs",
        .parameters = {PARENT, alternative_spec()}, .ways = {EffectWay::d, EffectWay::p_greater},
        .single_measure = EffectWay::d, .least_size = LEAST_RANK_TEST_SIZE, .size_counts = SizeCounts::pairs,
-       .make_design = signed_rank_design, .detectable_effect = signed_rank_effect, .caption = signed_rank_caption,
+       .make_design = signed_rank_design, .find_detectable_effect = signed_rank_effect, .caption = signed_rank_caption,
        .method = RANK_METHOD, .null_at_zero = true, .quantities = rank_quantities,
        .meanings = {{"d", "standardized difference: the mean difference (or the mean's distance from its null "
                           "value) over its standard deviation"},
@@ -178,7 +180,7 @@ std::vector<TestDescriptor> rank_family_tests() {
        .title = "Wilcoxon-Mann-Whitney test: samples of N1 and N2 = R*N1",
        .parameters = {PARENT, ratio_spec(), alternative_spec()}, .ways = {EffectWay::d, EffectWay::p_greater},
        .single_measure = EffectWay::d, .least_size = LEAST_RANK_TEST_SIZE, .size_counts = SizeCounts::first_group,
-       .make_design = mann_whitney_design, .detectable_effect = mann_whitney_effect,
+       .make_design = mann_whitney_design, .find_detectable_effect = mann_whitney_effect,
        .caption = mann_whitney_caption, .method = RANK_METHOD, .null_at_zero = true, .quantities = rank_quantities,
        .meanings = {{"d", "standardized difference: the difference between the means over the standard deviation "
                           "within each sample"}},
