@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what building and testing QUORVAN needs, from Debian's packages,
-# when it is missing: compiler, CMake, GoogleTest, Google Benchmark, Boost
-# headers (an independent reference for the numerical tests), clang (fuzzing),
-# clang-tidy, the manual page checkers, and the header-only option parser and
-# JSON library of the command line.
+# when it is missing: compiler, the lld linker (the test programs), CMake,
+# GoogleTest, Google Benchmark, Boost headers (an independent reference for the
+# numerical tests), clang (fuzzing), clang-tidy, the manual page checkers, and
+# the header-only option parser and JSON library of the command line.
 set -euo pipefail
-packages=(g++ cmake libgtest-dev libbenchmark-dev libboost-dev clang libclang-rt-14-dev clang-tidy groff-base mandoc libcli11-dev nlohmann-json3-dev)
+packages=(g++ lld cmake libgtest-dev libbenchmark-dev libboost-dev clang libclang-rt-14-dev clang-tidy groff-base mandoc libcli11-dev nlohmann-json3-dev)
 # The plot tests: xmllint checks an SVG picture, rsvg-convert draws it (with
 # the DejaVu fonts) and libpng reads the PNG back.
 packages+=(libxml2-utils librsvg2-bin fonts-dejavu-core libpng-dev)

@@ -7,7 +7,7 @@
 # emscripten from the engine alone (the build a host that links the engine
 # makes). Then clang-tidy checks the program's sources, the Python module's
 # and the page module's (its checks are listed in .clang-tidy), the Python
-# module is tested (scripts/test-python.sh) and the page
+# module is tested (scripts/test-python.sh) beside the page
 # (scripts/test-web.sh), and each fuzz target runs for 15 seconds from its
 # seeds (scripts/fuzz.sh). Each step prints its time, and the whole run its
 # total.
@@ -74,14 +74,36 @@ clang_tidy() {
   echo "clang-tidy: no warning"
 }
 
+# A step that leaves the cores mostly idle (the page's tests wait on the
+# browser) runs beside the next ones: its output is kept in build/<log> and
+# shown, with its time, when it is waited for.
+beside=()
+step_beside() {
+  local name=$1 log=build/$2.log
+  shift 2
+  mkdir -p build
+  (failed=(); step "$name" "$@"; ((${#failed[@]} == 0))) >"$log" 2>&1 &
+  beside+=("$!:$log:$name")
+}
+wait_beside() {
+  local entry pid log name
+  for entry in "${beside[@]}"; do
+    IFS=: read -r pid log name <<<"$entry"
+    wait "$pid" || failed+=("$name")
+    cat "$log"
+  done
+  beside=()
+}
+
 step "layers" scripts/check-layers.sh
 step "optimised build and tests" release
 step "web page's module (WebAssembly)" scripts/build-web.sh
 step "sanitizer build and tests" sanitize
 step "thread sanitizer build and tests" thread_sanitize
 step "clang-tidy" clang_tidy
+step_beside "web page" test-web scripts/test-web.sh
 step "Python module" scripts/test-python.sh
-step "web page" scripts/test-web.sh
+wait_beside
 step "fuzzing" scripts/fuzz.sh 15
 echo "== all checks: $((SECONDS - started)) s"
 if ((${#failed[@]})); then
