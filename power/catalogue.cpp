@@ -135,8 +135,7 @@ constexpr std::array<ChoiceWord, 3> PROPORTIONS_METHODS = {
      {"arcsine", "normal approximation of 2 arcsin sqrt(p) (Cohen's h)"}}};
 const ParameterSpec PROPORTIONS_METHOD{
     .name = "method", .kind = ParameterKind::choice, .symbol = "M", .label = "Method",
-    .meaning = "the method of the power: the normal approximation with the continuity correction, without it "
-               "(as {no_correction}), or the arcsine transformation (Cohen's h)",
+    .meaning = METHOD_MEANING,
     .choices = PROPORTIONS_METHODS, .default_value = std::string("corrected"), .default_words = "default corrected"};
 const ParameterSpec PREDICTORS{.name = "predictors", .kind = ParameterKind::whole, .domain = POSITIVE_WHOLE,
                                .symbol = "P", .label = "Predictors", .meaning = "predictors in the full model"};

@@ -93,6 +93,13 @@ struct Choice {
   std::string_view word;
   Value value;
 };
+// The description of --method, which tests share by name (one description per
+// name): the proportions' methods; each other test that takes --method states
+// its own meaning (TestDescriptor::meanings) and has its own choices.
+inline constexpr std::string_view METHOD_MEANING =
+    "the method of the power: the normal approximation with the continuity correction, without it "
+    "(as {no_correction}), or the arcsine transformation (Cohen's h)";
+
 inline constexpr std::array<Choice<Alternative>, 3> ALTERNATIVE_WORDS = {
     {{"two-sided", Alternative::two_sided}, {"greater", Alternative::greater}, {"less", Alternative::less}}};
 inline constexpr std::array<Choice<TwoWayEffect>, 3> TWO_WAY_EFFECT_WORDS = {

@@ -83,20 +83,14 @@ const ParameterSpec RHO1{.name = "rho1", .kind = ParameterKind::number, .domain 
                          .symbol = "R1", .label = "Correlation in sample 1",
                          .meaning = "correlation in the first sample"};
 
-// Tests that share a parameter's name share its description
-// (tests/power/catalogue_test.cpp): "method" is described as the proportions
-// test describes it, and each test here states its own meaning (meanings).
-constexpr std::string_view SHARED_METHOD_MEANING =
-    "the method of the power: the normal approximation with the continuity correction, without it "
-    "(as {no_correction}), or the arcsine transformation (Cohen's h)";
 const ParameterSpec POISSON_METHOD{.name = "method", .kind = ParameterKind::choice,
                                    .symbol = "signorini|demidenko|demidenko-corrected", .label = "Method",
-                                   .meaning = SHARED_METHOD_MEANING,
+                                   .meaning = METHOD_MEANING,
                                    .choices = POISSON_METHODS, .default_value = std::string("signorini"),
                                    .default_words = "default signorini"};
 const ParameterSpec LOGISTIC_METHOD{.name = "method", .kind = ParameterKind::choice,
                                     .symbol = "hsieh|demidenko|demidenko-corrected", .label = "Method",
-                                    .meaning = SHARED_METHOD_MEANING,
+                                    .meaning = METHOD_MEANING,
                                     .choices = LOGISTIC_METHODS, .default_value = std::string("hsieh"),
                                     .default_words = "default hsieh"};
 

@@ -49,8 +49,8 @@ constexpr std::array<ChoiceWord, 3> SPENDINGS = {{{"ld-obf", "Lan-DeMets O'Brien
                                                   {"hsd", "Hwang-Shih-DeCani with a gamma"}}};
 
 ParameterSpec method_spec() {
-  return {.name = "events_method", .kind = ParameterKind::choice, .symbol = "M", .label = "Events by",
-                           .meaning = "the formula for the number of events", .choices = METHODS,
+  return {.name = "method", .kind = ParameterKind::choice, .symbol = "schoenfeld|freedman", .label = "Events by",
+                           .meaning = METHOD_MEANING, .choices = METHODS,
                            .default_value = std::string("schoenfeld"), .default_words = "default schoenfeld"};
 }
 ParameterSpec event_probability_spec() {
@@ -161,7 +161,7 @@ SurvivalDesign survival_design_of(const ParameterValues& p, double hazard_ratio)
   design.ratio = p.number("ratio");
   design.level = p.number("level");
   design.alternative = alternative_of(p);
-  design.method = p.choice("events_method") == "freedman" ? SurvivalMethod::freedman : SurvivalMethod::schoenfeld;
+  design.method = p.choice("method") == "freedman" ? SurvivalMethod::freedman : SurvivalMethod::schoenfeld;
   if (p.has("event_probability")) {
     design.event_probability = p.number("event_probability");
   } else if (p.has("median_control") || p.has("hazard_control")) {
@@ -252,7 +252,7 @@ std::vector<NamedQuantity> survival_quantities(const ParameterValues& /*p*/, con
 }
 
 std::string survival_caption(const ParameterValues& p) {
-  return std::string("Log-rank test (") + (p.choice("events_method") == "freedman" ? "Freedman" : "Schoenfeld") + ")" +
+  return std::string("Log-rank test (") + (p.choice("method") == "freedman" ? "Freedman" : "Schoenfeld") + ")" +
          (p.number("ratio") == 1 ? "" : ", ratio " + shortest(p.number("ratio"))) + sides_text(alternative_of(p));
 }
 
@@ -475,7 +475,8 @@ TestDescriptor survival_descriptor() {
                     "/ event probability (Lachin-Foulkes, uniform accrual, exponential survival and dropout)",
           .check = survival_check, .quantities = survival_quantities,
           .meanings = {{"ratio", "patients in group 2 (treated) per patient in group 1 (control)"},
-                       {"alternative", "less: the hazard ratio is below 1; greater: above 1; or either"}},
+                       {"alternative", "less: the hazard ratio is below 1; greater: above 1; or either"},
+                       {"method", "the formula for the number of events"}},
           .help_notes = "N counts events. The patients follow from the events by the probability of\n"
                         "an event: --event-probability, or --median-control (or --hazard-control)\n"
                         "with --follow-up, --accrual-time and --dropout (exponential survival).\n"
@@ -497,6 +498,7 @@ TestDescriptor sequential_descriptor() {
           .method = "boundaries and crossing probabilities by recursive numerical integration "
                     "(Armitage-McPherson-Rowe); maximum size = inflation factor x the endpoint's fixed size",
           .check = sequential_check, .quantities = sequential_quantities, .tables = sequential_tables,
+          .meanings = {{"method", "the survival endpoint's formula for the number of events"}},
           .counts_of_design = sequential_counts, .boundaries = sequential_boundaries,
           .help_notes = "N is the maximum size: group 1's (ttest, proportions) or the events\n"
                         "(survival). Boundaries: --boundary obf|pocock|wt (--delta), or\n"
