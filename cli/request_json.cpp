@@ -45,7 +45,7 @@ nlohmann::ordered_json effect_json(const Request& r) {
 nlohmann::ordered_json request_json(const Request& r) {
   const TestDescriptor& test = descriptor(r.test);
   nlohmann::ordered_json json = {
-      {"test", test.name}, {"method", test.method}, {"size_counts", size_counts_name(size_counts(r.test, r.design))}};
+      {"test", test.name}, {"method", test.method_of(r.design)}, {"size_counts", size_counts_name(size_counts(r.test, r.design))}};
   if (!r.solves(Solve::level)) json["level"] = r.design.number("level");
   json["design"] = design_json(r);
   if (!r.solve) {

@@ -63,10 +63,10 @@ void write_solutions_as_text(const Request& r, const std::vector<Solution>& solu
   if (level) {
     write_line("Level at which the size reaches the power: " + test + ", N = " +
                counted_size(size_counts(r.test, r.design), r.solve_size, second_size_of(r, r.solve_size)) + ", power " +
-               shortest(r.solve_power) + "; method: " + d.method);
+               shortest(r.solve_power) + "; method: " + d.method_of(r.design));
   } else {
     write_line("Smallest sample size: " + test + ", power " + shortest(r.solve_power) + "; " +
-               level_and_method(r.design.number("level"), d.method));
+               level_and_method(r.design.number("level"), d.method_of(r.design)));
   }
   for (const Solution& s : solutions) {
     std::string line = "  " + std::string(effect_option(r.way)) + " = " + effect_value_text(r, s.value) + ": ";
@@ -211,8 +211,8 @@ std::string searched_name(const Request& r) { return descriptor(r.test).paramete
 void write_parameter_solutions_as_text(const Request& r, const std::vector<ParameterSolution>& solutions) {
   const TestDescriptor& d = descriptor(r.test);
   write_line("Smallest " + parameter_solve_word(r.test) + ": test " + d.name + ", N = " +
-             counted_size(d.size_counts, r.solve_size, second_size_of(r, r.solve_size)) + ", power " +
-             shortest(r.solve_power) + "; " + level_and_method(r.design.number("level"), d.method));
+             counted_size(size_counts(r.test, r.design), r.solve_size, second_size_of(r, r.solve_size)) + ", power " +
+             shortest(r.solve_power) + "; " + level_and_method(r.design.number("level"), d.method_of(r.design)));
   for (const ParameterSolution& s : solutions) {
     std::string line = "  " + std::string(effect_option(r.way)) + " = " + effect_value_text(r, s.value) + ": ";
     if (s.found.value) {

@@ -269,6 +269,13 @@ ProportionsMethod proportions_method_of(const ParameterValues& p) {
   return ProportionsMethod::corrected;
 }
 
+// The method as the answer names it: --no-correction counts as uncorrected.
+std::string proportions_method_chosen(const ParameterValues& p) {
+  ParameterValues effective = p;
+  if (proportions_method_of(p) == ProportionsMethod::uncorrected) effective.set("method", std::string("uncorrected"));
+  return chosen_words(PROPORTIONS_METHOD, effective);
+}
+
 Design proportions(const ParameterValues& p, double p2) {
   return make_proportions_design(p.number("level"), p.number("p1"), p2, p.number("ratio"), alternative_of(p),
                                  proportions_method_of(p));
@@ -607,7 +614,8 @@ const std::array<TestDescriptor, 11> TESTS = {{
             "--solve effect gives the P2 above P1 and the P2 below P1.\n"
             "--plot-against effect plots power against P2 (P2 = P1 itself is left out).",
      .help_examples = "quorvan --test proportions --p1 0.5 --p2 0.7 --power 0.8\n"
-            "quorvan --test proportions --p1 0.5 --ratio 2 --p2 0.6,0.7 --sizes 20:100:20"},
+            "quorvan --test proportions --p1 0.5 --ratio 2 --p2 0.6,0.7 --sizes 20:100:20",
+     .method_chosen = proportions_method_chosen},
     {.test = Test::ttest, .name = "ttest", .title = "two-sample t-test: groups of N1 and N2 = R*N1",
      .parameters = {RATIO, ALTERNATIVE}, .ways = T_WAYS, .single_measure = EffectWay::d,
      .least_size = LEAST_T_TEST_SIZE, .size_counts = SizeCounts::first_group, .make_design = two_sample_t,
@@ -742,6 +750,14 @@ std::optional<EffectWay> swept_measure_named(const TestDescriptor& test, std::st
   return std::nullopt;
 }
 
+
+std::string chosen_words(const ParameterSpec& spec, const ParameterValues& values) {
+  const std::string& word = values.choice(spec.name);
+  for (const ChoiceWord& choice : spec.choices) {
+    if (choice.word == word) return std::string(choice.meaning) + ", " + option_name(spec.name) + " " + word;
+  }
+  return option_name(spec.name) + " " + word;
+}
 
 // Every test: the table above, then each family's entries, in the order of the enum Test.
 const std::vector<TestDescriptor>& all_tests() {

@@ -379,7 +379,18 @@ struct TestDescriptor {
   Design (*make_effect_design)(const ParameterValues& values, const Effect& effect) = nullptr;
   // The design parameter a search finds at a given size, if any.
   std::optional<ParameterSearch> parameter_search = {};
+  // The method of a design of `values`, where the test lets the user choose
+  // it (--method, --correction): what an answer names; null: `method`.
+  std::string (*method_chosen)(const ParameterValues& values) = nullptr;
+
+  std::string method_of(const ParameterValues& values) const {
+    return method_chosen != nullptr ? method_chosen(values) : std::string(method);
+  }
 };
+
+// The words of the choice `values` has for `spec`, as an answer names a
+// chosen method: "Hsieh, Bloch and Larsen (1998), --method hsieh".
+std::string chosen_words(const ParameterSpec& spec, const ParameterValues& values);
 
 // Every test, in the order of the enum Test.
 std::span<const TestDescriptor> catalogue();

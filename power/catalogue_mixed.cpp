@@ -192,6 +192,13 @@ std::string mixed_caption(const ParameterValues& p) {
 
 double from_scale(std::int32_t /*levels*/, const ParameterValues& /*p*/, const Effect& e) { return e.value; }
 
+// The test chosen by --correction, with the distribution of its power.
+std::string mixed_method_chosen(const ParameterValues& p) {
+  const bool multivariate = test_of(p) == MixedTest::pillai;
+  return chosen_words(CORRECTION, p) +
+         (multivariate ? ": O'Brien and Muller's noncentral F" : ": exact noncentral F of real degrees of freedom");
+}
+
 }  // namespace
 
 EffectWayInfo scale_way() {
@@ -225,7 +232,8 @@ TestDescriptor mixed_test() {
               "--scale multiplies the cell means (1: as given); --solve effect gives the\n"
               "least scale reaching the power.",
           .help_examples = "quorvan --test mixed --between 2 --within 3 --cell-means 0,0.3,0.6,0,0,0 \\\n"
-                           "        --sd 1 --rho 0.5 --effect B1:W1 --scale 1 --sizes 40:80:20"};
+                           "        --sd 1 --rho 0.5 --effect B1:W1 --scale 1 --sizes 40:80:20",
+          .method_chosen = mixed_method_chosen};
 }
 
 }  // namespace quorvan

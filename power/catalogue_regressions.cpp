@@ -375,6 +375,16 @@ std::string rmsea_caption(const ParameterValues& p) {
   return "RMSEA fit test, df = " + shortest(p.number("df")) + ", rmsea0 = " + shortest(p.number("rmsea0"));
 }
 
+std::string logistic_method_chosen(const ParameterValues& p) {
+  return "large-sample Wald test: " + chosen_words(LOGISTIC_METHOD, p);
+}
+std::string poisson_method_chosen(const ParameterValues& p) {
+  return "large-sample Wald test: " + chosen_words(POISSON_METHOD, p);
+}
+std::string rates_method_chosen(const ParameterValues& p) {
+  return "Zhu and Lakkis, the log rate ratio: " + chosen_words(NULL_VARIANCE, p);
+}
+
 }  // namespace
 
 const ParameterSpec& rho0_spec() { return RHO0; }
@@ -468,7 +478,8 @@ std::vector<TestDescriptor> regression_family_tests() {
               "demidenko, demidenko-corrected; the answer's quantities give the power by all\n"
               "three. --solve effect gives the odds ratio above and below 1.",
        .help_examples = "quorvan --test logistic --p0 0.5 --odds-ratio 1.5 --solve size --power 0.95\n"
-              "quorvan --test logistic --p0 0.3 --x-proportion 0.4 --p1 0.45 --power 0.8"},
+              "quorvan --test logistic --p0 0.3 --x-proportion 0.4 --p1 0.45 --power 0.8",
+       .method_chosen = logistic_method_chosen},
       {.test = Test::poisson, .name = "poisson",
        .title = "a Poisson regression coefficient by the Wald test, N in all",
        .parameters = {BASE_RATE, EXPOSURE, X_PROPORTION, R2_OTHER, POISSON_METHOD, alternative_spec()},
@@ -485,7 +496,8 @@ std::vector<TestDescriptor> regression_family_tests() {
        .help_examples = "quorvan --test poisson --base-rate 0.8 --rate-ratio 1.3 --exposure 2 \\\n"
               "        --power 0.9\n"
               "quorvan --test poisson --base-rate 0.5 --x-proportion 0.3 --rate-ratio 0.7 \\\n"
-              "        --sizes 100:400:100"},
+              "        --sizes 100:400:100",
+       .method_chosen = poisson_method_chosen},
       {.test = Test::rates, .name = "rates",
        .title = "two Poisson or negative-binomial rates: N1 and N2 = R*N1",
        .parameters = {BASE_RATE, EXPOSURE, DISPERSION, ratio_spec(), NULL_VARIANCE, alternative_spec()},
@@ -497,7 +509,8 @@ std::vector<TestDescriptor> regression_family_tests() {
               "variance mu + k*mu^2. The power uses Zhu and Lakkis's formula with the null\n"
               "variance of their method 1, 2 or 3 (the default). N counts group 1.",
        .help_examples = "quorvan --test rates --base-rate 0.8 --rate-ratio 0.75 --exposure 1.2 \\\n"
-              "        --dispersion 0.4 --ratio 2 --power 0.9"},
+              "        --dispersion 0.4 --ratio 2 --power 0.9",
+       .method_chosen = rates_method_chosen},
       {.test = Test::correlations, .name = "correlations",
        .title = "two independent correlations (Fisher's z): N1 and N2 = R*N1",
        .parameters = {RHO1, ratio_spec(), alternative_spec()}, .ways = {EffectWay::rho2},

@@ -446,6 +446,13 @@ std::string sequential_caption(const ParameterValues& p) {
          sides_text(alternative_of(p));
 }
 
+// The events' formula chosen, with how the patients follow from the events.
+std::string survival_method_chosen(const ParameterValues& p) {
+  return chosen_words(method_spec(), p) +
+         ": events by the normal approximation of the log-rank test; patients = events / event probability "
+         "(Lachin-Foulkes, uniform accrual, exponential survival and dropout)";
+}
+
 }  // namespace
 
 const char* sequential_way_refused(const ParameterValues& values, EffectWay way) {
@@ -484,7 +491,8 @@ TestDescriptor survival_descriptor() {
           .help_examples = "quorvan --test survival --hazard-ratio 0.7 --alternative less --level 0.025 \\\n"
                            "        --event-probability 0.6 --solve size --power 0.9\n"
                            "quorvan --test survival --hazard-ratio 0.75 --median-control 12 \\\n"
-                           "        --accrual-time 24 --follow-up 12 --dropout 0.01 --power 0.8"};
+                           "        --accrual-time 24 --follow-up 12 --dropout 0.01 --power 0.8",
+          .method_chosen = survival_method_chosen};
 }
 
 TestDescriptor sequential_descriptor() {

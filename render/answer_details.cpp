@@ -89,7 +89,7 @@ std::vector<std::string> table_closing_lines(Test test, const ParameterValues& v
     }
     for (const std::string& line : details_text(answer_details(test, values, design, size))) lines.push_back(line);
   }
-  lines.push_back(" " + level_and_method(values.number("level"), d.method));
+  lines.push_back(" " + level_and_method(values.number("level"), d.method_of(values)));
   return lines;
 }
 
@@ -116,7 +116,7 @@ std::string detectable_effect_heading(Test test, const ParameterValues& values, 
   const TestDescriptor& d = descriptor(test);
   return "Smallest detectable effect: test " + std::string(d.name) + ", N = " +
          counted_size(size_counts(test, values), size, second_size(test, values, size)) + ", power " + shortest(power) + "; " +
-         level_and_method(values.number("level"), d.method);
+         level_and_method(values.number("level"), d.method_of(values));
 }
 
 std::string level_and_method(double level, const char* method) {

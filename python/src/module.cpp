@@ -520,7 +520,7 @@ py::dict table(const Spec& spec, double value, const py::tuple& plan_tuple) {
     for (const PowerRow& row : result.rows) short_again.push_back(row.short_after_reached);
     d["short_again"] = py::array_t<bool>(py::cast(short_again));
   }
-  d["method"] = spec.test->method;
+  d["method"] = spec.test->method_of(spec.parameters);
   const bool reached = result.outcome.end == TableEnd::reached;
   d["details"] = details_dict(reached ? answer_details(spec.test->test, spec.parameters, design,
                                                        result.outcome.reached_size)
@@ -532,7 +532,7 @@ py::dict table(const Spec& spec, double value, const py::tuple& plan_tuple) {
 py::dict answer(const Spec& spec, double value, std::int32_t size) {
   const Design design = spec.design(value);
   py::dict d = details_dict(answer_details(spec.test->test, spec.parameters, design, size));
-  d["method"] = spec.test->method;
+  d["method"] = spec.test->method_of(spec.parameters);
   return d;
 }
 
