@@ -131,7 +131,7 @@ const ParameterSpec NO_CORRECTION{
     .default_words = "corrected when left out"};
 constexpr std::array<ChoiceWord, 3> PROPORTIONS_METHODS = {
     {{"corrected", "normal approximation with the continuity correction"},
-     {"uncorrected", "normal approximation without it (the plain z test)"},
+     {"uncorrected", "normal approximation without the continuity correction (the plain z test)"},
      {"arcsine", "normal approximation of 2 arcsin sqrt(p) (Cohen's h)"}}};
 const ParameterSpec PROPORTIONS_METHOD{
     .name = "method", .kind = ParameterKind::choice, .symbol = "M", .label = "Method",

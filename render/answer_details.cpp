@@ -119,7 +119,7 @@ std::string detectable_effect_heading(Test test, const ParameterValues& values, 
          level_and_method(values.number("level"), d.method_of(values));
 }
 
-std::string level_and_method(double level, const char* method) {
+std::string level_and_method(double level, std::string_view method) {
   return "method: " + std::string(method) + "; level " + shortest(level);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "power/catalogue.h"
@@ -83,7 +84,7 @@ std::string five_digits(double value);
 std::vector<std::string> detectable_effect_lines(const std::vector<DetectedMeasure>& measures);
 
 // "method: exact noncentral F; level 0.05": what every table and answer restates.
-std::string level_and_method(double level, const char* method);
+std::string level_and_method(double level, std::string_view method);
 
 // The text lines of the quantities and tables of an answer (none when it declares none).
 std::vector<std::string> details_text(const AnswerDetails& details);

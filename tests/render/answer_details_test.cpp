@@ -58,16 +58,20 @@ TEST(AnswerDetails, NothingDeclaredWritesNothing) {
 // some short sizes, from the first size on, never within the sizes checked;
 // none for a monotone power; and the ending of a scan that reached nothing.
 TEST(AnswerDetails, SawtoothSentences) {
-  const std::string opening = "The power is not monotone in N: 55 reaches the target first";
+  // Whole literals: GCC 12 warns falsely (-Warray-bounds) on a string sum here.
   const struct {
     TableOutcome outcome;
     std::optional<std::string> text;
   } cases[] = {
       {{TableEnd::reached, 55, 62, 110},
-       opening + " and some larger sizes fall short of it again; every size from 62 up to 110, the largest "
-                 "checked, reaches it."},
-      {{TableEnd::reached, 55, 55, 110}, opening + " and every size from it up to 110, the largest checked, reaches it."},
-      {{TableEnd::reached, 55, 0, 110}, opening + ", but sizes up to 110, the largest checked, fall short of it again."},
+       "The power is not monotone in N: 55 reaches the target first and some larger sizes fall short of it "
+       "again; every size from 62 up to 110, the largest checked, reaches it."},
+      {{TableEnd::reached, 55, 55, 110},
+       "The power is not monotone in N: 55 reaches the target first and every size from it up to 110, the "
+       "largest checked, reaches it."},
+      {{TableEnd::reached, 55, 0, 110},
+       "The power is not monotone in N: 55 reaches the target first, but sizes up to 110, the largest checked, "
+       "fall short of it again."},
       {{TableEnd::reached, 55, 0, 0}, std::nullopt},
       {{TableEnd::out_of_reach, 0, 0, 100000}, std::nullopt},
   };
