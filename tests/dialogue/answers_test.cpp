@@ -89,7 +89,7 @@ TEST(Readers, LetterIsTheFirstCharacterAsTyped) {
 
 TEST(Readers, FileNameIsFortyColumnsFilledWithBlanks) {
   EXPECT_EQ(read_from("out.txt\r\n", read_file_name), "out.txt" + std::string(33, ' '));
-  EXPECT_EQ(read_from(std::string(50, 'a') + "\n", read_file_name), std::string(40, 'a'));
+  EXPECT_EQ(read_from(std::string(50, 'a').append("\n"), read_file_name), std::string(40, 'a'));
 }
 
 TEST(Readers, LinesSplitOnLineFeedsAndTheLastMayLackOne) {
