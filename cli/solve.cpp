@@ -250,6 +250,23 @@ void write_parameter_solutions_as_json(const Request& r, const std::vector<Param
   write_text(json.dump(2));
 }
 
+// `answer` by the writer of the request's format.
+template <typename Answer>
+void write_in_format(const Request& r, const Answer& answer, void (*csv)(const Request&, const Answer&),
+                     void (*json)(const Request&, const Answer&), void (*text)(const Request&, const Answer&)) {
+  switch (r.format) {
+    case Format::csv:
+      csv(r, answer);
+      return;
+    case Format::json:
+      json(r, answer);
+      return;
+    case Format::text:
+      text(r, answer);
+      return;
+  }
+}
+
 }  // namespace
 
 std::vector<ParameterSolution> parameter_solutions(const Request& r) {
@@ -263,17 +280,8 @@ std::vector<ParameterSolution> parameter_solutions(const Request& r) {
 }
 
 void write_parameter_solutions(const Request& r, const std::vector<ParameterSolution>& solutions) {
-  switch (r.format) {
-    case Format::csv:
-      write_parameter_solutions_as_csv(r, solutions);
-      return;
-    case Format::json:
-      write_parameter_solutions_as_json(r, solutions);
-      return;
-    case Format::text:
-      write_parameter_solutions_as_text(r, solutions);
-      return;
-  }
+  write_in_format(r, solutions, write_parameter_solutions_as_csv, write_parameter_solutions_as_json,
+                  write_parameter_solutions_as_text);
 }
 
 std::vector<DetectedMeasure> smallest_detectable_effect(const Request& r) {
@@ -289,31 +297,11 @@ std::vector<Solution> solutions(const Request& r) {
 }
 
 void write_solutions(const Request& r, const std::vector<Solution>& solutions) {
-  switch (r.format) {
-    case Format::csv:
-      write_solutions_as_csv(r, solutions);
-      return;
-    case Format::json:
-      write_solutions_as_json(r, solutions);
-      return;
-    case Format::text:
-      write_solutions_as_text(r, solutions);
-      return;
-  }
+  write_in_format(r, solutions, write_solutions_as_csv, write_solutions_as_json, write_solutions_as_text);
 }
 
 void write_detectable_effect(const Request& r, const std::vector<DetectedMeasure>& measures) {
-  switch (r.format) {
-    case Format::csv:
-      write_as_csv(r, measures);
-      return;
-    case Format::json:
-      write_as_json(r, measures);
-      return;
-    case Format::text:
-      write_as_text(r, measures);
-      return;
-  }
+  write_in_format(r, measures, write_as_csv, write_as_json, write_as_text);
 }
 
 }  // namespace quorvan::cli

@@ -478,9 +478,9 @@ class _Design:
             self._refuse(spec.size_search_refusals(value))
 
     def spec_for_power(self, target, way=None):
-        """The spec with the power target in the design parameters that follow
-        it (a sequential design's power) where left out; one given with
-        another value is refused."""
+        """This design as the engine takes it, with the power target in the
+        design parameters that follow it (a sequential design's power) where
+        left out; one given with another value is refused."""
         followed, refusals = self._bare_spec().follow_power(float(target), self._given_parameters)
         self._refuse(refusals)
         given = self.parameters
