@@ -99,6 +99,7 @@ function start(catalogue) {
   $("cancel").addEventListener("click", cancel);
   $("download-csv").addEventListener("click", () => download("csv"));
   $("download-svg").addEventListener("click", () => download("svg"));
+  $("download-boundaries").addEventListener("click", () => download("boundaries"));
   changed();
 }
 
@@ -119,7 +120,8 @@ function readAddress() {
 // The texts the state holds for the chosen test, with starting values where
 // the address gives none: a fresh form (no field of the test given) is the
 // test's first example, flags and choices included; a field an address
-// leaves out takes its default, as an option left out does.
+// leaves out takes its default, as an option left out does; one that
+// follows the power target starts empty, following it.
 function withStartingValues() {
   const test = (page.test = testNamed(page.texts.test));
   const t = page.texts;
@@ -136,7 +138,8 @@ function withStartingValues() {
       if (t[p.name] === undefined && example !== undefined) t[p.name] = "yes";
       continue;
     }
-    const fallback = example !== undefined ? example : p.optional ? "" : p.default === null ? undefined : String(p.default);
+    const empty = p.optional || p.follows_power;
+    const fallback = example !== undefined ? example : empty ? "" : p.default === null ? undefined : String(p.default);
     starting(p.name, p.kind, fallback);
     if (p.kind === "choice" && !p.choices.includes(t[p.name])) t[p.name] = p.optional ? "" : p.choices[0];
   }
@@ -260,8 +263,13 @@ function buildForm() {
   design.appendChild(makeField("level", "fraction", withDefault(level.meaning, page.catalogue.default_level)));
   for (const p of test.parameters) {
     const hint = p.kind === "flag" || p.optional ? p.meaning
+      : p.follows_power ? p.meaning + "; left empty, the power target (" + p.default + " with sample sizes)"
       : p.default !== null ? withDefault(p.meaning, p.default) : p.meaning + "; " + p.accepts;
-    design.appendChild(makeField(p.name, p.kind, hint, p.choices));
+    const field = makeField(p.name, p.kind, hint, p.choices);
+    if (p.follows_power) {
+      field.querySelector("input").placeholder = t.question === "sizes" ? String(p.default) : "= power target";
+    }
+    design.appendChild(field);
   }
 
   for (const radio of document.querySelectorAll("input[name=question]")) radio.checked = radio.value === t.question;
@@ -349,11 +357,11 @@ function readRequest() {
     if (checked.message) refused = true;
     return checked.value;
   };
-  const request = { test: test.name, question: t.question, design: {}, plot: true };
+  const request = { test: test.name, question: t.question, design: {}, plot: true, boundaries: test.boundaries };
   request.level = check("level", checkValue("fraction", t.level, page.catalogue.level.accepts));
   for (const p of test.parameters) {
     if (p.kind === "flag") request.design[p.name] = t[p.name] === "yes";
-    else if (p.optional && t[p.name] === "") setMessage(p.name, "");
+    else if ((p.optional || p.follows_power) && t[p.name] === "") setMessage(p.name, "");
     else if (p.kind === "choice") request.design[p.name] = check(p.name, checkChoice(p.accepts, p.choices, t[p.name]));
     else if (p.kind === "list") request.design[p.name] = check(p.name, checkList(p.item_kind, t[p.name], p.accepts, true));
     else request.design[p.name] = check(p.name, checkValue(p.kind, t[p.name], p.accepts));
@@ -383,8 +391,8 @@ function commandLine() {
   if (t.level !== String(page.catalogue.default_level)) parts.push("--level " + t.level);
   for (const p of test.parameters) {
     if (p.kind === "flag") { if (t[p.name] === "yes") parts.push(option(p.name)); continue; }
-    if (p.default !== null && t[p.name] === String(p.default)) continue;
-    if (p.optional && t[p.name] === "") continue;
+    if ((p.optional || p.follows_power) && t[p.name] === "") continue;
+    if (p.default !== null && t[p.name] === String(p.default) && !p.follows_power) continue;
     parts.push(option(p.name) + " " + t[p.name]);
   }
   if (t.question === "effect") return [...parts, "--solve effect", "--size " + t.size, "--power " + t.power];
@@ -447,7 +455,8 @@ function drawCurves() {
   page.busy = true;
   page.busySince = performance.now();
   page.requestedPart = "curves";
-  page.service.send({ type: "answer", id: page.sent, part: "curves", request: page.pending });
+  const request = { ...page.pending, boundaries: false };  // drawn with the tables
+  page.service.send({ type: "answer", id: page.sent, part: "curves", request });
 }
 
 function showCurves(answer) {
@@ -520,6 +529,7 @@ function show(answer, ms) {
   $("download-svg").disabled = true;
   $("curves").hidden = true;
   $("curves-picture").replaceChildren();
+  showBoundaries(answer.boundaries_svg);
   if (answer.kind === "effect") showEffect(answer);
   else showTables(answer);
   setState("answered");
@@ -617,13 +627,23 @@ function showEffect(answer) {
   $("tables").replaceChildren(element);
 }
 
+// The design's boundaries against the information fraction, for a test
+// that has them (the command line's --plot-against information).
+function showBoundaries(svg) {
+  $("boundaries").hidden = !svg;
+  $("download-boundaries").hidden = !svg;
+  $("download-boundaries").disabled = !svg;
+  if (svg) $("boundaries-picture").innerHTML = svg;
+  else $("boundaries-picture").replaceChildren();
+}
+
 function download(kind) {
   const answer = page.answer;
-  const text = kind === "csv" ? answer.csv : answer.svg;
+  const text = { csv: answer.csv, svg: answer.svg, boundaries: answer.boundaries_svg }[kind];
   const type = kind === "csv" ? "text/csv" : "image/svg+xml";
   const link = document.createElement("a");
   link.href = URL.createObjectURL(new Blob([text], { type }));
-  link.download = "quorvan-" + page.test.name + "." + kind;
+  link.download = "quorvan-" + page.test.name + (kind === "boundaries" ? "-boundaries.svg" : "." + kind);
   document.body.appendChild(link);
   link.click();
   link.remove();

@@ -78,6 +78,13 @@ CASES = [
     (MIXED + "&question=effect&size=40&power=0.8",
      "--test mixed --between 2 --within 3 --cell-means 0,0.3,0.6,0,0,0 --sd 1 --rho 0.5 --effect B1:W1 "
      "--solve effect --size 40 --power 0.8"),
+    # The design's power left empty follows the power target, as --design-power left out.
+    ("test=sequential&looks=3&design_power=&way=d&d=0.3&question=power&power=0.9",
+     "--test sequential --looks 3 --d 0.3 --power 0.9"),
+    ("test=sequential&endpoint=proportions&p1=0.1&looks=4&spending=ld-obf&futility=ld-obf&design_power="
+     "&question=effect&size=900&power=0.85",
+     "--test sequential --endpoint proportions --p1 0.1 --looks 4 --spending ld-obf --futility ld-obf "
+     "--solve effect --size 900 --power 0.85"),
 ]
 
 
@@ -156,7 +163,7 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.open(state), "answered")
                 self.assertEqual(self.js("return document.body.dataset.service"), "worker")
                 text = self.js("return document.getElementById('text-output').textContent")
-                self.assertEqual(text, command_line(arguments))
+                self.assert_same_text(text, command_line(arguments))
                 # The table's printed powers are those of the text's rows, in order.
                 shown = [cell.text for cell in self.browser.find_elements("css selector", "#tables td:nth-child(2)")]
                 self.assertTrue(shown)
@@ -166,6 +173,22 @@ class PageTest(unittest.TestCase):
                     cells = self.browser.find_elements("css selector", "#tables td:last-child")
                     self.assertEqual([c.text for c in cells], printed)
                 self.check_full_precision(arguments)
+
+    def assert_same_text(self, got, wanted):
+        """The same text character for character, but for the numbers printed
+        in full precision (a design's quantities and the tables of its looks,
+        15 significant digits or more): these within 1e-14 relative, as the
+        page's mathematical library rounds some last digits otherwise."""
+        number = r"([+-]?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?)"
+        got_parts, wanted_parts = re.split(number, got), re.split(number, wanted)
+        self.assertEqual(got_parts[0::2], wanted_parts[0::2])  # the words and spaces
+        digits = lambda text: len(re.sub(r"^[+-]?[0.]*", "", text.split("e")[0]).replace(".", ""))
+        for field, wanted_field in zip(got_parts[1::2], wanted_parts[1::2]):
+            if max(digits(field), digits(wanted_field)) < 15:
+                self.assertEqual(field, wanted_field)
+            else:
+                self.assertLessEqual(abs(float(field) - float(wanted_field)), 1e-14 * abs(float(wanted_field)),
+                                     (field, wanted_field))
 
     def check_full_precision(self, arguments):
         expected = list(csv.reader(io.StringIO(command_line(arguments, "--format", "csv"))))
@@ -236,6 +259,10 @@ class PageTest(unittest.TestCase):
              "--sd 1,1 --rho 0.5 --scale 1 --power 0.8"),
             (MIXED + "&scale=1", "correlation", "1,0.5", "--test mixed --between 2 --within 3 --cell-means "
              "0,0.3,0.6,0,0,0 --sd 1 --rho 0.5 --correlation 1,0.5 --scale 1 --power 0.8"),
+            ("test=sequential&looks=3&design_power=&way=d&d=0.3&question=power&power=0.9", "design_power", "0.8",
+             "--test sequential --looks 3 --design-power 0.8 --d 0.3 --power 0.9"),
+            ("test=sequential&looks=3&design_power=&question=effect&size=100&power=0.9", "design_power", "0.95",
+             "--test sequential --looks 3 --design-power 0.95 --solve effect --size 100 --power 0.9"),
         ]
         for state, name, text, arguments in cases:
             with self.subTest(name=name, text=text):
@@ -340,6 +367,56 @@ class PageTest(unittest.TestCase):
                     self.assertLessEqual(abs(float(field) - float(wanted_field)), 1e-14, (field, wanted_field))
                 else:
                     self.assertEqual(field, wanted_field)
+
+    def test_design_power_follows_the_power_target(self):
+        self.open("test=sequential&looks=4&design_power=&way=d&d=0.3&question=power&power=0.9")
+        field = self.browser.find_element("id", "in-design_power")
+        self.assertEqual(field.get_attribute("placeholder"), "= power target")
+        cases = [  # (field, text typed, the command line shown and computed)
+            ("power", "0.85", "--test sequential --looks 4 --d 0.3 --power 0.85"),
+            ("design_power", "0.85", "--test sequential --looks 4 --design-power 0.85 --d 0.3 --power 0.85"),
+            ("design_power", "", "--test sequential --looks 4 --d 0.3 --power 0.85"),
+        ]
+        for name, text, arguments in cases:
+            with self.subTest(name=name, text=text):
+                self.assertEqual(self.type_into(name, text), "answered")
+                self.assertEqual(self.browser.find_element("id", "command").text, "quorvan " + arguments)
+                self.assert_same_text(self.js("return document.getElementById('text-output').textContent"),
+                                      command_line(arguments))
+        # A table of sizes has no target: the field left empty is the design's power 0.8.
+        self.browser.find_element("css selector", "input[name=question][value=sizes]").click()
+        self.assertEqual(self.wait_for_state({"answered"}), "answered")
+        self.assertEqual(self.browser.find_element("id", "in-design_power").get_attribute("placeholder"), "0.8")
+        sizes = self.browser.find_element("id", "in-sizes").get_attribute("value")
+        self.assert_same_text(self.js("return document.getElementById('text-output').textContent"),
+                              command_line("--test sequential --looks 4 --d 0.3 --sizes " + sizes))
+
+    def test_boundaries_are_the_command_lines_picture(self):
+        cases = [  # (address, the same design on the command line, whose --power is the design's power)
+            ("test=sequential&looks=4&spending=ld-obf&futility=ld-obf&alternative=greater&level=0.025"
+             "&design_power=&way=d&d=0.3&question=power&power=0.9",
+             "--test sequential --looks 4 --spending ld-obf --futility ld-obf --alternative greater --level 0.025 "
+             "--power 0.9"),
+            ("test=sequential&looks=3&timing=0.3,0.7,1&futility=ld-pocock&design_power=0.85&way=d&d=0.3"
+             "&question=sizes&sizes=50:150:50",
+             "--test sequential --looks 3 --timing 0.3,0.7,1 --futility ld-pocock --design-power 0.85"),
+            ("test=sequential&looks=5&boundary=pocock&design_power=&question=effect&size=200&power=0.85",
+             "--test sequential --looks 5 --boundary pocock --power 0.85"),
+        ]
+        for state, arguments in cases:
+            with self.subTest(arguments):
+                self.assertEqual(self.open(state), "answered")
+                self.assertTrue(self.browser.find_element("id", "boundaries").is_displayed())
+                self.browser.find_element("id", "download-boundaries").click()
+                with tempfile.TemporaryDirectory() as folder:
+                    path = pathlib.Path(folder) / "boundaries.svg"
+                    command_line(arguments, "--plot-against", "information", "--plot", str(path))
+                    self.assertEqual(self.downloaded("quorvan-sequential-boundaries.svg"), path.read_text())
+        # Another test has no boundaries: the picture and its download go.
+        Select(self.browser.find_element("id", "in-test")).select_by_value("anova")
+        self.assertEqual(self.wait_for_state({"answered"}), "answered")
+        self.assertFalse(self.browser.find_element("id", "boundaries").is_displayed())
+        self.assertFalse(self.browser.find_element("id", "download-boundaries").is_displayed())
 
     def test_downloads_are_the_command_lines_csv_and_an_svg(self):
         state, arguments = CASES[3]

@@ -76,6 +76,7 @@ Json parameter_json(const TestDescriptor& test, const ParameterSpec& spec, int& 
           {"item_kind", page_kind(ParameterKind::number, spec.domain)},
           {"default", spec.default_value ? value_json(*spec.default_value) : Json(nullptr)},
           {"optional", spec.optional},
+          {"follows_power", spec.follows_power},  // left empty, it takes the question's power target
           {"choices", choices},
           {"counts_groups", counts && factor == 1},
           {"counts_levels_b", counts && factor == 2},
@@ -127,6 +128,7 @@ Json test_json(const TestDescriptor& test) {
           {"least_size", test.least_size},
           {"size_counts", size_counts_name(test.size_counts)},
           {"single_measure", effect_way(test.single_measure).name},
+          {"boundaries", test.boundaries != nullptr},  // its boundaries can be drawn against the information
           {"parameters", parameters},
           {"ways", ways},
           {"examples", test.help_examples}};

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "plot/boundary_plot.h"
 #include "plot/power_curves.h"
 #include "plot/power_plot.h"
 #include "power/engine.h"
@@ -21,7 +23,9 @@
 //   test      the test's name;
 //   level     α;
 //   design    {parameter name: value} for the test's design parameters (a
-//             list or a matrix as an array of numbers, row by row);
+//             list or a matrix as an array of numbers, row by row); a
+//             parameter that follows the power target (a sequential
+//             design's power) takes the question's power when left out;
 //   question  "sizes" (a row per size), "power" (the search for a power
 //             target) or "effect" (the smallest detectable effect);
 //   sizes     [start, largest, increment] with "sizes";
@@ -30,7 +34,9 @@
 //   way, values and the way's companions by name (sd, r2_reduced): the
 //             effect, for "sizes" and "power": one table per value (the
 //             values of a way of kind list or matrix make one table);
-//   plot      whether to draw the power curves (tables of two sizes or more).
+//   plot      whether to draw the power curves (tables of two sizes or more);
+//   boundaries  whether to draw the design's boundaries against the
+//             information fraction (a test that has them).
 // The outputs are the command line's: its text and csv lines
 // (render/table_output.h), with every power in full precision.
 
@@ -71,6 +77,9 @@ struct Request {
   double sd = 0;
   double reduced = 0;
   bool plot = false;
+  bool boundaries = false;
+  // Those of the question's power target in the design (follow_power_target).
+  std::vector<Refusal> target_refusals;
 
   bool two_groups() const { return size_counts(test->test, design) == SizeCounts::first_group; }
   const char* way_name() const { return effect_way(way).name; }
@@ -90,6 +99,12 @@ Request request_of(const Json& json) {
     if (design.contains(name)) r.design.set(name, parameter_value(spec, design.at(name)));
   }
   r.question = json.at("question").get<std::string>();
+  r.boundaries = json.value("boundaries", false) && r.test->boundaries != nullptr;
+  // The power target, as the command line's --power, of a search or of the smallest effect.
+  if (r.question == "power" || r.question == "effect") {
+    const auto given = [&](std::string_view name) { return design.contains(std::string(name)); };
+    r.target_refusals = follow_power_target(r.test->test, r.design, given, json.at("power").get<double>());
+  }
   if (r.question == "effect") {
     r.size = json.at("size").get<std::int32_t>();
     r.power = json.at("power").get<double>();
@@ -126,6 +141,8 @@ void add_refusals(const std::vector<Refusal>& refusals, Json& errors) {
 // message goes beside.
 Json refusals(const Request& r) {
   Json errors = Json::object();
+  add_refusals(r.target_refusals, errors);
+  if (!errors.empty()) return errors;
   add_refusals(design_refusals(r.test->test, r.design), errors);
   if (!errors.empty()) return errors;
   const std::string least = std::to_string(r.test->least_size);
@@ -290,7 +307,10 @@ Json answer_json(const Json& request) {
   const Request r = request_of(request);
   Json errors = refusals(r);
   if (!errors.empty()) return {{"errors", errors}};
-  return r.question == "effect" ? effect_answer(r) : tables_answer(r);
+  Json answer = r.question == "effect" ? effect_answer(r) : tables_answer(r);
+  // The command line's --plot-against information of the same design.
+  if (r.boundaries) answer["boundaries_svg"] = render_svg(boundary_plot(r.test->test, r.design));
+  return answer;
 }
 
 }  // namespace quorvan::web

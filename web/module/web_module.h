@@ -19,8 +19,10 @@ using Json = nlohmann::ordered_json;
 // "positive_whole", "whole", "fraction", "positive", "nonzero",
 // "correlation", "numbers", "flag" or "choice", whose words it lists; a
 // design parameter may also be a "list" of values of its "item_kind", or a
-// "word" of the design's own); a way is named as the page's field
-// ("r2_full"); see catalogue_json.cpp.
+// "word" of the design's own), and whether it follows a question's power
+// target when left empty ("follows_power"); whether the test has boundaries
+// to draw against the information fraction ("boundaries"); a way is named
+// as the page's field ("r2_full"); see catalogue_json.cpp.
 Json catalogue_json();
 
 // A way's name as the page's field: "r2_full" for the engine's "r2-full".
@@ -32,7 +34,7 @@ EffectWay way_of_field(const TestDescriptor& test, const std::string& name);
 // {"errors": {field: message}} when a combination of values is refused, else
 // the tables (their rows in text and full precision, how each ended, the
 // command line's text and csv, and the power curves as SVG) or the smallest
-// detectable effect. Throws std::invalid_argument for a request that is not
+// detectable effect, with the design's boundaries as SVG where asked. Throws std::invalid_argument for a request that is not
 // of that form (a fault of the page, not of the user) and RoutineFailure
 // from the engine.
 Json answer_json(const Json& request);
