@@ -263,6 +263,9 @@ class PageTest(unittest.TestCase):
              "--test sequential --looks 3 --design-power 0.8 --d 0.3 --power 0.9"),
             ("test=sequential&looks=3&design_power=&question=effect&size=100&power=0.9", "design_power", "0.95",
              "--test sequential --looks 3 --design-power 0.95 --solve effect --size 100 --power 0.9"),
+            # The followed design power refused where the target is typed.
+            ("test=sequential&looks=3&design_power=&way=d&d=0.3&question=power&power=0.9", "power", "0.02",
+             "--test sequential --looks 3 --d 0.3 --power 0.02"),
         ]
         for state, name, text, arguments in cases:
             with self.subTest(name=name, text=text):
