@@ -226,16 +226,21 @@ DependentCorrelationsDesign dependent_correlations_of(const ParameterValues& p, 
 }
 
 // One sample of N, as a generic design that keeps the design for the
-// quantities of an answer.
+// quantities of an answer. A matrix that is not positive definite (a plot
+// against rho2 may cross such values) has no power: NaN, left out of a curve.
 class DependentCorrelationsPower : public PowerAtSize {
  public:
-  explicit DependentCorrelationsPower(const DependentCorrelationsDesign& design) : design_(design) {}
-  double power(std::int32_t n) const override { return dependent_correlations_power(design_, n); }
+  explicit DependentCorrelationsPower(const DependentCorrelationsDesign& design)
+      : design_(design), refused_(dependent_correlations_refusal(design, false).has_value()) {}
+  double power(std::int32_t n) const override {
+    return refused_ ? std::numeric_limits<double>::quiet_NaN() : dependent_correlations_power(design_, n);
+  }
   std::int32_t least_size() const override { return LEAST_CORRELATIONS_SIZE; }
   const DependentCorrelationsDesign& design() const { return design_; }
 
  private:
   DependentCorrelationsDesign design_;
+  bool refused_;
 };
 
 Design dependent_correlations_design(const ParameterValues& p, double rho2) {
@@ -513,7 +518,7 @@ std::vector<EffectWayInfo> regression_family_effect_ways() {
            "rate ratio per standard deviation of a normal predictor, of X = 1 against X = 0, or of group 2 "
            "against group 1, other than 1"},
           {EffectWay::rho2, "rho2", false, itself, ParameterKind::number, Domain{-1, true, 1, true}, "R2",
-           "Correlation in sample 2", "correlation in the second sample, other than {rho1}"},
+           "Second correlation", "correlation in the second sample, other than {rho1}"},
           {EffectWay::event_rate, "p1", false,
            [](std::int32_t, const ParameterValues& v, const Effect& e) { return odds_ratio_of(v.number("p0"), e.value); },
            ParameterKind::number, FRACTION, "P1", "Event rate at X = 1",
