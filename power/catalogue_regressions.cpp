@@ -270,10 +270,12 @@ ParameterFound smallest_cluster_size_found(const ParameterValues& p, const Effec
   if (design.icc == 0) return {std::nullopt, 0, "no cluster size up to " + largest + " reaches that power"};
   const double cv = design.cluster_cv;
   const double delta = design.d * std::sqrt(clusters / (4 * design.icc * (1 + cv * cv)));
+  // Stated to five decimals, as answers show a power: its last digits come
+  // from the platform's exp and log, and the message is every host's.
   const double limit = noncentral_t_power(design.level, design.alternative, {clusters - 2.0, delta});
   return {std::nullopt, 0,
-          "no cluster size reaches that power: as the cluster size grows the power tends to " + shortest(limit) +
-              ", a limit set by the ICC; add clusters"};
+          "no cluster size reaches that power: as the cluster size grows the power tends to " +
+              shortest(std::round(limit * 1e5) / 1e5) + ", a limit set by the ICC; add clusters"};
 }
 
 // The smallest detectable effects.

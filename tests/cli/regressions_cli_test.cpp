@@ -100,7 +100,7 @@ TEST(RegressionsCommandLine, SmallestClusterSizeOrTheIccsLimit) {
   EXPECT_NEAR(found["power"].get<double>(), 0.81501705056336005, 1e-12);
   const nlohmann::json& none = answer["solutions"][1];
   EXPECT_TRUE(none["cluster_size"].is_null());
-  EXPECT_NE(none["why"].get<std::string>().find("tends to 0.748017092229"), std::string::npos) << none["why"];
+  EXPECT_NE(none["why"].get<std::string>().find("tends to 0.74802,"), std::string::npos) << none["why"];
 
   const RunResult text = run_options(with(design, {"--d", "0.6"}));
   EXPECT_EQ(text.status, 0);
