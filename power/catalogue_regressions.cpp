@@ -626,7 +626,7 @@ std::vector<TestDescriptor> regression_family_tests() {
               "        --sizes 51:51\n"
               "quorvan --test correlations --rho1 0.3 --rho2 0.5 --power 0.8"},
       {.test = Test::dependent_correlations, .name = "dependent-correlations",
-       .title = "two correlations on one sample (Steiger): r12 against r13 or r34, N in all",
+       .title = "two correlations on one sample: r12 against r13 or r34, N in all",
        .parameters = {UPPER_TRIANGLE, alternative_spec()}, .ways = {EffectWay::rho2},
        .single_measure = EffectWay::rho2, .least_size = LEAST_CORRELATIONS_SIZE, .size_counts = SizeCounts::total,
        .make_design = dependent_correlations_design, .find_detectable_effect = dependent_correlations_effect,
@@ -643,8 +643,9 @@ std::vector<TestDescriptor> regression_family_tests() {
               "below r12 with the rest of the matrix kept.",
        .help_examples = "quorvan --test dependent-correlations --upper-triangle 0.5,0.3,0.4 \\\n"
               "        --rho2 0.3 --power 0.8\n"
-              "quorvan --test dependent-correlations --upper-triangle 0.5,0.2,0.2,0.2,0.2,0.3 \\\n"
-              "        --rho2 0.3 --sizes 100:400:100"},
+              "quorvan --test dependent-correlations \\\n"
+              "        --upper-triangle 0.5,0.2,0.2,0.2,0.2,0.3 --rho2 0.3 \\\n"
+              "        --sizes 100:400:100"},
   };
 }
 
