@@ -251,7 +251,9 @@ Design dependent_correlations_design(const ParameterValues& p, double rho2) {
 // on ρ2, the effect: second_correlation_refusals).
 void dependent_correlations_check(const ParameterValues& p, std::vector<Refusal>& refusals) {
   const std::size_t count = p.list("upper_triangle").size();
-  if (count != 3 && count != 6) refusals.push_back({"upper_triangle", "expects 3 values (3 variables) or 6 (4 variables)"});
+  if (count != 3 && count != 6) {
+    refusals.push_back({"upper_triangle", "expects 3 values (3 variables) or 6 (4 variables)"});
+  }
 }
 
 // The smallest cluster size at which J clusters reach the power. As M grows

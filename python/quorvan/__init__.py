@@ -40,8 +40,8 @@ import numpy as _np
 
 from . import _quorvan
 
-__all__ = ["tests", "keywords", "power", "sample_size", "SampleSize", "table", "detectable_effect", "smallest_parameter",
-           "plot", "Table", "Plot", "LARGEST_SAMPLE_SIZE"]
+__all__ = ["tests", "keywords", "power", "sample_size", "SampleSize", "table", "detectable_effect",
+           "smallest_parameter", "plot", "Table", "Plot", "LARGEST_SAMPLE_SIZE"]
 
 #: The largest sample size: sizes are 32-bit signed integers.
 LARGEST_SAMPLE_SIZE = _quorvan.largest_sample_size()

@@ -99,7 +99,9 @@ Request request_of(const Json& json) {
   }
   if (r.question == "effect") return r;
   if (r.question == "parameter") {
-    if (!r.test->parameter_search) throw std::invalid_argument("the test " + std::string(r.test->name) + " searches no parameter");
+    if (!r.test->parameter_search) {
+      throw std::invalid_argument("the test " + std::string(r.test->name) + " searches no parameter");
+    }
     // The search finds it: the design holds its least value until then, as on the command line.
     const std::string_view searched = r.test->parameter_search->parameter;
     r.design.set(searched, parameter_named(*r.test, searched)->domain.low);
