@@ -12,6 +12,7 @@
 
 #include "cli/numbers.h"
 #include "cli/options.h"
+#include "render/answer_details.h"
 
 namespace quorvan::cli {
 namespace {
@@ -475,10 +476,7 @@ Request request_from(const OptionTexts& texts) {
   return r;
 }
 
-std::string parameter_solve_word(Test test) {
-  const std::optional<ParameterSearch>& search = descriptor(test).parameter_search;
-  return search ? option_name(search->parameter).substr(2) : std::string();
-}
+std::string parameter_solve_word(Test test) { return parameter_search_word(test); }
 
 std::optional<Test> test_named(std::string_view name) {
   const TestDescriptor* test = descriptor_named(name);

@@ -209,28 +209,16 @@ Solution level_solution(const Request& r, const EffectTable& table) {
 std::string searched_name(const Request& r) { return descriptor(r.test).parameter_search->parameter; }
 
 void write_parameter_solutions_as_text(const Request& r, const std::vector<ParameterSolution>& solutions) {
-  const TestDescriptor& d = descriptor(r.test);
-  write_line("Smallest " + parameter_solve_word(r.test) + ": test " + d.name + ", N = " +
-             counted_size(size_counts(r.test, r.design), r.solve_size, second_size_of(r, r.solve_size)) + ", power " +
-             shortest(r.solve_power) + "; " + level_and_method(r.design.number("level"), d.method_of(r.design)));
+  write_line(parameter_solution_heading(r.test, r.design, r.solve_size, r.solve_power));
   for (const ParameterSolution& s : solutions) {
-    std::string line = "  " + std::string(effect_option(r.way)) + " = " + effect_value_text(r, s.value) + ": ";
-    if (s.found.value) {
-      line += parameter_solve_word(r.test) + " " + shortest(*s.found.value) + " (power " + shown_power(s.found.power) +
-              ")";
-    } else {
-      line += s.found.why;
-    }
-    write_line(line);
+    write_line(parameter_solution_line(r.test, effect_option(r.way), effect_value_text(r, s.value), s.found));
   }
 }
 
 void write_parameter_solutions_as_csv(const Request& r, const std::vector<ParameterSolution>& solutions) {
-  write_line(std::string(effect_option(r.way)) + ",n," + searched_name(r) + ",power");
+  write_line(parameter_solution_csv_header(r.test, effect_option(r.way)));
   for (const ParameterSolution& s : solutions) {
-    const bool found = s.found.value.has_value();
-    write_line(effect_value_text(r, s.value) + "," + std::to_string(r.solve_size) + "," +
-               (found ? shortest(*s.found.value) : "") + "," + (found ? shortest(s.found.power) : ""));
+    write_line(parameter_solution_csv_line(effect_value_text(r, s.value), r.solve_size, s.found));
   }
 }
 

@@ -98,7 +98,7 @@ MeasureNames measure_names(EffectWay way) {
     case EffectWay::rate_ratio:
       return {"rate ratio", "Rate ratio"};
     case EffectWay::rho2:
-      return {"rho2", "Correlation in sample 2, rho2"};
+      return {"rho2", "Second correlation, rho2"};
     case EffectWay::event_rate:
       return {"p1", "Event rate at X = 1, p1"};
     case EffectWay::p_greater:

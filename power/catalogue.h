@@ -60,7 +60,7 @@ enum class Test {
   rmanova, ancova,
   equivalence, binomial, noninferiority, noninferiority_proportions, mcnemar, fisher,
   survival, sequential,
-  cluster, rmsea, logistic, poisson, rates, correlations,  // power/catalogue_regressions.cpp
+  cluster, rmsea, logistic, poisson, rates, correlations, dependent_correlations,  // power/catalogue_regressions.cpp
   wilcoxon, mannwhitney,  // power/catalogue_rank_tests.cpp
   mixed,  // power/catalogue_mixed.cpp
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "power/cluster_trial.h"
@@ -82,6 +83,14 @@ const ParameterSpec NULL_VARIANCE{.name = "null_variance", .kind = ParameterKind
 const ParameterSpec RHO1{.name = "rho1", .kind = ParameterKind::number, .domain = {-1, true, 1, true},
                          .symbol = "R1", .label = "Correlation in sample 1",
                          .meaning = "correlation in the first sample"};
+
+const ParameterSpec UPPER_TRIANGLE{
+    .name = "upper_triangle", .kind = ParameterKind::matrix, .domain = {-1, true, 1, true, false},
+    .symbol = "R12,R13,...", .label = "Correlation matrix (upper triangle)",
+    .meaning = "the correlation matrix of 3 variables (r12,r13,r23) or of 4 (r12,r13,r14,r23,r24,r34), its upper "
+               "triangle row by row: r12 is compared with r13 (a shared variable) or with r34 (none shared), "
+               "whose place {rho2} takes",
+    .domain_words = "3 or 6 numbers strictly between -1 and 1, separated by commas"};
 
 const ParameterSpec POISSON_METHOD{.name = "method", .kind = ParameterKind::choice,
                                    .symbol = "signorini|demidenko|demidenko-corrected", .label = "Method",
@@ -206,6 +215,47 @@ Design correlations_design(const ParameterValues& p, double rho2) {
   return SizedPowerDesign{std::make_shared<CorrelationsPower>(correlations_of(p, rho2))};
 }
 
+// The matrix with the second compared correlation (r13 or r34) set to `rho2`.
+DependentCorrelationsDesign dependent_correlations_of(const ParameterValues& p, double rho2) {
+  DependentCorrelationsDesign design{p.number("level"), {}, alternative_of(p)};
+  const std::span<const double> given = p.list("upper_triangle");
+  design.upper_triangle.assign(given.begin(), given.end());
+  const std::size_t count = design.upper_triangle.size();
+  if (count == 3 || count == 6) design.upper_triangle[count == 3 ? 1 : 5] = rho2;
+  return design;
+}
+
+// One sample of N, as a generic design that keeps the design for the
+// quantities of an answer. A matrix that is not positive definite (a plot
+// against rho2 may cross such values) has no power: NaN, left out of a curve.
+class DependentCorrelationsPower : public PowerAtSize {
+ public:
+  explicit DependentCorrelationsPower(const DependentCorrelationsDesign& design)
+      : design_(design), refused_(dependent_correlations_refusal(design, false).has_value()) {}
+  double power(std::int32_t n) const override {
+    return refused_ ? std::numeric_limits<double>::quiet_NaN() : dependent_correlations_power(design_, n);
+  }
+  std::int32_t least_size() const override { return LEAST_CORRELATIONS_SIZE; }
+  const DependentCorrelationsDesign& design() const { return design_; }
+
+ private:
+  DependentCorrelationsDesign design_;
+  bool refused_;
+};
+
+Design dependent_correlations_design(const ParameterValues& p, double rho2) {
+  return SizedPowerDesign{std::make_shared<DependentCorrelationsPower>(dependent_correlations_of(p, rho2))};
+}
+
+// The matrix takes 3 or 6 values (whether it is positive definite depends
+// on ρ2, the effect: second_correlation_refusals).
+void dependent_correlations_check(const ParameterValues& p, std::vector<Refusal>& refusals) {
+  const std::size_t count = p.list("upper_triangle").size();
+  if (count != 3 && count != 6) {
+    refusals.push_back({"upper_triangle", "expects 3 values (3 variables) or 6 (4 variables)"});
+  }
+}
+
 // The smallest cluster size at which J clusters reach the power. As M grows
 // the power rises to that of δ² = J·d²/(4ρ(1 + CV²)), a limit the ICC sets:
 // a target above it has no cluster size.
@@ -222,10 +272,12 @@ ParameterFound smallest_cluster_size_found(const ParameterValues& p, const Effec
   if (design.icc == 0) return {std::nullopt, 0, "no cluster size up to " + largest + " reaches that power"};
   const double cv = design.cluster_cv;
   const double delta = design.d * std::sqrt(clusters / (4 * design.icc * (1 + cv * cv)));
+  // Stated to five decimals, as answers show a power: its last digits come
+  // from the platform's exp and log, and the message is every host's.
   const double limit = noncentral_t_power(design.level, design.alternative, {clusters - 2.0, delta});
   return {std::nullopt, 0,
-          "no cluster size reaches that power: as the cluster size grows the power tends to " + shortest(limit) +
-              ", a limit set by the ICC; add clusters"};
+          "no cluster size reaches that power: as the cluster size grows the power tends to " +
+              shortest(std::round(limit * 1e5) / 1e5) + ", a limit set by the ICC; add clusters"};
 }
 
 // The smallest detectable effects.
@@ -301,7 +353,35 @@ std::vector<DetectedMeasure> correlations_effect(const ParameterValues& p, std::
           {"rho2_below", "correlation in sample 2 below rho1", below}};
 }
 
+// The second compared correlation above and below r12, the rest of the
+// matrix kept (greater: r12 above it, so below only).
+std::vector<DetectedMeasure> dependent_correlations_effect(const ParameterValues& p, std::int32_t size,
+                                                           double power, const StopRequested& /*stop*/) {
+  const Alternative alternative = alternative_of(p);
+  const double first = p.list("upper_triangle")[0];
+  std::optional<double> above, below;
+  if (size >= LEAST_CORRELATIONS_SIZE) {
+    if (alternative != Alternative::greater)
+      above = detectable_dependent_correlation(dependent_correlations_of(p, first + (1 - first) / 2), size, power);
+    if (alternative != Alternative::less)
+      below = detectable_dependent_correlation(dependent_correlations_of(p, first - (1 + first) / 2), size, power);
+  }
+  return {{"rho2_above", "second compared correlation (r13 or r34) above r12", above},
+          {"rho2_below", "second compared correlation (r13 or r34) below r12", below}};
+}
+
 // The quantities of an answer.
+
+std::vector<NamedQuantity> dependent_correlations_quantities(const ParameterValues& /*p*/, const Design& design,
+                                                             std::int32_t /*size*/) {
+  const auto& model = dynamic_cast<const DependentCorrelationsPower&>(*std::get<SizedPowerDesign>(design).model);
+  const SteigerQuantities s = steiger_quantities(model.design());
+  return {{"q", "Cohen's q: atanh r12 - atanh rho2", cohens_q(s.first, s.second)},
+          {"null_correlation", "correlation of the two Fisher z at the pooled (r12 + rho2)/2, as the test takes it",
+           s.null_covariance},
+          {"alternative_correlation", "correlation of the two Fisher z at the matrix's own values",
+           s.alternative_covariance}};
+}
 
 std::vector<NamedQuantity> cluster_quantities(const ParameterValues& p, const Design& /*design*/,
                                               std::int32_t size) {
@@ -371,6 +451,13 @@ std::string correlations_caption(const ParameterValues& p) {
   return "Two independent correlations, rho1 = " + shortest(p.number("rho1"));
 }
 
+std::string dependent_correlations_caption(const ParameterValues& p) {
+  const std::span<const double> given = p.list("upper_triangle");
+  return std::string("Two dependent correlations, ") +
+         (given.size() == 3 ? "3 variables (one shared)" : "4 variables (none shared)") +
+         ", r12 = " + shortest(given[0]);
+}
+
 std::string rmsea_caption(const ParameterValues& p) {
   return "RMSEA fit test, df = " + shortest(p.number("df")) + ", rmsea0 = " + shortest(p.number("rmsea0"));
 }
@@ -388,6 +475,22 @@ std::string rates_method_chosen(const ParameterValues& p) {
 }  // namespace
 
 const ParameterSpec& rho0_spec() { return RHO0; }
+
+void second_correlation_refusals(Test test, const ParameterValues& p, const Effect& effect,
+                                 std::vector<Refusal>& refusals) {
+  if (test == Test::correlations && effect.value == p.number("rho1")) {
+    refusals.push_back({"rho2", "expects a correlation other than {rho1}", RefusalShows::field_and_value,
+                        shortest(effect.value)});
+  }
+  if (test != Test::dependent_correlations) return;
+  if (effect.value == p.list("upper_triangle")[0]) {
+    refusals.push_back({"rho2", "expects a correlation other than r12, the first of {upper_triangle}",
+                        RefusalShows::field_and_value, shortest(effect.value)});
+  } else if (const std::optional<std::string> refused =
+                 dependent_correlations_refusal(dependent_correlations_of(p, effect.value), false)) {
+    refusals.push_back({"upper_triangle", *refused + " with {rho2} " + shortest(effect.value) + " in its place"});
+  }
+}
 
 Design correlation_against_design(const ParameterValues& p, double rho) {
   const CorrelationNullDesign design{p.number("level"), p.number("rho0"), rho, alternative_of(p)};
@@ -419,7 +522,7 @@ std::vector<EffectWayInfo> regression_family_effect_ways() {
            "rate ratio per standard deviation of a normal predictor, of X = 1 against X = 0, or of group 2 "
            "against group 1, other than 1"},
           {EffectWay::rho2, "rho2", false, itself, ParameterKind::number, Domain{-1, true, 1, true}, "R2",
-           "Correlation in sample 2", "correlation in the second sample, other than {rho1}"},
+           "Second correlation", "correlation in the second sample, other than {rho1}"},
           {EffectWay::event_rate, "p1", false,
            [](std::int32_t, const ParameterValues& v, const Effect& e) { return odds_ratio_of(v.number("p0"), e.value); },
            ParameterKind::number, FRACTION, "P1", "Event rate at X = 1",
@@ -524,6 +627,27 @@ std::vector<TestDescriptor> regression_family_tests() {
        .help_examples = "quorvan --test correlations --rho1 0.75 --rho2 0.88 --ratio 5.098 \\\n"
               "        --sizes 51:51\n"
               "quorvan --test correlations --rho1 0.3 --rho2 0.5 --power 0.8"},
+      {.test = Test::dependent_correlations, .name = "dependent-correlations",
+       .title = "two correlations on one sample: r12 against r13 or r34, N in all",
+       .parameters = {UPPER_TRIANGLE, alternative_spec()}, .ways = {EffectWay::rho2},
+       .single_measure = EffectWay::rho2, .least_size = LEAST_CORRELATIONS_SIZE, .size_counts = SizeCounts::total,
+       .make_design = dependent_correlations_design, .find_detectable_effect = dependent_correlations_effect,
+       .caption = dependent_correlations_caption, .method = DEPENDENT_CORRELATIONS_METHOD,
+       .check = dependent_correlations_check, .quantities = dependent_correlations_quantities,
+       .meanings = {{"rho2", "the second compared correlation, r13 (3 variables) or r34 (4 variables), other "
+                             "than r12; it takes that place in {upper_triangle}"}},
+       .help_notes = "Each of N subjects gives 3 or 4 variables. --upper-triangle is their\n"
+              "correlation matrix above its diagonal, row by row; --rho2 replaces r13 (3\n"
+              "variables: r12 and r13 share variable 1) or r34 (4: they share none). The\n"
+              "statistic sqrt(N - 3)*(z12 - z2)/sqrt(2 - 2s) is taken as normal; s, the\n"
+              "correlation of the two Fisher z, is Steiger's, at the pooled correlation.\n"
+              "--alternative greater: r12 above rho2. --solve effect gives rho2 above and\n"
+              "below r12 with the rest of the matrix kept.",
+       .help_examples = "quorvan --test dependent-correlations --upper-triangle 0.5,0.3,0.4 \\\n"
+              "        --rho2 0.3 --power 0.8\n"
+              "quorvan --test dependent-correlations \\\n"
+              "        --upper-triangle 0.5,0.2,0.2,0.2,0.2,0.3 --rho2 0.3 \\\n"
+              "        --sizes 100:400:100"},
   };
 }
 

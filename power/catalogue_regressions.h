@@ -25,4 +25,10 @@ Design correlation_against_design(const ParameterValues& p, double rho);
 std::vector<DetectedMeasure> correlation_against_effect(const ParameterValues& p, std::int32_t size,
                                                         double power, const StopRequested& stop);
 
+// The refusals of the second correlation ρ2 of the correlations tests: equal
+// to the first; for two dependent correlations, a matrix with ρ2 in its
+// place that is not positive definite.
+void second_correlation_refusals(Test test, const ParameterValues& p, const Effect& effect,
+                                 std::vector<Refusal>& refusals);
+
 }  // namespace quorvan

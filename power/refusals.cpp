@@ -6,6 +6,7 @@
 #include <string>
 
 #include "power/catalogue.h"
+#include "power/catalogue_regressions.h"
 #include "power/catalogue_repeated.h"
 #include "power/catalogue_equivalence.h"
 #include "power/f_test.h"
@@ -256,10 +257,7 @@ std::vector<Refusal> effect_refusals(Test test, const ParameterValues& values, c
     refusals.push_back({field_of(effect.way), "expects a probability other than 1/2 (1/2 is no effect)",
                         RefusalShows::field_and_value, shortest(effect.value)});
   }
-  if (effect.way == EffectWay::rho2 && effect.value == values.number("rho1")) {
-    refusals.push_back({"rho2", "expects a correlation other than {rho1}", RefusalShows::field_and_value,
-                        shortest(effect.value)});
-  }
+  if (effect.way == EffectWay::rho2) second_correlation_refusals(test, values, effect, refusals);
   return refusals;
 }
 

@@ -119,6 +119,36 @@ std::string detectable_effect_heading(Test test, const ParameterValues& values, 
          level_and_method(values.number("level"), d.method_of(values));
 }
 
+std::string parameter_search_word(Test test) {
+  const std::optional<ParameterSearch>& search = descriptor(test).parameter_search;
+  return search ? option_name(search->parameter).substr(2) : std::string();
+}
+
+std::string parameter_solution_heading(Test test, const ParameterValues& values, std::int32_t size, double power) {
+  const TestDescriptor& d = descriptor(test);
+  return "Smallest " + parameter_search_word(test) + ": test " + d.name + ", N = " +
+         counted_size(size_counts(test, values), size, second_size(test, values, size)) + ", power " +
+         shortest(power) + "; " + level_and_method(values.number("level"), d.method_of(values));
+}
+
+std::string parameter_solution_line(Test test, std::string_view way_name, std::string_view value_text,
+                                    const ParameterFound& found) {
+  std::string line = "  " + std::string(way_name) + " = " + std::string(value_text) + ": ";
+  if (!found.value) return line + found.why;
+  return line + parameter_search_word(test) + " " + shortest(*found.value) + " (power " + shown_power(found.power) +
+         ")";
+}
+
+std::string parameter_solution_csv_header(Test test, std::string_view way_name) {
+  return std::string(way_name) + ",n," + descriptor(test).parameter_search->parameter + ",power";
+}
+
+std::string parameter_solution_csv_line(std::string_view value_text, std::int32_t size, const ParameterFound& found) {
+  const bool was_found = found.value.has_value();
+  return std::string(value_text) + "," + std::to_string(size) + "," + (was_found ? shortest(*found.value) : "") +
+         "," + (was_found ? shortest(found.power) : "");
+}
+
 std::string level_and_method(double level, std::string_view method) {
   return "method: " + std::string(method) + "; level " + shortest(level);
 }

@@ -83,6 +83,25 @@ std::string five_digits(double value);
 // the power at this size.
 std::vector<std::string> detectable_effect_lines(const std::vector<DetectedMeasure>& measures);
 
+// The word of the design parameter a test's search finds, as the answers
+// and the command line's --solve name it ("cluster-size"); empty for a test
+// without one (TestDescriptor::parameter_search).
+std::string parameter_search_word(Test test);
+
+// The first line of a parameter's search in text: "Smallest cluster-size:
+// test cluster, N = 30 clusters, power 0.8; method: ...; level 0.05".
+std::string parameter_solution_heading(Test test, const ParameterValues& values, std::int32_t size, double power);
+
+// The line of one effect value (`value_text`, given as the way `way_name`):
+// "  d = 0.4: cluster-size 11 (power .81685)", or why none was found.
+std::string parameter_solution_line(Test test, std::string_view way_name, std::string_view value_text,
+                                    const ParameterFound& found);
+
+// The same as csv: the header "d,n,cluster_size,power" and one line per value
+// (the parameter and the power empty where none was found).
+std::string parameter_solution_csv_header(Test test, std::string_view way_name);
+std::string parameter_solution_csv_line(std::string_view value_text, std::int32_t size, const ParameterFound& found);
+
 // "method: exact noncentral F; level 0.05": what every table and answer restates.
 std::string level_and_method(double level, std::string_view method);
 

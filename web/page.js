@@ -72,7 +72,7 @@ function onServiceMessage(message) {
     }
     stopProgress();
     show(message.answer, message.ms);
-    if (page.answer === message.answer && message.answer.kind !== "effect") drawCurves();
+    if (page.answer === message.answer && message.answer.kind === "tables") drawCurves();
   }
 }
 
@@ -143,7 +143,8 @@ function withStartingValues() {
     starting(p.name, p.kind, fallback);
     if (p.kind === "choice" && !p.choices.includes(t[p.name])) t[p.name] = p.optional ? "" : p.choices[0];
   }
-  if (!["power", "sizes", "effect"].includes(t.question)) t.question = "power";
+  const questions = ["power", "sizes", "effect", ...(test.parameter_search ? ["parameter"] : [])];
+  if (!questions.includes(t.question)) t.question = "power";
   if (!test.ways.some((way) => way.name === t.way)) {
     const given = (way) => t[way.name] !== undefined;
     const example = (way) => examples.first[way.name] !== undefined;
@@ -192,6 +193,13 @@ function fieldEntry(name) {
   if (name === "level") return page.catalogue.level;
   const fields = [...test.parameters, ...test.ways, ...test.ways.flatMap((way) => way.companions)];
   return QUESTION_FIELDS[name] || fields.find((field) => field.name === name);
+}
+
+// The design parameters the form asks for: all of the test's, but the one
+// the question "parameter" searches for.
+function designParameters() {
+  const searched = page.texts.question === "parameter" && page.test.parameter_search;
+  return page.test.parameters.filter((p) => !searched || p.name !== searched.name);
 }
 
 function chosenWay() {
@@ -261,7 +269,7 @@ function buildForm() {
   design.querySelector("legend").textContent = "Design";
   const level = page.catalogue.level;
   design.appendChild(makeField("level", "fraction", withDefault(level.meaning, page.catalogue.default_level)));
-  for (const p of test.parameters) {
+  for (const p of designParameters()) {
     const hint = p.kind === "flag" || p.optional ? p.meaning
       : p.follows_power ? p.meaning + "; left empty, the power target (" + p.default + " with sample sizes)"
       : p.default !== null ? withDefault(p.meaning, p.default) : p.meaning + "; " + p.accepts;
@@ -273,6 +281,10 @@ function buildForm() {
   }
 
   for (const radio of document.querySelectorAll("input[name=question]")) radio.checked = radio.value === t.question;
+  $("question-parameter").hidden = !test.parameter_search;
+  if (test.parameter_search) {
+    $("question-parameter-label").textContent = "Smallest " + test.parameter_search.label.toLowerCase() + " for a power";
+  }
   const plan = $("plan-fields");
   plan.replaceChildren();
   if (t.question === "sizes") {
@@ -280,7 +292,9 @@ function buildForm() {
   } else {
     plan.appendChild(makeField("power", "fraction", "the power to reach, " + QUESTION_FIELDS.power.accepts));
   }
-  if (t.question === "effect") plan.appendChild(makeField("size", "positive_whole", sizeUnit(test) + "; from " + test.least_size));
+  if (t.question === "effect" || t.question === "parameter") {
+    plan.appendChild(makeField("size", "positive_whole", sizeUnit(test) + "; from " + test.least_size));
+  }
 
   $("effect").hidden = t.question === "effect";
   const ways = $("ways");
@@ -325,9 +339,10 @@ function fieldChanged(input) {
 function usedFields() {
   const test = page.test;
   const t = page.texts;
-  const names = ["test", "level", ...test.parameters.map((p) => p.name), "question"];
+  const names = ["test", "level", ...designParameters().map((p) => p.name), "question"];
   names.push(...(t.question === "sizes" ? ["sizes"] : ["power"]));
   if (t.question === "effect") return [...names, "size"];
+  if (t.question === "parameter") names.push("size");
   const way = chosenWay();
   return [...names, "way", way.name, ...way.companions.map((companion) => companion.name)];
 }
@@ -359,7 +374,7 @@ function readRequest() {
   };
   const request = { test: test.name, question: t.question, design: {}, plot: true, boundaries: test.boundaries };
   request.level = check("level", checkValue("fraction", t.level, page.catalogue.level.accepts));
-  for (const p of test.parameters) {
+  for (const p of designParameters()) {
     if (p.kind === "flag") request.design[p.name] = t[p.name] === "yes";
     else if ((p.optional || p.follows_power) && t[p.name] === "") setMessage(p.name, "");
     else if (p.kind === "choice") request.design[p.name] = check(p.name, checkChoice(p.accepts, p.choices, t[p.name]));
@@ -368,9 +383,10 @@ function readRequest() {
   }
   if (t.question === "sizes") request.sizes = check("sizes", checkSizes(t.sizes));
   else request.power = check("power", checkValue("fraction", t.power, QUESTION_FIELDS.power.accepts));
-  if (t.question === "effect") {
+  if (t.question === "effect" || t.question === "parameter") {
     request.size = check("size", checkValue("positive_whole", t.size, QUESTION_FIELDS.size.accepts));
-  } else {
+  }
+  if (t.question !== "effect") {
     const way = chosenWay();
     request.way = way.name;
     request.values = check(way.name, checkList(way.kind, t[way.name], way.accepts, way.one_effect));
@@ -389,7 +405,7 @@ function commandLine() {
   const option = (name) => "--" + name.replace(/_/g, "-");
   const parts = ["quorvan", "--test " + test.name];
   if (t.level !== String(page.catalogue.default_level)) parts.push("--level " + t.level);
-  for (const p of test.parameters) {
+  for (const p of designParameters()) {
     if (p.kind === "flag") { if (t[p.name] === "yes") parts.push(option(p.name)); continue; }
     if ((p.optional || p.follows_power) && t[p.name] === "") continue;
     if (p.default !== null && t[p.name] === String(p.default) && !p.follows_power) continue;
@@ -399,6 +415,9 @@ function commandLine() {
   const way = chosenWay();
   for (const name of [way.name, ...way.companions.map((companion) => companion.name)]) {
     parts.push(option(name) + " " + t[name]);
+  }
+  if (t.question === "parameter") {
+    return [...parts, "--solve " + test.parameter_search.word, "--size " + t.size, "--power " + t.power];
   }
   parts.push(t.question === "sizes" ? "--sizes " + t.sizes : "--power " + t.power);
   return parts;
@@ -531,6 +550,7 @@ function show(answer, ms) {
   $("curves-picture").replaceChildren();
   showBoundaries(answer.boundaries_svg);
   if (answer.kind === "effect") showEffect(answer);
+  else if (answer.kind === "parameter") showParameter(answer);
   else showTables(answer);
   setState("answered");
   document.body.dataset.computeMs = ms.toFixed(1);
@@ -635,6 +655,38 @@ function showBoundaries(svg) {
   $("download-boundaries").disabled = !svg;
   if (svg) $("boundaries-picture").innerHTML = svg;
   else $("boundaries-picture").replaceChildren();
+}
+
+// The smallest value of the searched parameter for each effect value, or why
+// none reaches the power.
+function showParameter(answer) {
+  const search = page.test.parameter_search;
+  const word = search.label.toLowerCase();
+  const way = page.texts.way;
+  $("answer").textContent = answer.solutions.map((s) => (s.found === null
+    ? capitalized(s.why) : "Smallest " + word + " " + s.found + ", power " + s.power_text) +
+    " (" + way + " " + asTyped(s.value) + ", N = " + page.texts.size + ")").join(". ") + ".";
+  const element = document.createElement("table");
+  element.createCaption().textContent = "Smallest " + word + " for power " + page.texts.power + " at N = " + page.texts.size;
+  const head = element.createTHead().insertRow();
+  for (const title of [way, search.label, "Power"]) {
+    const th = document.createElement("th");
+    th.scope = "col";
+    th.textContent = title;
+    head.appendChild(th);
+  }
+  const body = element.createTBody();
+  for (const s of answer.solutions) {
+    const tr = body.insertRow();
+    tr.insertCell().textContent = asTyped(s.value);
+    const found = tr.insertCell();
+    found.textContent = s.found === null ? "none" : s.found;
+    found.dataset.full = s.found === null ? "" : s.found;
+    const power = tr.insertCell();
+    power.textContent = s.found === null ? s.why : s.power_text;
+    power.dataset.full = s.power === null ? "" : s.power;
+  }
+  $("tables").replaceChildren(element);
 }
 
 function download(kind) {

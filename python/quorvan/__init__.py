@@ -24,7 +24,7 @@ the dashes and with ``_`` for ``-``:
   ``r2_reduced``), ``w``, as the test takes them (``quorvan.keywords(test)``).
 
 Functions: :func:`power`, :func:`sample_size`, :func:`table`,
-:func:`detectable_effect`, :func:`plot`. Bad input raises ``ValueError``
+:func:`detectable_effect`, :func:`smallest_parameter`, :func:`plot`. Bad input raises ``ValueError``
 (``TypeError`` for a value of the wrong type) with the command line's message.
 Long computations release the GIL, use the processor's cores as the command
 line does, and stop on Ctrl-C with ``KeyboardInterrupt``.
@@ -40,8 +40,8 @@ import numpy as _np
 
 from . import _quorvan
 
-__all__ = ["tests", "keywords", "power", "sample_size", "SampleSize", "table", "detectable_effect", "plot", "Table", "Plot",
-           "LARGEST_SAMPLE_SIZE"]
+__all__ = ["tests", "keywords", "power", "sample_size", "SampleSize", "table", "detectable_effect",
+           "smallest_parameter", "plot", "Table", "Plot", "LARGEST_SAMPLE_SIZE"]
 
 #: The largest sample size: sizes are 32-bit signed integers.
 LARGEST_SAMPLE_SIZE = _quorvan.largest_sample_size()
@@ -308,7 +308,7 @@ class _Design:
     `values` is the effect's value(s) as given (unchecked shape), or None.
     """
 
-    def __init__(self, test, kwargs, effect_required=True, effect_allowed=True, purpose=""):
+    def __init__(self, test, kwargs, effect_required=True, effect_allowed=True, purpose="", searched=None):
         self.entry = _test_entry(test)
         self.test = test
         entry = self.entry
@@ -321,6 +321,12 @@ class _Design:
         self.level = _checked("level", kwargs.get("level", 0.05), _LEVEL_ACCEPTS)
         self.parameters = {}
         for name, spec in entry["parameters"]:
+            if name == searched:
+                # The search finds it: the design holds its least value until then.
+                if name in kwargs:
+                    raise ValueError(f"{name}: not with {purpose}, which finds it")
+                self.parameters[name] = spec["low"]
+                continue
             self._read_parameter(name, spec, kwargs)
         self._given_parameters = sorted(self.parameters)
         self._check_design()
@@ -941,6 +947,62 @@ def detectable_effect(test, n, power, **design):
     target = _target(power)
     d.check_question("effect", size, target, field="n")
     return {name: value for name, _, value in _quorvan.detectable_effect(d.spec_for_power(target), size, target)}
+
+
+def smallest_parameter(test, parameter, n, power, **design):
+    """Smallest value of a design parameter at which a size reaches a power.
+
+    Parameters
+    ----------
+    test : str
+        A test of the catalogue whose design has a parameter to search
+        (``cluster``: its ``cluster_size``).
+    parameter : str
+        That parameter's name, as ``keywords(test)`` lists it.
+    n : int
+        The sample size (the clusters J of a cluster trial).
+    power : float
+        The power required, strictly between 0 and 1.
+    **design
+        ``level`` (default 0.05), the test's other design parameters and its
+        effect, one way, as one number.
+
+    Returns
+    -------
+    dict
+        ``{parameter: value, "power": power there, "why": None}``, or, where
+        no value reaches the power, ``{parameter: None, "power": None, "why":
+        the reason}`` (a cluster trial's power tends to a limit the ICC sets
+        as the clusters grow).
+
+    Raises
+    ------
+    ValueError
+        A value the command line refuses, a test that searches no such
+        parameter, or the parameter given.
+
+    Notes
+    -----
+    The command line's ``--solve cluster-size``; the same value and power.
+
+    Examples
+    --------
+    >>> quorvan.smallest_parameter("cluster", "cluster_size", n=30, power=0.8, icc=0.05, d=0.4)
+    {'cluster_size': 11.0, 'power': 0.8168484229055433, 'why': None}
+    """
+    searched = _test_entry(test)["parameter_search"]
+    if parameter != searched:
+        finds = f"; it finds {searched}" if searched else ""
+        raise ValueError(f"{parameter}: the test {test} searches no such parameter{finds}")
+    d = _Design(test, design, purpose="smallest_parameter", searched=parameter)
+    if _np.ndim(d.values) != 0:
+        _reject_array(d.way)
+    size = int(_sizes_array("n", n, d.least_size)) if _np.ndim(n) == 0 else _reject_array("n")
+    target = _target(power)
+    d.check_question("power_target", power=target)
+    value = float(d.checked_values())
+    found, reached, why = _quorvan.parameter_found(d.spec(), value, size, target)
+    return {parameter: found, "power": reached, "why": why}
 
 
 def _reject_array(name):

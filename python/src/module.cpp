@@ -119,6 +119,7 @@ py::list catalogue_list() {
     entry["least_size"] = d.least_size;
     entry["size_counts"] = size_counts_name(d.size_counts);
     entry["size_counted"] = size_words(d.size_counts).after_size;
+    entry["parameter_search"] = d.parameter_search ? py::object(py::str(d.parameter_search->parameter)) : py::none();
     tests.append(entry);
   }
   return tests;
@@ -579,6 +580,24 @@ py::list detectable_effect(const Spec& spec, std::int32_t size, double power) {
   return result;
 }
 
+// ---- The design parameter a test's search finds ----
+
+// The smallest value of the test's searched parameter (its parameter_search,
+// such as a cluster trial's cluster size) at which `size` reaches `power`
+// with the effect `value`: (the value or None, the power there or None, why
+// none was found or None).
+py::tuple parameter_found(const Spec& spec, double value, std::int32_t size, double power) {
+  const ParameterSearch& search = *spec.test->parameter_search;
+  const Effect effect{spec.way, value, spec.effects, spec.sd, spec.reduced};
+  ParameterFound found;
+  {
+    const py::gil_scoped_release released;
+    found = search.smallest(spec.parameters, effect, size, power);
+  }
+  if (!found.value) return py::make_tuple(py::none(), py::none(), found.why);
+  return py::make_tuple(*found.value, found.power, py::none());
+}
+
 // ---- Power curves ----
 
 // The effect value as a legend names it: the value, or the effects (cell
@@ -681,6 +700,7 @@ PYBIND11_MODULE(_quorvan, m) {
   m.def("sample_size", &sample_size);
   m.def("answer", &answer);
   m.def("detectable_effect", &detectable_effect);
+  m.def("parameter_found", &parameter_found);
   m.def("size_plot", &size_plot);
   m.def("effect_plot", &effect_plot);
   m.def("boundary_plot", &boundary_plot_svg);

@@ -2,6 +2,7 @@
 catalogue: the tables of the examples each test's --help gives, the power at
 the same sizes, the plot, and the smallest detectable effect."""
 
+import json
 import math
 
 import numpy as np
@@ -178,6 +179,31 @@ def test_sample_size_equals_the_command_lines_solve_size(program):
         header, line = [row.split(",") for row in out.splitlines() if not row.startswith("#")]
         words = {k: v for k, v in keywords_of(arguments).items() if k not in ("test", "solve")}
         assert quorvan.sample_size(test, **words) == int(line[header.index("n1" if "n1" in header else "n")]), arguments
+
+
+def test_smallest_parameter_equals_the_command_lines_parameter_search(program):
+    """Each test's searched parameter (a cluster trial's cluster size), from
+    its --help examples and at sizes where the search finds a value and where
+    none reaches the power: the value, the power and the reason agree."""
+    searching = [test for test in catalogue_tests() if quorvan._CATALOGUE[test]["parameter_search"]]
+    assert searching == ["cluster"]
+    for test in searching:
+        parameter = quorvan._CATALOGUE[test]["parameter_search"]
+        word = parameter.replace("_", "-")
+        examples = [a for a in help_examples(program, test) if keywords_of(a).get("solve") == word]
+        assert examples, test
+        for arguments in examples:
+            for size in ("30", "10", "6"):
+                at = arguments.index("--size") + 1
+                arguments = arguments[:at] + [size] + arguments[at + 1:]
+                out, err, status = run(program, *arguments, "--format", "json")
+                assert status == 0, err
+                expected = json.loads(out)["solutions"][0]
+                words = {k: v for k, v in keywords_of(arguments).items() if k not in ("test", "solve", "n")}
+                found = quorvan.smallest_parameter(test, parameter, n=int(size), **words)
+                assert found == {parameter: expected[parameter], "power": expected["power"],
+                                 "why": expected.get("why")}, arguments
+                assert (found[parameter] is None) == (size != "30"), arguments
 
 
 def test_sawtooth_sizes_and_marked_rows(program):

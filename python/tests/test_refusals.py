@@ -74,6 +74,13 @@ CASES = [
      "expects a probability other than 1/2 (1/2 is no effect)"),
     ("mannwhitney", {"parent": "cauchy", "d": 0.5}, ["--parent", "cauchy", "--d", "0.5"], "parent",
      "expects normal, logistic, laplace or min-are"),
+    # A correlation matrix that is not positive definite once rho2 takes its place.
+    ("dependent-correlations", {"upper_triangle": [0.9, 0.5, 0.9], "rho2": 0.3},
+     ["--upper-triangle", "0.9,0.5,0.9", "--rho2", "0.3"], "upper_triangle",
+     "the correlation matrix is not positive definite with rho2 0.3 in its place"),
+    ("dependent-correlations", {"upper_triangle": [0.5, 0.2, 0.2, 0.2, 0.2], "rho2": 0.3},
+     ["--upper-triangle", "0.5,0.2,0.2,0.2,0.2", "--rho2", "0.3"], "upper_triangle",
+     "expects 3 values (3 variables) or 6 (4 variables)"),
 ]
 
 

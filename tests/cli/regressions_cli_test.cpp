@@ -27,6 +27,13 @@ double power_of(const Arguments& arguments, const std::string& size) {
   return answer["tables"][0]["rows"][0]["power"].get<double>();
 }
 
+// A number in 17 significant digits, as an option's value.
+std::string digits(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", x);
+  return text;
+}
+
 TEST(RegressionsCommandLine, PublishedExamples) {
   // Two independent correlations, 0.75 with 51 pairs and 0.88 with 260: 0.726352.
   const nlohmann::json two = json_of({"--test", "correlations", "--rho1", "0.75", "--rho2", "0.88", "--ratio",
@@ -93,7 +100,7 @@ TEST(RegressionsCommandLine, SmallestClusterSizeOrTheIccsLimit) {
   EXPECT_NEAR(found["power"].get<double>(), 0.81501705056336005, 1e-12);
   const nlohmann::json& none = answer["solutions"][1];
   EXPECT_TRUE(none["cluster_size"].is_null());
-  EXPECT_NE(none["why"].get<std::string>().find("tends to 0.748017092229"), std::string::npos) << none["why"];
+  EXPECT_NE(none["why"].get<std::string>().find("tends to 0.74802,"), std::string::npos) << none["why"];
 
   const RunResult text = run_options(with(design, {"--d", "0.6"}));
   EXPECT_EQ(text.status, 0);
@@ -182,6 +189,50 @@ TEST(RegressionsCommandLine, RankTestsDetectableEffectsByBothMethods) {
               1.0, 1e-10);
 }
 
+// Two correlations on one sample: Steiger's power at sizes against the closed
+// form worked independently in scipy (Pearson and Filon's covariance of
+// r_jk and r_hm, at the pooled correlation under the null hypothesis), for
+// a shared variable and for none, two-sided and one-sided.
+TEST(RegressionsCommandLine, DependentCorrelationsAgainstSteigersClosedForm) {
+  struct Case {
+    Arguments design;
+    std::string size;
+    double power;
+  };
+  const std::vector<Case> cases = {
+      {{"--upper-triangle", "0.5,0.3,0.4", "--rho2", "0.3"}, "187", 0.8012207261028298},
+      {{"--upper-triangle", "0.5,0.2,0.2,0.2,0.2,0.3", "--rho2", "0.3"}, "300", 0.8470175439694978},
+      {{"--upper-triangle", "0.6,0.35,0.1,0.45,0.3,0.2", "--rho2", "0.25", "--level", "0.01", "--alternative",
+        "greater"},
+       "150", 0.9373899017920478},
+      {{"--upper-triangle", "0.2,0.5,-0.3", "--rho2", "0.45", "--alternative", "less"}, "90", 0.4842189125776347},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(power_of(with({"--test", "dependent-correlations"}, c.design), c.size), c.power, 1e-14) << c.size;
+  }
+  // The smallest size of the first case: 187 (186 falls short, by the same closed form: 0.79908).
+  const nlohmann::json size = json_of({"--test", "dependent-correlations", "--upper-triangle", "0.5,0.3,0.4",
+                                       "--rho2", "0.3", "--solve", "size", "--power", "0.8"});
+  EXPECT_EQ(size["solutions"][0]["n"].get<int>(), 187);
+}
+
+// --solve effect: rho2 on each side of r12, the rest of the matrix kept; fed
+// back, each reaches the power, and one a hair nearer r12 does not.
+TEST(RegressionsCommandLine, DependentCorrelationsDetectableRho2FedBack) {
+  const Arguments design = {"--test", "dependent-correlations", "--upper-triangle", "0.5,0.3,0.4"};
+  const nlohmann::json found = json_of(with(design, {"--solve", "effect", "--size", "200", "--power", "0.8"}));
+  for (const char* side : {"rho2_above", "rho2_below"}) {
+    const double rho2 = found["effect"][side].get<double>();
+    EXPECT_GE(power_of(with(design, {"--rho2", digits(rho2)}), "200"), 0.8 - 1e-9) << side;
+    EXPECT_LT(power_of(with(design, {"--rho2", digits(rho2 + (0.5 - rho2) * 1e-4)}), "200"), 0.8) << side;
+  }
+  // greater (r12 above rho2): the side below only.
+  const nlohmann::json greater =
+      json_of(with(design, {"--alternative", "greater", "--solve", "effect", "--size", "200", "--power", "0.8"}));
+  EXPECT_TRUE(greater["effect"]["rho2_above"].is_null());
+  EXPECT_LT(greater["effect"]["rho2_below"].get<double>(), 0.5);
+}
+
 TEST(RegressionsCommandLine, BadInputIsRefused) {
   const std::vector<std::pair<Arguments, std::string>> cases = {
       {{"--test", "cluster", "--cluster-size", "20", "--icc", "1", "--d", "0.6", "--power", "0.8"}, "--icc"},
@@ -205,6 +256,14 @@ TEST(RegressionsCommandLine, BadInputIsRefused) {
       {{"--test", "wilcoxon", "--p-greater", "0.7", "--alternative", "less", "--power", "0.8"}, "--alternative less"},
       {{"--test", "mannwhitney", "--parent", "cauchy", "--d", "0.5", "--power", "0.8"}, "--parent"},
       {{"--test", "mannwhitney", "--d", "0", "--power", "0.8"}, "--d"},
+      {{"--test", "dependent-correlations", "--upper-triangle", "0.9,0.3,0.9", "--rho2", "0.3", "--power", "0.8"},
+       "--upper-triangle: the correlation matrix is not positive definite with --rho2 0.3 in its place"},
+      {{"--test", "dependent-correlations", "--upper-triangle", "0.5,0.3,0.4,0.1", "--rho2", "0.3", "--power", "0.8"},
+       "--upper-triangle: expects 3 values (3 variables) or 6 (4 variables)"},
+      {{"--test", "dependent-correlations", "--upper-triangle", "0.5,0.3,0.4", "--rho2", "0.5", "--power", "0.8"},
+       "--rho2 '0.5': expects a correlation other than r12"},
+      {{"--test", "dependent-correlations", "--upper-triangle", "0.5,1,0.4", "--rho2", "0.3", "--power", "0.8"},
+       "--upper-triangle"},
   };
   for (const auto& [arguments, field] : cases) {
     const RunResult run = run_options(arguments);

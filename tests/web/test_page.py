@@ -34,6 +34,9 @@ DOWNLOADS = tempfile.mkdtemp(prefix="quorvan-web-")
 # A mixed design's fields: lists and a matrix, an effect named by its factors.
 MIXED = "test=mixed&between=2&within=3&cell_means=0,0.3,0.6,0,0,0&sd=1&rho=0.5&correlation=&effect=B1:W1"
 
+# A cluster trial whose cluster size is searched for.
+CLUSTER = "test=cluster&icc=0.05&way=d&d=0.4&question=parameter&power=0.8"
+
 # The cases: the page's address (its form's state) and the same plan on the command line.
 CASES = [
     ("test=anova&groups=3&way=delta&delta=0.1&question=power&power=0.8",
@@ -85,6 +88,13 @@ CASES = [
      "&question=effect&size=900&power=0.85",
      "--test sequential --endpoint proportions --p1 0.1 --looks 4 --spending ld-obf --futility ld-obf "
      "--solve effect --size 900 --power 0.85"),
+    ("test=dependent-correlations&upper_triangle=0.5,0.2,0.2,0.2,0.2,0.3&way=rho2&rho2=0.3,0.25&question=sizes"
+     "&sizes=100:400:100",
+     "--test dependent-correlations --upper-triangle 0.5,0.2,0.2,0.2,0.2,0.3 --rho2 0.3,0.25 --sizes 100:400:100"),
+    # The design parameter a test's search finds: a cluster size found, and
+    # none, the ICC's limit on the power said instead.
+    (CLUSTER + "&size=30", "--test cluster --icc 0.05 --d 0.4 --solve cluster-size --size 30 --power 0.8"),
+    (CLUSTER + "&size=10", "--test cluster --icc 0.05 --d 0.4 --solve cluster-size --size 10 --power 0.8"),
 ]
 
 
@@ -266,6 +276,10 @@ class PageTest(unittest.TestCase):
             # The followed design power refused where the target is typed.
             ("test=sequential&looks=3&design_power=&way=d&d=0.3&question=power&power=0.9", "power", "0.02",
              "--test sequential --looks 3 --d 0.3 --power 0.02"),
+            ("test=dependent-correlations&upper_triangle=0.5,0.3,0.4&way=rho2&rho2=0.3", "upper_triangle",
+             "0.9,0.5,0.9", "--test dependent-correlations --upper-triangle 0.9,0.5,0.9 --rho2 0.3 --power 0.8"),
+            (CLUSTER + "&size=30", "size", "2",
+             "--test cluster --icc 0.05 --d 0.4 --solve cluster-size --size 2 --power 0.8"),
         ]
         for state, name, text, arguments in cases:
             with self.subTest(name=name, text=text):
@@ -302,6 +316,20 @@ class PageTest(unittest.TestCase):
                         ".map((s) => [s.textContent, getComputedStyle(s).whiteSpace])")
         self.assertIn(["--effects 1,-1,0.5,0", "nowrap"], parts)
         self.assertEqual({style for _, style in parts}, {"nowrap"})
+
+    def test_parameter_search_question_from_the_catalogue(self):
+        # Offered only to a test whose catalogue entry searches a parameter,
+        # which the form then leaves out, as the command line refuses it.
+        self.open("test=ttest&way=d&d=0.5&question=parameter&size=30&power=0.8")
+        self.assertTrue(self.js("return document.getElementById('question-parameter').hidden"))
+        self.assertEqual(self.js("return document.querySelector('input[name=question]:checked').value"), "power")
+        self.assertEqual(self.open(CLUSTER + "&size=10"), "answered")
+        self.assertEqual(self.browser.find_element("id", "question-parameter").text,
+                         "Smallest cluster size for a power")
+        self.assertEqual(self.browser.find_elements("id", "in-cluster_size"), [])
+        self.assertEqual(self.browser.find_element("id", "command").text,
+                         "quorvan --test cluster --icc 0.05 --d 0.4 --solve cluster-size --size 10 --power 0.8")
+        self.assertIn("a limit set by the ICC", self.browser.find_element("id", "answer").text)
 
     def test_every_tests_starting_form_is_answered(self):
         # Each test starts from its first example, optional fields included.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "power/catalogue.h"
+#include "render/answer_details.h"
 #include "web/module/web_module.h"
 
 namespace quorvan::web {
@@ -103,6 +104,14 @@ Json companions_json(const TestDescriptor& test, const EffectWayInfo& info) {
   return companions;
 }
 
+// The design parameter the test's search finds, by its name, the command
+// line's word and its label; null for a test without one.
+Json parameter_search_json(const TestDescriptor& test) {
+  if (!test.parameter_search) return nullptr;
+  const std::string name = test.parameter_search->parameter;
+  return {{"name", name}, {"word", parameter_search_word(test.test)}, {"label", parameter_named(test, name)->label}};
+}
+
 Json test_json(const TestDescriptor& test) {
   Json parameters = Json::array();
   int factor = 0;
@@ -129,6 +138,7 @@ Json test_json(const TestDescriptor& test) {
           {"size_counts", size_counts_name(test.size_counts)},
           {"single_measure", effect_way(test.single_measure).name},
           {"boundaries", test.boundaries != nullptr},  // its boundaries can be drawn against the information
+          {"parameter_search", parameter_search_json(test)},
           {"parameters", parameters},
           {"ways", ways},
           {"examples", test.help_examples}};

@@ -27,13 +27,16 @@
 //             parameter that follows the power target (a sequential
 //             design's power) takes the question's power when left out;
 //   question  "sizes" (a row per size), "power" (the search for a power
-//             target) or "effect" (the smallest detectable effect);
+//             target), "effect" (the smallest detectable effect) or
+//             "parameter" (the smallest value of the design parameter the
+//             test's parameter_search finds, which the design leaves out);
 //   sizes     [start, largest, increment] with "sizes";
-//   power     the target with "power" and "effect";
-//   size      N with "effect";
+//   power     the target with "power", "effect" and "parameter";
+//   size      N with "effect" and "parameter";
 //   way, values and the way's companions by name (sd, r2_reduced): the
-//             effect, for "sizes" and "power": one table per value (the
-//             values of a way of kind list or matrix make one table);
+//             effect, for "sizes", "power" and "parameter": one table (or
+//             one search) per value (the values of a way of kind list or
+//             matrix make one);
 //   plot      whether to draw the power curves (tables of two sizes or more);
 //   boundaries  whether to draw the design's boundaries against the
 //             information fraction (a test that has them).
@@ -101,16 +104,23 @@ Request request_of(const Json& json) {
   r.question = json.at("question").get<std::string>();
   r.boundaries = json.value("boundaries", false) && r.test->boundaries != nullptr;
   // The power target, as the command line's --power, of a search or of the smallest effect.
-  if (r.question == "power" || r.question == "effect") {
+  if (r.question != "sizes") {
     const auto given = [&](std::string_view name) { return design.contains(std::string(name)); };
     r.target_refusals = follow_power_target(r.test->test, r.design, given, json.at("power").get<double>());
   }
-  if (r.question == "effect") {
+  if (r.question == "effect" || r.question == "parameter") {
     r.size = json.at("size").get<std::int32_t>();
     r.power = json.at("power").get<double>();
-    return r;
   }
-  if (r.question == "sizes") {
+  if (r.question == "effect") return r;
+  if (r.question == "parameter") {
+    if (!r.test->parameter_search) {
+      throw std::invalid_argument("the test " + std::string(r.test->name) + " searches no parameter");
+    }
+    // The search finds it: the design holds its least value until then, as on the command line.
+    const std::string_view searched = r.test->parameter_search->parameter;
+    r.design.set(searched, parameter_named(*r.test, searched)->domain.low);
+  } else if (r.question == "sizes") {
     const std::array<std::int32_t, 3> sizes = json.at("sizes").get<std::array<std::int32_t, 3>>();
     r.plan = SizeRange{sizes[0], sizes[1], sizes[2]};
   } else if (r.question == "power") {
@@ -145,13 +155,16 @@ Json refusals(const Request& r) {
   if (!errors.empty()) return errors;
   add_refusals(design_refusals(r.test->test, r.design), errors);
   if (!errors.empty()) return errors;
-  const std::string least = std::to_string(r.test->least_size);
+  const std::string too_small = "the test " + std::string(r.test->name) + " needs sizes of at least " +
+                                std::to_string(r.test->least_size);
   if (const auto* range = std::get_if<SizeRange>(&r.plan); range && r.question == "sizes") {
     if (range->start > range->largest) errors["sizes"] = "the first size is above the largest";
-    if (range->start < r.test->least_size) errors["sizes"] = "the test needs sizes of at least " + least;
+    if (range->start < r.test->least_size) errors["sizes"] = too_small;
+  }
+  if (r.question == "effect" || r.question == "parameter") {
+    if (r.size < r.test->least_size) errors["size"] = too_small;
   }
   if (r.question == "effect") {
-    if (r.size < r.test->least_size) errors["size"] = "the test needs sizes of at least " + least;
     if (errors.empty()) add_refusals(question_refusals(r.test->test, r.design, {Asks::effect, r.size, r.power}), errors);
     return errors;
   }
@@ -299,6 +312,34 @@ Json effect_answer(const Request& r) {
   return {{"kind", "effect"}, {"measures", json_measures}, {"text", text}, {"csv", header + "\n" + line + "\n"}};
 }
 
+// The smallest value of the searched parameter for each effect value, as the
+// command line's --solve answers it (render/answer_details.h).
+Json parameter_answer(const Request& r) {
+  const ParameterSearch& search = *r.test->parameter_search;
+  const TablesAsked asked{r.test->test, r.design, r.way, r.values};
+  std::string text = parameter_solution_heading(r.test->test, r.design, r.size, r.power) + "\n";
+  std::string csv = parameter_solution_csv_header(r.test->test, r.way_name()) + "\n";
+  Json solutions = Json::array();
+  const auto solve = [&](const Effect& effect, const std::optional<double>& value) {
+    const ParameterFound found = search.smallest(r.design, effect, r.size, r.power);
+    const std::string value_text = effect_value_text(asked, value);
+    text += parameter_solution_line(r.test->test, r.way_name(), value_text, found) + "\n";
+    csv += parameter_solution_csv_line(value_text, r.size, found) + "\n";
+    solutions.push_back({{"value", value_text},
+                         {"found", found.value ? Json(shortest(*found.value)) : Json(nullptr)},
+                         {"power", found.value ? Json(shortest(found.power)) : Json(nullptr)},
+                         {"power_text", found.value ? Json(shown_power(found.power)) : Json(nullptr)},
+                         {"why", found.why}});
+  };
+  if (r.one_effect()) {
+    solve(Effect{r.way, 0, r.values, r.sd, r.reduced}, std::nullopt);
+  } else {
+    for (const double value : r.values) solve(Effect{r.way, value, {}, r.sd, r.reduced}, value);
+  }
+  return {{"kind", "parameter"}, {"parameter", search.parameter}, {"solutions", solutions}, {"text", text},
+          {"csv", csv}};
+}
+
 }  // namespace
 
 void set_progress_report(ProgressReport report) { progress_report = report; }
@@ -307,7 +348,9 @@ Json answer_json(const Json& request) {
   const Request r = request_of(request);
   Json errors = refusals(r);
   if (!errors.empty()) return {{"errors", errors}};
-  Json answer = r.question == "effect" ? effect_answer(r) : tables_answer(r);
+  Json answer = r.question == "effect"      ? effect_answer(r)
+                : r.question == "parameter" ? parameter_answer(r)
+                                            : tables_answer(r);
   // The command line's --plot-against information of the same design.
   if (r.boundaries) answer["boundaries_svg"] = render_svg(boundary_plot(r.test->test, r.design));
   return answer;
