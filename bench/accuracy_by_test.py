@@ -208,25 +208,57 @@ def rates():
     return largest(pairs)
 
 
+def normal_x_information(b0, b1):
+    """Logistic, normal X: V = (I⁻¹)₁₁ of the information E[p(1 − p)(1, X)(1, X)ᵀ]
+    and p̄ = E[p], by mpmath quadrature."""
+    p = lambda x: 1 / (1 + mpmath.exp(-(b0 + b1 * x)))
+    moment = lambda k: mpmath.quad(lambda x: mpmath.npdf(x) * p(x) * (1 - p(x)) * x ** k, [-mpmath.inf, 0, mpmath.inf])
+    i00, i01, i11 = moment(0), moment(1), moment(2)
+    p_bar = mpmath.quad(lambda x: mpmath.npdf(x) * p(x), [-mpmath.inf, 0, mpmath.inf])
+    return float(i00 / (i00 * i11 - i01 ** 2)), float(p_bar)
+
+
 def logistic():
-    # Hsieh, normal X: Φ(√(N·p0(1 − p0))·|β1| − z(1 − α/2)), one tail.
+    # Hsieh (normal X): Φ(√(N·p0(1 − p0))·|β1| − z), one tail; (binary X):
+    # his formula solved for z(β); Demidenko: both tails of N(√N·|β1|/√V, 1),
+    # corrected with the variance V0/V, V0 = 1/(p̄(1 − p̄)).
     pairs = []
     for odds, p0, n, a in itertools.product([1.3, 2, 0.7], [0.1, 0.5], [50, 300], [0.05, 0.01]):
-        reference = Z.cdf(math.sqrt(n * p0 * (1 - p0)) * abs(math.log(odds)) - Z.isf(a / 2))
-        pairs.append((quorvan.power("logistic", n, level=a, p0=p0, odds_ratio=odds), reference))
+        z = Z.isf(a / 2)
+        b1 = math.log(odds)
+        pairs.append((quorvan.power("logistic", n, level=a, p0=p0, odds_ratio=odds),
+                      Z.cdf(math.sqrt(n * p0 * (1 - p0)) * abs(b1) - z)))
+        v, p_bar = normal_x_information(math.log(p0 / (1 - p0)), b1)
+        mean, spread = math.sqrt(n) * abs(b1) / math.sqrt(v), math.sqrt(1 / (p_bar * (1 - p_bar)) / v)
+        pairs.append((quorvan.power("logistic", n, level=a, p0=p0, odds_ratio=odds, method="demidenko"),
+                      Z.cdf(mean - z) + Z.cdf(-mean - z)))
+        pairs.append((quorvan.power("logistic", n, level=a, p0=p0, odds_ratio=odds, method="demidenko-corrected"),
+                      Z.cdf((mean - z) / spread) + Z.cdf((-mean - z) / spread)))
+        for b, p1 in [(0.4, p0 * 1.5), (0.2, p0 * 0.6)]:
+            p_bar = (1 - b) * p0 + b * p1
+            z_beta = ((math.sqrt(n * (p1 - p0) ** 2 * (1 - b)) - z * math.sqrt(p_bar * (1 - p_bar) / b))
+                      / math.sqrt(p0 * (1 - p0) + p1 * (1 - p1) * (1 - b) / b))
+            pairs.append((quorvan.power("logistic", n, level=a, p0=p0, p1=p1, x_proportion=b), Z.cdf(z_beta)))
     return largest(pairs)
 
 
 def poisson():
-    # Signorini, normal X: V(0) = 1/(t·e^β0), V = e^(−β1²/2)/(t·e^β0);
-    # Φ((√N·|β1| − z·√V(0))/√V), one tail.
+    # Normal X: V(0) = 1/(t·e^β0), V = e^(−β1²/2)/(t·e^β0) (the information
+    # t·e^(β0 + β1²/2)·[[1, β1], [β1, 1 + β1²]]). Signorini:
+    # Φ((√N·|β1| − z·√V(0))/√V), one tail; Demidenko both tails of
+    # N(√N·|β1|/√V, 1), the corrected V0 = 1/(t·μ̄) being V itself.
     pairs = []
     for ratio, rate, t, n, a in itertools.product([1.2, 0.8, 2], [0.5, 3], [1, 2], [40, 400], [0.05, 0.01]):
         b1 = math.log(ratio)
+        z = Z.isf(a / 2)
         v0 = 1 / (t * rate)
         v = math.exp(-b1 * b1 / 2) / (t * rate)
-        reference = Z.cdf((math.sqrt(n) * abs(b1) - Z.isf(a / 2) * math.sqrt(v0)) / math.sqrt(v))
-        pairs.append((quorvan.power("poisson", n, level=a, base_rate=rate, exposure=t, rate_ratio=ratio), reference))
+        words = dict(level=a, base_rate=rate, exposure=t, rate_ratio=ratio)
+        pairs.append((quorvan.power("poisson", n, **words),
+                      Z.cdf((math.sqrt(n) * abs(b1) - z * math.sqrt(v0)) / math.sqrt(v))))
+        mean = math.sqrt(n) * abs(b1) / math.sqrt(v)
+        for method in ["demidenko", "demidenko-corrected"]:
+            pairs.append((quorvan.power("poisson", n, method=method, **words), Z.cdf(mean - z) + Z.cdf(-mean - z)))
     return largest(pairs)
 
 
@@ -382,7 +414,7 @@ FAMILIES = [
     ("correlation --rho0", "exact distribution of r", correlation_rho0,
      "correlation_null_reference.inc (mpmath, 25 digits)"),
     ("correlations", "Fisher's z, normal", correlations, "closed form, scipy.stats.norm"),
-    ("cluster", "noncentral t, design effect", cluster, "regressions_reference.inc (mpmath, 30 digits)"),
+    ("cluster", "t test on the cluster means", cluster, "regressions_reference.inc (mpmath, 30 digits)"),
     ("rmsea", "noncentral chi-square (MacCallum)", rmsea, "regressions_reference.inc (mpmath, 30 digits)"),
     ("rmanova", "noncentral F of the formulas", lambda: repeated({0, 1, 2}),
      "repeated_measures_reference.inc (mpmath, 40 digits)"),
@@ -392,21 +424,22 @@ FAMILIES = [
      "level and design power from its boundaries, scipy quadrature"),
     ("survival", "Schoenfeld, Freedman", survival, "closed form, scipy.stats.norm"),
     ("rates", "Zhu and Lakkis 1-3", rates, "closed form, scipy.stats.norm"),
-    ("logistic", "Hsieh (normal X)", logistic, "closed form, scipy.stats.norm"),
-    ("poisson", "Signorini (normal X)", poisson, "closed form, scipy.stats.norm"),
+    ("logistic", "Hsieh, Demidenko (both)", logistic, "closed forms; V by mpmath quadrature"),
+    ("poisson", "Signorini, Demidenko (both)", poisson, "closed form, scipy.stats.norm"),
 ]
 
 
 def main():
-    print(f"{'test':28} {'method':36} {'cases':>5} {'largest error':>13}  reference")
+    print(f"{'test':28} {'method':40} {'cases':>5} {'largest error':>13}  reference")
     for name, method, family, reference in FAMILIES:
         cases, error = family()
-        print(f"{name:28} {method:36} {cases:5d} {error:13.2g}  {reference}")
+        print(f"{name:28} {method:40} {cases:5d} {error:13.2g}  {reference}")
     cases, distance, gap = mixed_pillai()
-    print(f"{'mixed, Pillai':28} {'Pillai trace, F approximation':36} {cases:5d} {gap:13.2g}  "
+    print(f"{'mixed, Pillai':28} {'Pillai trace, F approximation':40} {cases:5d} {gap:13.2g}  "
           f"mixed_pillai_simulation.inc (simulation, 40000 data sets a case): {distance:.1f} standard errors")
     for name, (cases, error) in rank_tests().items():
-        print(f"{name:28} {'t at N*ARE (normal), Noether':36} {cases:5d} {error:13.2g}  noncentral t by mpmath quadrature; closed form")
+        print(f"{name:28} {'t at N*ARE (normal), Noether':40} {cases:5d} {error:13.2g}  "
+              "noncentral t by mpmath quadrature; closed form")
 
 
 if __name__ == "__main__":
