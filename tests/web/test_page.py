@@ -294,7 +294,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.wait_for_state({"answered"}), "answered")
         arguments = "--test proportions --p1 0.5 --alternative greater --no-correction --p2 0.6 --power 0.8"
         self.assertEqual(self.browser.find_element("id", "command").text, "quorvan " + arguments)
-        self.assertEqual(self.js("return document.getElementById('text-output').textContent"), command_line(arguments))
+        self.assert_same_text(self.js("return document.getElementById('text-output').textContent"),
+                              command_line(arguments))
         # The interaction without interactions in the model is refused beside the effect tested.
         self.open("test=twoway&levels_a=2&levels_b=3&way=f&f=0.25&question=power&power=0.8")
         Select(self.browser.find_element("id", "in-effect")).select_by_visible_text("interaction")
@@ -340,6 +341,18 @@ class PageTest(unittest.TestCase):
                     self.assertLessEqual(abs(float(field) - float(wanted_field)), 1e-14, (field, wanted_field))
                 else:
                     self.assertEqual(field, wanted_field)
+
+    def assert_same_text(self, got, wanted):
+        """The same text; a full-precision number (ten digits or more, as a
+        named quantity prints) within 1e-14, as in assert_same_csv."""
+        long_number = r"(-?\d+\.\d{10,}(?:e[-+]?\d+)?)"
+        got_parts, wanted_parts = re.split(long_number, got), re.split(long_number, wanted)
+        self.assertEqual(len(got_parts), len(wanted_parts), (got, wanted))
+        for i, (part, wanted_part) in enumerate(zip(got_parts, wanted_parts)):
+            if i % 2:
+                self.assertLessEqual(abs(float(part) - float(wanted_part)), 1e-14, (part, wanted_part))
+            else:
+                self.assertEqual(part, wanted_part)
 
     def test_downloads_are_the_command_lines_csv_and_an_svg(self):
         state, arguments = CASES[3]
