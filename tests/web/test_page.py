@@ -346,13 +346,13 @@ class PageTest(unittest.TestCase):
         """The same text; a full-precision number (ten digits or more, as a
         named quantity prints) within 1e-14, as in assert_same_csv."""
         long_number = r"(-?\d+\.\d{10,}(?:e[-+]?\d+)?)"
-        got_parts, wanted_parts = re.split(long_number, got), re.split(long_number, wanted)
-        self.assertEqual(len(got_parts), len(wanted_parts), (got, wanted))
-        for i, (part, wanted_part) in enumerate(zip(got_parts, wanted_parts)):
+        got_pieces, wanted_pieces = re.split(long_number, got), re.split(long_number, wanted)
+        self.assertEqual(len(got_pieces), len(wanted_pieces), (got, wanted))
+        for i, (piece, wanted_piece) in enumerate(zip(got_pieces, wanted_pieces)):
             if i % 2:
-                self.assertLessEqual(abs(float(part) - float(wanted_part)), 1e-14, (part, wanted_part))
+                self.assertLessEqual(abs(float(piece) - float(wanted_piece)), 1e-14, (piece, wanted_piece))
             else:
-                self.assertEqual(part, wanted_part)
+                self.assertEqual(piece, wanted_piece)
 
     def test_downloads_are_the_command_lines_csv_and_an_svg(self):
         state, arguments = CASES[3]
