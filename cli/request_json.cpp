@@ -67,7 +67,9 @@ void add_details(nlohmann::ordered_json& json, const AnswerDetails& details) {
   if (!details.quantities.empty()) {
     nlohmann::ordered_json quantities = nlohmann::ordered_json::array();
     for (const NamedQuantity& q : details.quantities) {
-      quantities.push_back({{"name", q.name}, {"value", q.value}, {"meaning", q.meaning}});
+      // A quantity not computed is null, its meaning saying why.
+      const nlohmann::ordered_json value = q.value ? nlohmann::ordered_json(*q.value) : nlohmann::ordered_json(nullptr);
+      quantities.push_back({{"name", q.name}, {"value", value}, {"meaning", q.meaning}});
     }
     json["quantities"] = quantities;
   }

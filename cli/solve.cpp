@@ -1,5 +1,6 @@
 #include "cli/solve.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <nlohmann/json.hpp>
@@ -104,10 +105,24 @@ std::string quantity_fields(const std::vector<NamedQuantity>& columns, const Sol
   for (const NamedQuantity& column : columns) {
     fields += ",";
     for (const NamedQuantity& q : s.details.quantities) {
-      if (q.name == column.name) fields += shortest(q.value);
+      if (q.name == column.name && q.value) fields += shortest(*q.value);
     }
   }
   return fields;
+}
+
+// The quantities some solution has not computed, once a name: the csv's
+// comments say why their fields are empty.
+std::vector<NamedQuantity> quantities_not_computed(const std::vector<Solution>& solutions) {
+  std::vector<NamedQuantity> absent;
+  for (const Solution& s : solutions) {
+    for (const NamedQuantity& q : s.details.quantities) {
+      const auto same_name = [&q](const NamedQuantity& a) { return a.name == q.name; };
+      const bool named = std::any_of(absent.begin(), absent.end(), same_name);
+      if (!q.value && !named) absent.push_back(q);
+    }
+  }
+  return absent;
 }
 
 // Whether any solution comes from the search of a power not monotone in N.
@@ -141,6 +156,7 @@ void write_solutions_as_csv(const Request& r, const std::vector<Solution>& solut
   for (const Solution& s : solutions) {
     for (const std::string& comment : details_csv_comments({{}, s.details.tables})) write_line(comment);
   }
+  for (const std::string& comment : details_csv_comments({quantities_not_computed(solutions), {}})) write_line(comment);
 }
 
 template <typename Value>

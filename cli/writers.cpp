@@ -68,7 +68,7 @@ class JsonWriter : public TableWriter {
     }
     entry["power"] = row.power;  // NaN goes out as null
     for (const NamedQuantity& column : row_columns(request_.test, *design_, row.size)) {
-      entry[column.name] = column.value;
+      entry[column.name] = column.value ? nlohmann::ordered_json(*column.value) : nlohmann::ordered_json(nullptr);
     }
     if (marks_short_rows(*design_, request_.plan)) entry["short_again"] = row.short_after_reached;
     table_["rows"].push_back(entry);

@@ -10,6 +10,7 @@
 #include "distributions/noncentral_t.h"
 #include "power/catalogue_equivalence.h"
 #include "power/detectable_effect.h"
+#include "power/fisher_exact.h"
 #include "power/catalogue_sequential.h"
 #include "power/catalogue_mixed.h"
 #include "power/catalogue_repeated.h"
@@ -498,6 +499,33 @@ void proportions_check(const ParameterValues& p, std::vector<Refusal>& refusals)
   }
 }
 
+// Fisher's power beside the approximations, up to this N1 + N2: its cost
+// grows as N1 + N2, some 2.3 µs of CPU a subject at p near 0.5 (0.23 s at
+// 100 000; bench/exact_tests_bench.cpp and --test fisher at one size).
+constexpr std::int64_t FISHER_BESIDE_LARGEST_TOTAL = 100'000;
+
+// The power of Fisher's exact test of the proportions design at N1, or why
+// it is absent. The proportions' greater (p2 above p1) is Fisher's less.
+NamedQuantity fisher_beside(const ProportionsDesign& d, std::int32_t size) {
+  const std::string meaning =
+      d.alternative == Alternative::two_sided
+          ? "exact power of Fisher's exact test, two-sided: the tables no more probable than the one observed "
+            "(not a doubled one-sided p-value)"
+          : "exact power of Fisher's exact test, one-sided: the hypergeometric tail";
+  const std::optional<std::int32_t> second = second_group_size(d.ratio, size);
+  if (second && std::int64_t{size} + *second > FISHER_BESIDE_LARGEST_TOTAL) {
+    return {"power_fisher", meaning + "; not computed above N1 + N2 = " + std::to_string(FISHER_BESIDE_LARGEST_TOTAL) +
+                                ", to keep the answer within a quarter of a second (--test fisher computes it)",
+            std::nullopt};
+  }
+  const Alternative side = d.alternative == Alternative::greater ? Alternative::less
+                           : d.alternative == Alternative::less  ? Alternative::greater
+                                                                 : Alternative::two_sided;
+  const std::optional<FisherAnswer> answer = fisher_answer({d.level, d.first, d.second, d.ratio, side}, size);
+  if (!answer) return {"power_fisher", meaning + "; not computed: N2 passes the largest size", std::nullopt};
+  return {"power_fisher", meaning, answer->power};
+}
+
 // The power of each method at the size, side by side, so that a reader of
 // another convention's number sees where it differs.
 std::vector<NamedQuantity> proportions_quantities(const ParameterValues& /*p*/, const Design& design,
@@ -513,6 +541,7 @@ std::vector<NamedQuantity> proportions_quantities(const ParameterValues& /*p*/, 
     powers.push_back({name, std::string("power by the ") + proportions_method_name(method),
                       proportions_power(other, size)});
   }
+  powers.push_back(fisher_beside(*chosen, size));
   return powers;
 }
 

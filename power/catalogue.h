@@ -227,11 +227,12 @@ struct DetectedMeasure {
 };
 
 // A named quantity of an answer (λ, df2, an attained level, a critical
-// count): its name as the outputs write it, its meaning, its value.
+// count): its name as the outputs write it, its meaning, its value. Empty
+// value: not computed, and the meaning says why.
 struct NamedQuantity {
   std::string name;
   std::string meaning;
-  double value;
+  std::optional<double> value;
 };
 
 // A small named table of an answer (the boundaries per look of a sequential

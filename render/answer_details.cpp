@@ -36,6 +36,11 @@ std::vector<std::string> row_texts(const std::vector<double>& row, std::string (
 
 std::string text_value(double value) { return shortest(value); }
 
+// A quantity not computed reads so in text, and is an empty field in csv.
+const char* const NOT_COMPUTED = "not computed";
+std::string quantity_text(const std::optional<double>& value) { return value ? shortest(*value) : NOT_COMPUTED; }
+std::string quantity_csv(const std::optional<double>& value) { return value ? csv_value(*value) : std::string(); }
+
 // The second group's size beside `size`, for a test of two groups.
 std::optional<std::int32_t> second_size(Test test, const ParameterValues& values, std::int32_t size) {
   if (size_counts(test, values) != SizeCounts::first_group) return std::nullopt;
@@ -156,7 +161,7 @@ std::string level_and_method(double level, std::string_view method) {
 std::vector<std::string> details_text(const AnswerDetails& details) {
   std::vector<std::string> lines;
   for (const NamedQuantity& q : details.quantities) {
-    lines.push_back("  " + q.name + " = " + shortest(q.value) + (q.meaning.empty() ? "" : "   " + q.meaning));
+    lines.push_back("  " + q.name + " = " + quantity_text(q.value) + (q.meaning.empty() ? "" : "   " + q.meaning));
   }
   for (const NamedTable& table : details.tables) {
     lines.push_back("  " + table.name + (table.meaning.empty() ? "" : ": " + table.meaning));
@@ -175,7 +180,8 @@ std::vector<std::string> details_text(const AnswerDetails& details) {
 std::vector<std::string> details_csv_comments(const AnswerDetails& details) {
   std::vector<std::string> lines;
   for (const NamedQuantity& q : details.quantities) {
-    lines.push_back("# " + q.name + " = " + csv_value(q.value) + (q.meaning.empty() ? "" : ": " + q.meaning));
+    const std::string value = q.value ? csv_value(*q.value) : NOT_COMPUTED;
+    lines.push_back("# " + q.name + " = " + value + (q.meaning.empty() ? "" : ": " + q.meaning));
   }
   for (const NamedTable& table : details.tables) {
     lines.push_back("# " + table.name + (table.meaning.empty() ? "" : ": " + table.meaning));
@@ -187,7 +193,7 @@ std::vector<std::string> details_csv_comments(const AnswerDetails& details) {
 
 std::string columns_text(const std::vector<NamedQuantity>& columns) {
   std::string text;
-  for (const NamedQuantity& c : columns) text += "   " + c.name + " " + shortest(c.value);
+  for (const NamedQuantity& c : columns) text += "   " + c.name + " " + quantity_text(c.value);
   return text;
 }
 
@@ -199,7 +205,7 @@ std::string columns_csv_header(const std::vector<NamedQuantity>& columns) {
 
 std::string columns_csv_fields(const std::vector<NamedQuantity>& columns) {
   std::string text;
-  for (const NamedQuantity& c : columns) text += "," + csv_value(c.value);
+  for (const NamedQuantity& c : columns) text += "," + quantity_csv(c.value);
   return text;
 }
 

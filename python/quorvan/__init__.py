@@ -759,7 +759,8 @@ def answer(test, n, **design):
     dict
         ``"method"`` (how the power is computed), ``"quantities"``
         (``{name: value}``: the noncentrality, degrees of freedom, attained
-        level... that the test states), ``"meanings"`` (``{name: meaning}``)
+        level... that the test states; None for one not computed, its
+        meaning saying why), ``"meanings"`` (``{name: meaning}``)
         and ``"tables"`` (``{name: {"meaning", "columns", "rows"}}``); the
         last three are empty for a test that states nothing more.
 
@@ -801,8 +802,9 @@ class Table(dict):
         How the test's power is computed (``"exact noncentral F"``).
     quantities : dict
         The test's named quantities at ``reached_size`` (``{name: value}``,
-        their meanings in ``meanings``); empty for a test that declares none
-        or a table that reached no target.
+        their meanings in ``meanings``; None for one not computed, its
+        meaning saying why); empty for a test that declares none or a table
+        that reached no target.
     tables : dict
         The test's small named tables at ``reached_size``:
         ``{name: {"meaning", "columns", "rows"}}``.

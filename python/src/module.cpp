@@ -442,7 +442,7 @@ py::dict details_dict(const AnswerDetails& details) {
   py::dict quantities;
   py::dict meanings;
   for (const NamedQuantity& q : details.quantities) {
-    quantities[py::str(q.name)] = q.value;
+    quantities[py::str(q.name)] = q.value ? py::object(py::float_(*q.value)) : py::object(py::none());  // None: see its meaning
     meanings[py::str(q.name)] = q.meaning;
   }
   py::dict tables;
@@ -470,7 +470,8 @@ py::dict row_columns_dict(const Spec& spec, const Design& design, const std::vec
   for (const PowerRow& row : rows) {
     const std::vector<NamedQuantity> columns = row_columns(spec.test->test, design, row.size);
     for (std::size_t k = 0; k < names.size(); ++k) {
-      values[k].push_back(k < columns.size() ? columns[k].value : std::numeric_limits<double>::quiet_NaN());
+      const double nan = std::numeric_limits<double>::quiet_NaN();
+      values[k].push_back(k < columns.size() ? columns[k].value.value_or(nan) : nan);
     }
   }
   for (std::size_t k = 0; k < names.size(); ++k) d[py::str(names[k].name)] = py::array_t<double>(py::cast(values[k]));

@@ -319,3 +319,29 @@ def test_a_power_target_is_the_sequential_designs_power(program, tmp_path):
     at_target = quorvan.plot("sequential", looks=3, futility="ld-obf", power=0.9, against="information").svg
     assert at_target == path.read_text()
     assert at_target != quorvan.plot("sequential", looks=3, futility="ld-obf", against="information").svg
+
+
+
+@pytest.mark.parametrize("options", [
+    ["--p1", "0.5", "--p2", "0.7"],
+    ["--p1", "0.3", "--p2", "0.1", "--ratio", "2", "--alternative", "less"],
+    ["--p1", "0.5", "--p2", "0.505"],
+])
+def test_table_quantities_equal_the_command_lines_json(program, options):
+    """The methods' powers side by side at the size reached, Fisher's among
+    them or, beyond its bound, None with the reason in its meaning, as the
+    command line's JSON gives them."""
+    out, err, status = run(program, "--test", "proportions", *options, "--power", "0.8", "--format", "json")
+    assert status == 0, err
+    reached = json.loads(out)["tables"][0]
+    cli = {q["name"]: q for q in reached["quantities"]}
+    words = {k: v for k, v in keywords_of(["--test", "proportions", *options]).items() if k != "test"}
+    table = quorvan.table("proportions", power=0.8, **words)
+    assert table.reached_size == reached["reached_size"]
+    assert list(table.quantities) == ["power_corrected", "power_uncorrected", "power_arcsine", "power_fisher"]
+    fisher = table.quantities["power_fisher"]
+    n2 = int(table["n2"][-1])
+    assert (fisher is None) == (table.reached_size + n2 > 100000)
+    assert ("not computed above N1 + N2 = 100000" in table.meanings["power_fisher"]) == (fisher is None)
+    assert fisher == cli["power_fisher"]["value"]
+    assert table.meanings == {name: q["meaning"] for name, q in cli.items()}

@@ -45,5 +45,31 @@ TEST(ProportionsMethodOption, RefusesWhatItCannotCompute) {
   }
 }
 
+// The sizes' csv gives Fisher's power beside the approximations' (last
+// field), empty beyond its bound with one comment that says why.
+TEST(ProportionsMethodOption, SolvedSizesCsvWithFishersPower) {
+  const RunResult run = run_options({"--test", "proportions", "--p1", "0.5", "--p2", "0.505,0.6", "--solve", "size",
+                                     "--power", "0.8", "--format", "csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> expected = {
+      "p2,n1,n2,power,power_corrected,power_uncorrected,power_arcsine,power_fisher",
+      "0.505,157373,157373,", "0.6,408,408,", "# power_fisher = not computed: "};
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < run.out.size();) {
+    const std::size_t end = run.out.find('\n', at);
+    lines.push_back(run.out.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), expected.size()) << run.out;
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+  EXPECT_EQ(lines[1].back(), ',') << "no power_fisher beyond the bound";
+  const RunResult fisher = run_options(
+      {"--test", "fisher", "--p1", "0.5", "--p2", "0.6", "--sizes", "408:408", "--format", "csv"});
+  ASSERT_EQ(fisher.status, 0) << fisher.err;
+  const std::string fisher_row = fisher.out.substr(fisher.out.find("0.6,408,408,"));
+  EXPECT_EQ(lines[2].substr(lines[2].rfind(',') + 1), fisher_row.substr(12, fisher_row.find(',', 12) - 12));
+  EXPECT_NE(lines[3].find("not computed above N1 + N2 = 100000"), std::string::npos) << lines[3];
+}
+
 }  // namespace
 }  // namespace quorvan::testing

@@ -40,6 +40,19 @@ TEST(AnswerDetails, CsvCommentsCarryFullPrecisionAndEmptyFieldsForNaN) {
   EXPECT_EQ(details_csv_comments(details), expected);
 }
 
+// A quantity not computed says so beside its meaning, never 0 or nan; a
+// row's column not computed is an empty csv field.
+TEST(AnswerDetails, QuantityNotComputedSaysSo) {
+  const AnswerDetails details{{{"power_fisher", "Fisher's; not computed above 10", std::nullopt}}, {}};
+  EXPECT_EQ(details_text(details),
+            std::vector<std::string>{"  power_fisher = not computed   Fisher's; not computed above 10"});
+  EXPECT_EQ(details_csv_comments(details),
+            std::vector<std::string>{"# power_fisher = not computed: Fisher's; not computed above 10"});
+  const std::vector<NamedQuantity> columns = {{"z", "", std::nullopt}, {"alpha", "", 0.025}};
+  EXPECT_EQ(columns_text(columns), "   z not computed   alpha 0.025");
+  EXPECT_EQ(columns_csv_fields(columns), ",,0.025");
+}
+
 TEST(AnswerDetails, RowColumnsInTextAndCsv) {
   const std::vector<NamedQuantity> columns = {{"z", "", 1.5}, {"alpha", "", 0.025}};
   EXPECT_EQ(columns_text(columns), "   z 1.5   alpha 0.025");

@@ -352,7 +352,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.wait_for_state({"answered"}), "answered")
         arguments = "--test proportions --p1 0.5 --alternative greater --no-correction --p2 0.6 --power 0.8"
         self.assertEqual(self.browser.find_element("id", "command").text, "quorvan " + arguments)
-        self.assertEqual(self.js("return document.getElementById('text-output').textContent"), command_line(arguments))
+        self.assert_same_text(self.js("return document.getElementById('text-output').textContent"),
+                              command_line(arguments))
         # The interaction without interactions in the model is refused beside the effect tested.
         self.open("test=twoway&levels_a=2&levels_b=3&way=f&f=0.25&question=power&power=0.8")
         Select(self.browser.find_element("id", "in-effect")).select_by_visible_text("interaction")
