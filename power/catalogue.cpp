@@ -505,7 +505,7 @@ void proportions_check(const ParameterValues& p, std::vector<Refusal>& refusals)
 constexpr std::int64_t FISHER_BESIDE_LARGEST_TOTAL = 100'000;
 
 // The power of Fisher's exact test of the proportions design at N1, or why
-// it is absent. The proportions' greater (p2 above p1) is Fisher's less.
+// it is absent.
 NamedQuantity fisher_beside(const ProportionsDesign& d, std::int32_t size) {
   const std::string meaning =
       d.alternative == Alternative::two_sided
@@ -518,10 +518,8 @@ NamedQuantity fisher_beside(const ProportionsDesign& d, std::int32_t size) {
                                 ", to keep the answer within a quarter of a second (--test fisher computes it)",
             std::nullopt};
   }
-  const Alternative side = d.alternative == Alternative::greater ? Alternative::less
-                           : d.alternative == Alternative::less  ? Alternative::greater
-                                                                 : Alternative::two_sided;
-  const std::optional<FisherAnswer> answer = fisher_answer({d.level, d.first, d.second, d.ratio, side}, size);
+  const std::optional<FisherAnswer> answer =
+      fisher_answer({d.level, d.first, d.second, d.ratio, d.alternative}, size);
   if (!answer) return {"power_fisher", meaning + "; not computed: N2 passes the largest size", std::nullopt};
   return {"power_fisher", meaning, answer->power};
 }

@@ -621,6 +621,8 @@ std::vector<TestDescriptor> regression_family_tests() {
        .size_counts = SizeCounts::first_group, .make_design = correlations_design,
        .find_detectable_effect = correlations_effect, .caption = correlations_caption,
        .method = INDEPENDENT_CORRELATIONS_METHOD,
+       .meanings = {{"alternative", "the alternative hypothesis: two-sided, rho2 differing from rho1 in either "
+                                    "direction; greater or less, rho1 above or below rho2"}},
        .help_notes = "Fisher's z of each sample's r is taken as normal with variance 1/(N - 3).\n"
               "--alternative greater: rho1 above rho2. --solve effect gives rho2 above and\n"
               "below rho1.",
@@ -635,7 +637,9 @@ std::vector<TestDescriptor> regression_family_tests() {
        .caption = dependent_correlations_caption, .method = DEPENDENT_CORRELATIONS_METHOD,
        .check = dependent_correlations_check, .quantities = dependent_correlations_quantities,
        .meanings = {{"rho2", "the second compared correlation, r13 (3 variables) or r34 (4 variables), other "
-                             "than r12; it takes that place in {upper_triangle}"}},
+                             "than r12; it takes that place in {upper_triangle}"},
+                    {"alternative", "the alternative hypothesis: two-sided, rho2 differing from r12 in either "
+                                    "direction; greater or less, r12 above or below rho2"}},
        .help_notes = "Each of N subjects gives 3 or 4 variables. --upper-triangle is their\n"
               "correlation matrix above its diagonal, row by row; --rho2 replaces r13 (3\n"
               "variables: r12 and r13 share variable 1) or r34 (4: they share none). The\n"

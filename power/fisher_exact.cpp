@@ -93,11 +93,13 @@ CriticalCounts margin_region(const MarginWeights& margin, double level, Alternat
   std::int64_t i = 0;     // the next table from the lower end
   std::int64_t j = last;  // the next table from the upper end
   double taken = 0;       // the probability of the tables in the region
-  if (alternative == Alternative::greater) {
+  // greater (p2 above p1) rejects the tables with few successes in group 1
+  // given the margin, less the tables with many.
+  if (alternative == Alternative::less) {
     while (j >= 0 && taken + w[static_cast<std::size_t>(j)] <= allowed) taken += w[static_cast<std::size_t>(j--)];
     return {margin.first - 1, static_cast<std::int32_t>(margin.lo + j + 1)};
   }
-  if (alternative == Alternative::less) {
+  if (alternative == Alternative::greater) {
     while (i <= last && taken + w[static_cast<std::size_t>(i)] <= allowed) taken += w[static_cast<std::size_t>(i++)];
     return {static_cast<std::int32_t>(margin.lo + i - 1), margin.last + 1};
   }
@@ -173,11 +175,11 @@ std::optional<DesignRefusal> fisher_refusal(const FisherDesign& design) {
   if (!(design.ratio > 0) || !std::isfinite(design.ratio)) {
     return DesignRefusal{"ratio", "the ratio of the group sizes must be a positive number"};
   }
-  if (design.alternative == Alternative::greater && !(design.p1 > design.p2)) {
-    return DesignRefusal{"p2", "the alternative greater needs p1 above p2"};
+  if (design.alternative == Alternative::greater && !(design.p2 > design.p1)) {
+    return DesignRefusal{"p2", "the alternative greater needs p2 above p1"};
   }
-  if (design.alternative == Alternative::less && !(design.p1 < design.p2)) {
-    return DesignRefusal{"p2", "the alternative less needs p1 below p2"};
+  if (design.alternative == Alternative::less && !(design.p2 < design.p1)) {
+    return DesignRefusal{"p2", "the alternative less needs p2 below p1"};
   }
   return std::nullopt;
 }
@@ -208,8 +210,8 @@ DetectableSecondProportion fisher_detectable_p2(const FisherDesign& design, std:
     return to;
   };
   DetectableSecondProportion found;
-  if (design.alternative != Alternative::greater) found.above = side(1.0);
-  if (design.alternative != Alternative::less) found.below = side(0.0);
+  if (design.alternative != Alternative::less) found.above = side(1.0);
+  if (design.alternative != Alternative::greater) found.below = side(0.0);
   return found;
 }
 

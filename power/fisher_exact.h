@@ -13,7 +13,8 @@ namespace quorvan {
 
 // Group 1 of N1 with proportion p1, group 2 of N2 = ratio·N1 rounded up
 // with p2. Domain (fisher_refusal): 0 < level < 1, 0 < p1, p2 < 1, p1 ≠ p2,
-// ratio > 0; greater tests p1 > p2, less p1 < p2.
+// ratio > 0; greater tests p2 > p1, less p2 < p1 (group 2 against group 1,
+// as for the other tests of two groups).
 struct FisherDesign {
   double level;
   double p1;
@@ -27,7 +28,7 @@ std::optional<DesignRefusal> fisher_refusal(const FisherDesign& design);
 // The power at N1, and the attained level: the rejection probability when
 // both groups have the pooled proportion (N1·p1 + N2·p2)/(N1 + N2).
 // The test: given the margin s = x1 + x2, x1 is hypergeometric; greater
-// rejects when P(X1 ≥ x1 | s) ≤ α, less when P(X1 ≤ x1 | s) ≤ α, two-sided
+// rejects when P(X1 ≤ x1 | s) ≤ α, less when P(X1 ≥ x1 | s) ≤ α, two-sided
 // when the tables of that margin no more probable than the observed one
 // (within a relative 1e-7, so that equal probabilities computed apart stay
 // equal) have a total probability ≤ α.
@@ -58,7 +59,7 @@ struct FisherAnswer {
 std::optional<FisherAnswer> fisher_answer(const FisherDesign& design, std::int32_t first_size);
 
 // The p2 nearest to p1, above and below (for the sides the alternative
-// tests: greater looks below p1, less above), at which the power at N1
+// tests: greater looks above p1, less below), at which the power at N1
 // reaches the target: bisection between p1 and 0 or 1 (60 halvings). The
 // power need not rise strictly with the distance (a discrete test), so the
 // answer is a crossing, found as its bracket closes; empty for a side whose

@@ -178,8 +178,8 @@ TEST(EquivalenceFamilyCommandLine, RefusesTargetsNoSizeReaches) {
        "p2 = 0.38 lies on the null hypothesis's side of the margin (the difference bound -0.1, p1 = 0.5)"},
       {{"--test", "binomial", "--p0", "0.65", "--p1", "0.5", "--alternative", "greater"},
        "p1 = 0.5: the alternative greater needs p1 above p0"},
-      {{"--test", "fisher", "--p1", "0.3", "--p2", "0.5", "--alternative", "greater"},
-       "p2 = 0.5: the alternative greater needs p1 above p2"},
+      {{"--test", "fisher", "--p1", "0.5", "--p2", "0.3", "--alternative", "greater"},
+       "p2 = 0.3: the alternative greater needs p2 above p1"},
       {{"--test", "mcnemar", "--p-discordant", "0.2", "--odds-ratio", "0.5", "--alternative", "greater"},
        "odds-ratio = 0.5: the alternative greater needs p12 above p21"},
   };

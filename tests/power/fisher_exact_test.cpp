@@ -74,11 +74,15 @@ TEST(Fisher, DetectableSecondProportionReachesTheTarget) {
   EXPECT_GE(fisher_answer(at, 80)->power, 0.8);
   at.p2 = *found.below + 1e-9;
   EXPECT_LT(fisher_answer(at, 80)->power, 0.8);
-  // One-sided greater (p1 > p2): only below.
-  const FisherDesign greater{0.05, 0.5, 0.3, 1, Alternative::greater};
-  const DetectableSecondProportion one = fisher_detectable_p2(greater, 80, 0.8);
-  EXPECT_TRUE(one.below);
-  EXPECT_FALSE(one.above);
+  // One-sided greater (p2 above p1): only above; less only below.
+  const FisherDesign greater{0.05, 0.5, 0.7, 1, Alternative::greater};
+  const DetectableSecondProportion above = fisher_detectable_p2(greater, 80, 0.8);
+  EXPECT_TRUE(above.above);
+  EXPECT_FALSE(above.below);
+  const FisherDesign less{0.05, 0.5, 0.3, 1, Alternative::less};
+  const DetectableSecondProportion below = fisher_detectable_p2(less, 80, 0.8);
+  EXPECT_TRUE(below.below);
+  EXPECT_FALSE(below.above);
 }
 
 TEST(Fisher, RefusesBadDesigns) {
@@ -87,8 +91,8 @@ TEST(Fisher, RefusesBadDesigns) {
     const char* field;
   } refused[] = {{{1.5, 0.5, 0.3}, "level"},   {{0.05, 1, 0.3}, "p1"},
                  {{0.05, 0.5, -0.1}, "p2"},    {{0.05, 0.4, 0.4}, "p2"},
-                 {{0.05, 0.5, 0.3, 0}, "ratio"}, {{0.05, 0.3, 0.5, 1, Alternative::greater}, "p2"},
-                 {{0.05, 0.5, 0.3, 1, Alternative::less}, "p2"}};
+                 {{0.05, 0.5, 0.3, 0}, "ratio"}, {{0.05, 0.5, 0.3, 1, Alternative::greater}, "p2"},
+                 {{0.05, 0.3, 0.5, 1, Alternative::less}, "p2"}};
   for (const auto& c : refused) {
     const std::optional<DesignRefusal> refusal = fisher_refusal(c.design);
     ASSERT_TRUE(refusal) << c.field;

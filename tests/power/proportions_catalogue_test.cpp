@@ -95,19 +95,17 @@ NamedQuantity quantity_at(const ParameterValues& values, double p2, std::int32_t
 }
 
 // power_fisher is --test fisher's power at the same N1 and N2, level and
-// direction (the proportions' greater, p2 above p1, is the Fisher entry's
-// less), near the corrected approximation's.
+// alternative, near the corrected approximation's.
 TEST(ProportionsCatalogue, FishersPowerBesideTheApproximations) {
   const struct {
     double p1, p2, ratio, level;
-    const char* alternative;         // of the proportions test
-    const char* fisher_alternative;  // the same direction in the Fisher entry
+    const char* alternative;
     std::int32_t size;
   } cases[] = {
-      {0.5, 0.7, 1, 0.05, "two-sided", "two-sided", 40},
-      {0.3, 0.1, 2, 0.01, "two-sided", "two-sided", 57},
-      {0.4, 0.6, 1.5, 0.025, "greater", "less", 60},
-      {0.6, 0.35, 0.5, 0.05, "less", "greater", 80},
+      {0.5, 0.7, 1, 0.05, "two-sided", 40},
+      {0.3, 0.1, 2, 0.01, "two-sided", 57},
+      {0.4, 0.6, 1.5, 0.025, "greater", 60},
+      {0.6, 0.35, 0.5, 0.05, "less", 80},
   };
   for (const auto& c : cases) {
     const std::string label = std::to_string(c.p1) + " " + std::to_string(c.p2) + " " + c.alternative;
@@ -117,7 +115,7 @@ TEST(ProportionsCatalogue, FishersPowerBesideTheApproximations) {
     const NamedQuantity fisher = quantity_at(values, c.p2, c.size, "power_fisher");
     ParameterValues fisher_values = defaults_of(descriptor(quorvan::Test::fisher));
     for (const auto& [name, value] : std::initializer_list<std::pair<const char*, ParameterValue>>{
-             {"p1", c.p1}, {"ratio", c.ratio}, {"level", c.level}, {"alternative", std::string(c.fisher_alternative)}}) {
+             {"p1", c.p1}, {"ratio", c.ratio}, {"level", c.level}, {"alternative", std::string(c.alternative)}}) {
       fisher_values.set(name, value);
     }
     const Design fisher_design = make_design(quorvan::Test::fisher, fisher_values, Effect{EffectWay::p2, c.p2});

@@ -17,7 +17,8 @@ tests/power/exact_binomial_test.cpp and tests/power/fisher_exact_test.cpp:
   exact binomial test of 1/2 on d trials; attained with conditional 1/2;
 - FISHER_CASES {level, p1, p2, n1, n2, alternative, power}: the sum over both
   binomials of 1{p-value <= level}, the p-value from the hypergeometric
-  distribution of x1 given x1 + x2: greater P(X1 >= x1), less P(X1 <= x1),
+  distribution of x1 given x1 + x2: greater (p2 above p1) P(X1 <= x1), less
+  P(X1 >= x1),
   two-sided the sum of the tables' probabilities at most the observed one's
   times 1 + 1e-7.
 Alternatives: 0 two-sided, 1 greater, 2 less.
@@ -98,9 +99,9 @@ def fisher(level, p1, p2, n1, n2, alternative):
         h = {x: F(comb(n1, x) * comb(n2, s - x), comb(n1 + n2, s)) for x in support}
         for x in support:
             if alternative == GREATER:
-                pvalue = sum(v for y, v in h.items() if y >= x)
-            elif alternative == LESS:
                 pvalue = sum(v for y, v in h.items() if y <= x)
+            elif alternative == LESS:
+                pvalue = sum(v for y, v in h.items() if y >= x)
             else:
                 pvalue = sum(v for v in h.values() if v <= h[x] * (1 + F(1, 10 ** 7)))
             if pvalue <= level:
@@ -122,10 +123,10 @@ MCNEMAR = [('0.05', '0.15', '0.05', TWO_SIDED, 50), ('0.05', '0.3', '0.1', GREAT
            ('0.01', '0.05', '0.2', LESS, 60), ('0.05', '0.12', '0.08', TWO_SIDED, 1),
            ('0.1', '0.45', '0.55', TWO_SIDED, 30)]
 FISHER = [('0.05', '0.6', '0.4', 20, 20, TWO_SIDED), ('0.05', '0.7', '0.3', 12, 18, TWO_SIDED),
-          ('0.025', '0.5', '0.2', 25, 25, GREATER), ('0.05', '0.1', '0.4', 15, 30, LESS),
+          ('0.025', '0.5', '0.2', 25, 25, LESS), ('0.05', '0.1', '0.4', 15, 30, GREATER),
           ('0.1', '0.5', '0.5', 10, 10, TWO_SIDED), ('0.05', '0.95', '0.6', 30, 9, TWO_SIDED),
           ('0.01', '0.3', '0.05', 40, 40, TWO_SIDED), ('1e-20', '0.9', '0.1', 45, 45, TWO_SIDED),
-          ('1e-20', '0.95', '0.15', 40, 45, GREATER)]
+          ('1e-20', '0.95', '0.15', 40, 45, LESS)]
 
 
 def number(x):
