@@ -178,6 +178,52 @@ def correlations():
     return largest(pairs)
 
 
+def steiger_power(upper, n, level, alternative):
+    """Steiger's Z for r12 against r13 (3 variables) or r34 (4): mean and
+    spread under the alternative, Pearson and Filon's covariance of the two
+    Fisher z at the pooled correlation (null) and at the matrix's own."""
+    def covariance(r):
+        if len(r) == 3:
+            r12, r13, r23 = r
+            psi = r23 * (1 - r12 ** 2 - r13 ** 2) - 0.5 * r12 * r13 * (1 - r12 ** 2 - r13 ** 2 - r23 ** 2)
+            return psi / ((1 - r12 ** 2) * (1 - r13 ** 2))
+        r12, r13, r14, r23, r24, r34 = r
+        psi = 0.5 * ((r13 - r12 * r23) * (r24 - r23 * r34) + (r14 - r13 * r34) * (r23 - r12 * r13)
+                     + (r13 - r14 * r34) * (r24 - r12 * r14) + (r14 - r12 * r24) * (r23 - r24 * r34))
+        return psi / ((1 - r12 ** 2) * (1 - r34 ** 2))
+    second = 1 if len(upper) == 3 else 5
+    pooled = list(upper)
+    pooled[0] = pooled[second] = (upper[0] + upper[second]) / 2
+    null_spread = math.sqrt(2 - 2 * covariance(pooled))
+    mean = math.sqrt(n - 3) * (math.atanh(upper[0]) - math.atanh(upper[second])) / null_spread
+    sd = math.sqrt(2 - 2 * covariance(upper)) / null_spread
+    if alternative == "two-sided":
+        z = Z.isf(level / 2)
+        return Z.sf((z - mean) / sd) + Z.cdf((-z - mean) / sd)
+    z = Z.isf(level)
+    return Z.sf((z - mean) / sd) if alternative == "greater" else Z.cdf((-z - mean) / sd)
+
+
+def dependent_correlations():
+    pairs = []
+    matrices = [[0.5, 0.3, 0.4], [0.2, 0.5, -0.3], [0.6, 0.1, 0.7],
+                [0.5, 0.2, 0.2, 0.2, 0.2, 0.3], [0.6, 0.35, 0.1, 0.45, 0.3, 0.2]]
+    for upper, rho2, n, a, alternative in itertools.product(matrices, [0.05, 0.3, 0.45], [20, 150, 1000],
+                                                            [0.05, 0.001], ALTERNATIVES):
+        second = 1 if len(upper) == 3 else 5
+        if rho2 == upper[0]:
+            continue
+        matrix = list(upper)
+        matrix[second] = rho2
+        try:
+            computed = quorvan.power("dependent-correlations", n, level=a, upper_triangle=upper, rho2=rho2,
+                                     alternative=alternative)
+        except ValueError:
+            continue  # refused: not positive definite, or the alternative's side
+        pairs.append((computed, steiger_power(matrix, n, a, alternative)))
+    return largest(pairs)
+
+
 def survival():
     # Schoenfeld e = −ln(HR)·√r/(1 + r), Freedman e = (1 − HR)·√r/(1 + r·HR):
     # two-sided power at D events, both tails.
@@ -406,7 +452,7 @@ FAMILIES = [
     ("chisq", "exact noncentral chi-square", chisq, "scipy.stats.ncx2"),
     ("binomial", "exact binomial", binomial, "exact_tests_reference.inc (exact rational)"),
     ("mcnemar", "exact conditional", mcnemar, "exact_tests_reference.inc (exact rational)"),
-    ("fisher", "exact unconditional", fisher, "exact_tests_reference.inc (exact rational)"),
+    ("fisher", "Fisher's exact (conditional)", fisher, "exact_tests_reference.inc (exact rational)"),
     ("noninferiority-proportions", "Farrington-Manning score", noninferiority_proportions,
      "noninferiority_reference.inc (mpmath, 40 digits)"),
     ("noninferiority", "exact noncentral t", noninferiority_means, "noncentral t by mpmath quadrature"),
@@ -414,6 +460,8 @@ FAMILIES = [
     ("correlation --rho0", "exact distribution of r", correlation_rho0,
      "correlation_null_reference.inc (mpmath, 25 digits)"),
     ("correlations", "Fisher's z, normal", correlations, "closed form, scipy.stats.norm"),
+    ("dependent-correlations", "Steiger's Z, normal", dependent_correlations,
+     "closed form (Pearson and Filon's covariance), scipy.stats.norm"),
     ("cluster", "t test on the cluster means", cluster, "regressions_reference.inc (mpmath, 30 digits)"),
     ("rmsea", "noncentral chi-square (MacCallum)", rmsea, "regressions_reference.inc (mpmath, 30 digits)"),
     ("rmanova", "noncentral F of the formulas", lambda: repeated({0, 1, 2}),
