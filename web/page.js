@@ -174,9 +174,10 @@ function startingNumbers(test, way) {
     String(i === 0 ? 1 : i === 1 && !cells ? -1 : 0)).join(",");
 }
 
-function sizeUnit(test) {
-  return { pairs: "pairs", first_group: "in group 1 (group 2: R·N rounded up)", total: "in all" }[test.size_counts] ||
-    "per cell";
+// What N counts, in the catalogue's words (of a test, or of an answer's own
+// design where the design decides it).
+function sizeUnit(counted) {
+  return counted.size_counts === "first_group" ? "in group 1 (group 2: R·N rounded up)" : counted.size_words;
 }
 
 // The fields of the question, the same for every test.
@@ -569,8 +570,7 @@ function powerText(row) {
 }
 
 function showTables(answer) {
-  const test = page.test;
-  const unit = sizeUnit(test).split(" (")[0];
+  const unit = sizeUnit(answer).split(" (")[0];
   const sentences = answer.tables.map((table) => {
     const oneEffect = page.test.ways.find((w) => w.name === page.texts.way).one_effect;
     const which = answer.tables.length > 1 || oneEffect ? " (" + page.texts.way + " " + asTyped(table.value) + ")" : "";
@@ -590,7 +590,7 @@ function showTables(answer) {
 
   const container = $("tables");
   container.replaceChildren();
-  const two = test.size_counts === "first_group";
+  const two = answer.size_counts === "first_group";
   for (const table of answer.tables) {
     const element = document.createElement("table");
     const caption = element.createCaption();

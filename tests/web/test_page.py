@@ -184,6 +184,22 @@ class PageTest(unittest.TestCase):
                     self.assertEqual([c.text for c in cells], printed)
                 self.check_full_precision(arguments)
 
+    def test_size_headings_say_what_n_counts(self):
+        cases = [  # (address, the heading of the size column, as the command line's table says it)
+            ("test=cluster&icc=0.05&way=d&d=0.4&question=sizes&sizes=10:30:10", "N clusters"),
+            ("test=correlation&way=rho&rho=0.3&question=sizes&sizes=50:100:50", "N pairs"),
+            ("test=regression&predictors=3&way=f2&f2=0.1&question=sizes&sizes=50:100:50", "N in all"),
+            ("test=anova&groups=3&way=f&f=0.25&question=sizes&sizes=20:40:20", "N per cell"),
+            # The design decides it: a sequential survival endpoint counts events.
+            ("test=sequential&endpoint=survival&looks=3&design_power=&way=hazard_ratio&hazard_ratio=0.7"
+             "&question=sizes&sizes=100:300:100", "N events"),
+        ]
+        for state, heading in cases:
+            with self.subTest(state):
+                self.assertEqual(self.open(state), "answered")
+                self.assertEqual(self.browser.find_element("css selector", "#tables th").text, heading)
+                self.assertIn(heading.split(" ", 1)[1] + ".", self.browser.find_element("id", "answer").text)
+
     def assert_same_text(self, got, wanted):
         """The same text character for character, but for the numbers printed
         in full precision (a design's quantities and the tables of its looks,

@@ -136,6 +136,7 @@ Json test_json(const TestDescriptor& test) {
           {"method", test.method},
           {"least_size", test.least_size},
           {"size_counts", size_counts_name(test.size_counts)},
+          {"size_words", size_words(test.size_counts).after_size},
           {"single_measure", effect_way(test.single_measure).name},
           {"boundaries", test.boundaries != nullptr},  // its boundaries can be drawn against the information
           {"parameter_search", parameter_search_json(test)},

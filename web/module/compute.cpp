@@ -288,8 +288,14 @@ Json tables_answer(const Request& r) {
   }
   Json json_tables = Json::array();
   for (const Table& table : tables) json_tables.push_back(table_json(r, table));
-  Json answer = {{"kind", "tables"}, {"tables", json_tables}, {"text", tables_output(r, tables, false)},
-                 {"csv", tables_output(r, tables, true)}};
+  // What N counts in this design (a sequential survival endpoint counts events).
+  const SizeCounts counts = size_counts(r.test->test, r.design);
+  Json answer = {{"kind", "tables"},
+                 {"tables", json_tables},
+                 {"text", tables_output(r, tables, false)},
+                 {"csv", tables_output(r, tables, true)},
+                 {"size_counts", size_counts_name(counts)},
+                 {"size_words", size_words(counts).after_size}};
   const auto* range = std::get_if<SizeRange>(&r.plan);
   if (r.plot && !(range && range->start == range->largest)) answer["svg"] = size_plot_svg(r, tables);
   return answer;
