@@ -569,6 +569,20 @@ function powerText(row) {
   return row.text.trim().split(/\s+/).pop();
 }
 
+// A table with its caption and a heading row of column titles.
+function tableHeaded(caption, titles) {
+  const element = document.createElement("table");
+  element.createCaption().textContent = caption;
+  const head = element.createTHead().insertRow();
+  for (const title of titles) {
+    const th = document.createElement("th");
+    th.scope = "col";
+    th.textContent = title;
+    head.appendChild(th);
+  }
+  return element;
+}
+
 function showTables(answer) {
   const unit = sizeUnit(answer).split(" (")[0];
   const sentences = answer.tables.map((table) => {
@@ -592,17 +606,8 @@ function showTables(answer) {
   container.replaceChildren();
   const two = answer.size_counts === "first_group";
   for (const table of answer.tables) {
-    const element = document.createElement("table");
-    const caption = element.createCaption();
-    caption.textContent = (table.ending === "reached" ? "Search for power " + page.texts.power : "Power") + ", " +
-      page.texts.way + " = " + asTyped(table.value);
-    const head = element.createTHead().insertRow();
-    for (const title of two ? ["N1", "N2", "Power"] : ["N " + unit, "Power"]) {
-      const th = document.createElement("th");
-      th.scope = "col";
-      th.textContent = title;
-      head.appendChild(th);
-    }
+    const element = tableHeaded((table.ending === "reached" ? "Search for power " + page.texts.power : "Power") +
+      ", " + page.texts.way + " = " + asTyped(table.value), two ? ["N1", "N2", "Power"] : ["N " + unit, "Power"]);
     const body = element.createTBody();
     for (const row of table.rows) {
       const tr = body.insertRow();
@@ -624,15 +629,7 @@ function showEffect(answer) {
     ? "No effect reaches power " + page.texts.power + " at N = " + page.texts.size + "."
     : "Smallest detectable effect at N = " + page.texts.size + ", power " + page.texts.power + ": " +
       found.map((m) => m.name + " = " + m.text).join(", ") + ".";
-  const element = document.createElement("table");
-  element.createCaption().textContent = "Smallest detectable effect";
-  const head = element.createTHead().insertRow();
-  for (const title of ["Measure", "Value", "Meaning"]) {
-    const th = document.createElement("th");
-    th.scope = "col";
-    th.textContent = title;
-    head.appendChild(th);
-  }
+  const element = tableHeaded("Smallest detectable effect", ["Measure", "Value", "Meaning"]);
   const body = element.createTBody();
   for (const m of answer.measures) {
     const tr = body.insertRow();
@@ -666,15 +663,8 @@ function showParameter(answer) {
   $("answer").textContent = answer.solutions.map((s) => (s.found === null
     ? capitalized(s.why) : "Smallest " + word + " " + s.found + ", power " + s.power_text) +
     " (" + way + " " + asTyped(s.value) + ", N = " + page.texts.size + ")").join(". ") + ".";
-  const element = document.createElement("table");
-  element.createCaption().textContent = "Smallest " + word + " for power " + page.texts.power + " at N = " + page.texts.size;
-  const head = element.createTHead().insertRow();
-  for (const title of [way, search.label, "Power"]) {
-    const th = document.createElement("th");
-    th.scope = "col";
-    th.textContent = title;
-    head.appendChild(th);
-  }
+  const element = tableHeaded("Smallest " + word + " for power " + page.texts.power + " at N = " + page.texts.size,
+    [way, search.label, "Power"]);
   const body = element.createTBody();
   for (const s of answer.solutions) {
     const tr = body.insertRow();
