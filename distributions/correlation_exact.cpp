@@ -42,6 +42,7 @@ constexpr double NEGLECTED = 1e-13;                     // weight left out at ea
 constexpr std::int64_t RESEED_EVERY = 4096;             // terms between fresh values from Boost.Math
 constexpr std::int64_t MOST_TERMS = std::int64_t{1} << 27;  // beyond: no answer (see the header)
 constexpr double LARGEST_INDEX = 4503599627370496.0;    // 2^52: every index below is exact
+constexpr double DOUBLE_SEEDS_UP_TO = 5000.0;           // the largest shape b seeded in double (10 002 pairs)
 
 // The negative-binomial law of K: P(K = k) = w_k with shape a and success
 // probability p = 1 − rho² (and q = rho²).
@@ -82,8 +83,18 @@ struct ComponentLaw {
     return boost::math::ibetac(b, k + 0.5, one_minus_c, policy);
   }
 
+  // Whether E_k and the density are seeded in double: with c ≤ 1/2 (no
+  // ratio near x = 1, where double lost up to 1e-9) and b ≤ DOUBLE_SEEDS_UP_TO
+  // (Boost.Math's power terms lose more with larger shapes: 1.7e-11 at 10⁸
+  // pairs). There the sums moved by at most 6.3e-13 from those seeded in long
+  // double over 5 280 cases, the errors against 40-digit references unchanged
+  // (at most 5.3e-12), and the power of a few hundred pairs is some 20% faster
+  // in WebAssembly.
+  bool seeded_in_double() const { return c <= 0.5 && b <= DOUBLE_SEEDS_UP_TO; }
+
   // The density of Beta(1/2 + k, b) at c.
   double density(double k) const {
+    if (seeded_in_double()) return boost::math::ibeta_derivative(k + 0.5, b, c, DecisionPolicy());
     if (c <= 0.5) return boost::math::ibeta_derivative(k + 0.5, b, c, ExactPolicy());
     return boost::math::ibeta_derivative(b, k + 0.5, one_minus_c, ExactPolicy());
   }
@@ -129,7 +140,7 @@ TailAndDensity mixture_sums(const MixingLaw& mixing, const ComponentLaw& compone
   for (double k = first; k < end; k = k + 1.0) {
     if (std::fmod(k - first, static_cast<double>(RESEED_EVERY)) == 0.0) {
       weight = mixing.weight(k);
-      below = component.below(k, ExactPolicy());
+      below = component.seeded_in_double() ? component.below(k, DecisionPolicy()) : component.below(k, ExactPolicy());
       step = component.step(k);
     }
     below_sum = below_sum + weight * below;

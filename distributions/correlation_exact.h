@@ -59,10 +59,13 @@ CriticalSquare critical_correlation_square(double alpha, double df);
 //   to a few 1e-13 relative. The cost does not grow with the pairs: a few
 //   hundred incomplete-beta calls plus one term per k, at most a few thousand
 //   terms where the power lies between 1e-13 and 1 − 1e-13 (more only with
-//   few pairs and rho near 1 at tiny levels). The window's ends are decided
-//   on incomplete betas in double (the sums' seeds are in long double): the
-//   same windows as in long double over 5 280 cases (3 to 2^31 − 1 pairs,
-//   |rho| up to 1 − 1e-9, levels 1e-9 to 1 − 1e-6).
+//   few pairs and rho near 1 at tiny levels). Boost.Math computes in long
+//   double, which WebAssembly emulates in software, only where double is not
+//   accurate enough: the window's ends are decided on incomplete betas in
+//   double (the same windows as in long double over 5 280 cases, 3 to
+//   2^31 − 1 pairs, |rho| up to 1 − 1e-9, levels 1e-9 to 1 − 1e-6), and the
+//   beta seeds are in double up to 10 002 pairs where c ≤ 1/2 (the weights,
+//   and the others, in long double).
 // Returns nothing when the sum would need more than 2^27 terms (a handful of
 //   pairs, |rho| within about 1e-9 of 1 and a level below about 1e-12), or
 //   when Boost.Math reports an evaluation it cannot complete.
