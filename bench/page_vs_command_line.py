@@ -1,8 +1,8 @@
 """The same questions on the web page (headless chromium, the time its worker
 spends computing the answer, its tables: the first time, with the module
 freshly loaded, and again) and on the command line (the processor time of
-the program and its wall time, the best of three runs), and the ratio of the
-page's second time to the program's processor time.
+the program and its wall time; the best of five runs each), and the ratio of
+the page's best time again to the program's best processor time.
 
 Usage: python3 bench/page_vs_command_line.py PAGE_DIR QUORVAN
 (build the page with scripts/build-web.sh and the program in build/release).
@@ -20,6 +20,10 @@ from selenium.webdriver.chrome.service import Service
 PAGE_DIR = pathlib.Path(sys.argv[1]).resolve()
 QUORVAN = str(pathlib.Path(sys.argv[2]).resolve())
 
+# Runs of each timing (the best is kept): small questions take a millisecond
+# or two, where a machine shared with other work adds as much again.
+REPEATS = 5
+
 # The page's address and the same question on the command line.
 QUESTIONS = [
     ("test=correlation&way=rho&rho=0.005&question=power&power=0.9",
@@ -36,9 +40,9 @@ QUESTIONS = [
 
 
 def command_line_seconds(arguments):
-    """The best processor time (user and system) and wall time of three runs."""
+    """The best processor time (user and system) and wall time of REPEATS runs."""
     best_cpu = best_wall = float("inf")
-    for _ in range(3):
+    for _ in range(REPEATS):
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         subprocess.run([QUORVAN, *arguments.split()], check=True, capture_output=True)
@@ -58,12 +62,16 @@ def answer_seconds(browser, state):
 
 
 def page_seconds(browser, state):
-    """The worker's time for the tables on a fresh page, then for the same question again."""
+    """The worker's time for the tables on a fresh page, then the best of REPEATS
+    times for the same question again."""
     browser.get("about:blank")
     browser.get((PAGE_DIR / "index.html").as_uri() + "#" + state)
     first = answer_seconds(browser, state)
-    browser.execute_script("document.body.dataset.state = ''; changed();")
-    return first, answer_seconds(browser, state)
+    again = float("inf")
+    for _ in range(REPEATS):
+        browser.execute_script("document.body.dataset.state = ''; changed();")
+        again = min(again, answer_seconds(browser, state))
+    return first, again
 
 
 def main():
@@ -73,11 +81,13 @@ def main():
         options.add_argument(argument)
     browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     try:
+        print("times in milliseconds")
         print(f"{'question':56} {'page first':>10} {'again':>7} {'cli cpu':>7} {'cli wall':>8} {'ratio':>6}")
         for state, arguments in QUESTIONS:
             first, again = page_seconds(browser, state)
             cpu, wall = command_line_seconds(arguments)
-            print(f"{arguments:56} {first:10.3f} {again:7.3f} {cpu:7.3f} {wall:8.3f} {again / cpu:6.1f}")
+            print(f"{arguments:56} {first * 1e3:10.1f} {again * 1e3:7.1f} {cpu * 1e3:7.1f} {wall * 1e3:8.1f} "
+                  f"{again / cpu:6.1f}")
     finally:
         browser.quit()
 

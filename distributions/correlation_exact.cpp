@@ -22,10 +22,27 @@ using ExactPolicy = boost::math::policies::policy<
     boost::math::policies::rounding_error<boost::math::policies::throw_on_error>,
     boost::math::policies::underflow_error<boost::math::policies::ignore_error>>;
 
+// The ends of the sum are decisions (is a tail above NEGLECTED?), not
+// results: most of the incomplete-beta calls of the doubling and bisection,
+// they are taken in double. A few 1e-16 relative (1e-9 at worst) cannot move
+// a tail across 1e-13 but where it lies within that of it, and a term moved
+// in or out there weighs about 1e-13. Long double is emulated in software
+// under WebAssembly (IEEE binary128), where the search in long double was
+// some 40% of a power's time.
+using DecisionPolicy = boost::math::policies::policy<
+    boost::math::policies::promote_double<false>,
+    boost::math::policies::domain_error<boost::math::policies::throw_on_error>,
+    boost::math::policies::pole_error<boost::math::policies::throw_on_error>,
+    boost::math::policies::overflow_error<boost::math::policies::throw_on_error>,
+    boost::math::policies::evaluation_error<boost::math::policies::throw_on_error>,
+    boost::math::policies::rounding_error<boost::math::policies::throw_on_error>,
+    boost::math::policies::underflow_error<boost::math::policies::ignore_error>>;
+
 constexpr double NEGLECTED = 1e-13;                     // weight left out at each end of the sum
 constexpr std::int64_t RESEED_EVERY = 4096;             // terms between fresh values from Boost.Math
 constexpr std::int64_t MOST_TERMS = std::int64_t{1} << 27;  // beyond: no answer (see the header)
 constexpr double LARGEST_INDEX = 4503599627370496.0;    // 2^52: every index below is exact
+constexpr double DOUBLE_SEEDS_UP_TO = 5000.0;           // the largest shape b seeded in double (10 002 pairs)
 
 // The negative-binomial law of K: P(K = k) = w_k with shape a and success
 // probability p = 1 − rho² (and q = rho²).
@@ -38,11 +55,11 @@ struct MixingLaw {
   // only four digits, w_(1/2), which goes as √q, would lose the rest, and
   // w_0 = p^a would be off by some a·1e-16 relative (7e-8 at 10⁹ pairs).
 
-  // P(K ≤ k) = I_p(a, k + 1).
-  double at_most(double k) const { return boost::math::ibeta(a, k + 1.0, p, ExactPolicy()); }
+  // P(K ≤ k) = I_p(a, k + 1), to decide on the sum's ends.
+  double at_most(double k) const { return boost::math::ibeta(a, k + 1.0, p, DecisionPolicy()); }
 
-  // P(K ≥ k) = 1 − I_p(a, k) for k ≥ 1.
-  double at_least(double k) const { return k <= 0.0 ? 1.0 : boost::math::ibetac(a, k, p, ExactPolicy()); }
+  // P(K ≥ k) = 1 − I_p(a, k) for k ≥ 1, to decide on the sum's ends.
+  double at_least(double k) const { return k <= 0.0 ? 1.0 : boost::math::ibetac(a, k, p, DecisionPolicy()); }
 
   // w_k = p/(a + k)·p^(a−1)·q^k/B(a, k + 1).
   double weight(double k) const {
@@ -58,14 +75,26 @@ struct ComponentLaw {
   double c;
   double one_minus_c;
 
-  // E_k = I_c(1/2 + k, b), from whichever side of 1/2 c lies on.
-  double below(double k) const {
-    if (c <= 0.5) return boost::math::ibeta(k + 0.5, b, c, ExactPolicy());
-    return boost::math::ibetac(b, k + 0.5, one_minus_c, ExactPolicy());
+  // E_k = I_c(1/2 + k, b), from whichever side of 1/2 c lies on; in long
+  // double (ExactPolicy) for the sums, in double to decide on their ends.
+  template <typename Policy>
+  double below(double k, const Policy& policy) const {
+    if (c <= 0.5) return boost::math::ibeta(k + 0.5, b, c, policy);
+    return boost::math::ibetac(b, k + 0.5, one_minus_c, policy);
   }
+
+  // Whether E_k and the density are seeded in double: with c ≤ 1/2 (no
+  // ratio near x = 1, where double lost up to 1e-9) and b ≤ DOUBLE_SEEDS_UP_TO
+  // (Boost.Math's power terms lose more with larger shapes: 1.7e-11 at 10⁸
+  // pairs). There the sums moved by at most 6.3e-13 from those seeded in long
+  // double over 5 280 cases, the errors against 40-digit references unchanged
+  // (at most 5.3e-12), and the power of a few hundred pairs is some 20% faster
+  // in WebAssembly.
+  bool seeded_in_double() const { return c <= 0.5 && b <= DOUBLE_SEEDS_UP_TO; }
 
   // The density of Beta(1/2 + k, b) at c.
   double density(double k) const {
+    if (seeded_in_double()) return boost::math::ibeta_derivative(k + 0.5, b, c, DecisionPolicy());
     if (c <= 0.5) return boost::math::ibeta_derivative(k + 0.5, b, c, ExactPolicy());
     return boost::math::ibeta_derivative(b, k + 0.5, one_minus_c, ExactPolicy());
   }
@@ -111,7 +140,7 @@ TailAndDensity mixture_sums(const MixingLaw& mixing, const ComponentLaw& compone
   for (double k = first; k < end; k = k + 1.0) {
     if (std::fmod(k - first, static_cast<double>(RESEED_EVERY)) == 0.0) {
       weight = mixing.weight(k);
-      below = component.below(k);
+      below = component.seeded_in_double() ? component.below(k, DecisionPolicy()) : component.below(k, ExactPolicy());
       step = component.step(k);
     }
     below_sum = below_sum + weight * below;
@@ -135,7 +164,7 @@ struct TermWindow {
 std::optional<TermWindow> term_window(const MixingLaw& mixing, const ComponentLaw& component) {
   const double first = first_index(0.0, [&](double k) { return mixing.at_most(k) > NEGLECTED; });
   const double end = first_index(first, [&](double k) {
-    return component.below(k) <= NEGLECTED || mixing.at_least(k) <= NEGLECTED;
+    return component.below(k, DecisionPolicy()) <= NEGLECTED || mixing.at_least(k) <= NEGLECTED;
   });
   if (end - first > static_cast<double>(MOST_TERMS)) return std::nullopt;
   return TermWindow{first, end};
@@ -149,6 +178,49 @@ ComponentLaw component_law(std::int32_t pairs, const CriticalSquare& critical) {
   return {(pairs - 2.0) / 2.0, critical.square, critical.complement};
 }
 
+// The square x with I_x(1/2, b) = 1 − alpha and 1 − x, by Boost.Math's
+// inverse on the smaller tail (1 − alpha is exact where alpha > 1/2).
+template <typename Policy>
+CriticalSquare start_critical_square(double alpha, double b, const Policy& policy) {
+  double complement = 0.0;
+  const double square = alpha > 0.5 ? boost::math::ibeta_inv(0.5, b, 1.0 - alpha, &complement, policy)
+                                    : boost::math::ibetac_inv(0.5, b, alpha, &complement, policy);
+  return {square, complement};
+}
+
+// One Newton step from a start within some 1e-14 relative (the inverse in
+// double) on the smaller of x and 1 − x, the tail evaluated in long double
+// and the density in double: the result is the long-double inverse's to the
+// last bit but in a few cases in a thousand (one unit of rounding), at the
+// cost of one incomplete-beta ratio in long double instead of the several of
+// the inverse's iterations, which matters where long double is emulated in
+// software (WebAssembly).
+CriticalSquare polished_critical_square(double alpha, double b, const CriticalSquare& start) {
+  const long double shape = b;
+  long double square = start.square;
+  long double complement = start.complement;
+  // The tail compared is the smaller one: P(R² > x) = alpha below alpha = 1/2,
+  // P(R² ≤ x) = 1 − alpha above.
+  const bool upper = alpha <= 0.5;
+  const long double target = upper ? static_cast<long double>(alpha) : 1.0L - static_cast<long double>(alpha);
+  // Each tail straight from Boost.Math, not as 1 minus the other, which would
+  // lose a small alpha or 1 − alpha.
+  if (start.square <= 0.5) {
+    const long double tail = upper ? boost::math::ibetac(0.5L, shape, square, ExactPolicy())
+                                   : boost::math::ibeta(0.5L, shape, square, ExactPolicy());
+    const double density = boost::math::ibeta_derivative(0.5, b, start.square, DecisionPolicy());
+    square = upper ? square + (tail - target) / density : square - (tail - target) / density;
+    complement = 1.0L - square;
+  } else {
+    const long double tail = upper ? boost::math::ibeta(shape, 0.5L, complement, ExactPolicy())
+                                   : boost::math::ibetac(shape, 0.5L, complement, ExactPolicy());
+    const double density = boost::math::ibeta_derivative(b, 0.5, start.complement, DecisionPolicy());
+    complement = upper ? complement - (tail - target) / density : complement + (tail - target) / density;
+    square = 1.0L - complement;
+  }
+  return {static_cast<double>(square), static_cast<double>(complement)};
+}
+
 }  // namespace
 
 CriticalSquare critical_correlation_square(double alpha, double df) {
@@ -158,11 +230,13 @@ CriticalSquare critical_correlation_square(double alpha, double df) {
   if (alpha == 1.0) return {0.0, 1.0};
   if (alpha == 0.0) return {1.0, 0.0};
   try {
-    // The smaller tail: 1 − alpha is exact where alpha > 1/2.
-    double complement = 0.0;
-    const double square = alpha > 0.5 ? boost::math::ibeta_inv(0.5, b, 1.0 - alpha, &complement, ExactPolicy())
-                                      : boost::math::ibetac_inv(0.5, b, alpha, &complement, ExactPolicy());
-    return {square, complement};
+    return polished_critical_square(alpha, b, start_critical_square(alpha, b, DecisionPolicy()));
+  } catch (const std::exception&) {
+    // Where the inverse in double gives up (a handful of pairs and alpha
+    // within about 1e-9 of 1), the whole inverse in long double.
+  }
+  try {
+    return start_critical_square(alpha, b, ExactPolicy());
   } catch (const std::exception&) {
     // Not reached for valid arguments; an answer that cannot be trusted is
     // reported as the inverse's failure.

@@ -17,7 +17,12 @@ namespace quorvan {
 // Domain: df > 0 with df/2 finite, 0 ≤ alpha ≤ 1. alpha = 1 gives c = 0,
 //   alpha = 0 gives c = 1.
 // Method: Boost.Math's inverse of the complemented incomplete beta ratio
-//   (ibetac_inv), which works on the smaller tail and returns x and 1 − x.
+//   (ibetac_inv, on the smaller tail, returning x and 1 − x) in double, then
+//   one Newton step on the smaller of x and 1 − x with the tail in long
+//   double: the long-double inverse's value but for one unit of rounding in
+//   38 of 46 555 cases (3 to 2^31 − 1 pairs, levels 1e-12 to 1 − 1e-9), at a
+//   fraction of its cost where long double is emulated (WebAssembly). Where
+//   the inverse in double gives up, the inverse in long double.
 // Accuracy: a few units of rounding in c and in 1 − c (measured against
 //   40-digit references, tests/distributions/correlation_fidelity_test.cpp: within 1e-13 relative
 //   from 3 to 100 000 pairs, levels 1e-9 to 1 − 1e-9).
@@ -54,7 +59,13 @@ CriticalSquare critical_correlation_square(double alpha, double df);
 //   to a few 1e-13 relative. The cost does not grow with the pairs: a few
 //   hundred incomplete-beta calls plus one term per k, at most a few thousand
 //   terms where the power lies between 1e-13 and 1 − 1e-13 (more only with
-//   few pairs and rho near 1 at tiny levels).
+//   few pairs and rho near 1 at tiny levels). Boost.Math computes in long
+//   double, which WebAssembly emulates in software, only where double is not
+//   accurate enough: the window's ends are decided on incomplete betas in
+//   double (the same windows as in long double over 5 280 cases, 3 to
+//   2^31 − 1 pairs, |rho| up to 1 − 1e-9, levels 1e-9 to 1 − 1e-6), and the
+//   beta seeds are in double up to 10 002 pairs where c ≤ 1/2 (the weights,
+//   and the others, in long double).
 // Returns nothing when the sum would need more than 2^27 terms (a handful of
 //   pairs, |rho| within about 1e-9 of 1 and a level below about 1e-12), or
 //   when Boost.Math reports an evaluation it cannot complete.

@@ -47,6 +47,30 @@ TEST(CorrelationFidelity, ExactPathToTheLastDigits) {
   }
 }
 
+// With 6 pairs (shape b = 2) the critical square solves a closed form,
+// P(R² ≤ c) = I_c(1/2, 2) = (3√c − c^(3/2))/2 = 1 − alpha, and
+// P(R² > c) = I_(1−c)(2, 1/2) = alpha. Near alpha = 1 the square is tiny
+// (1e-24 at the last level, where Boost.Math's inverse in long double gives
+// up and the one in double does not); at tiny levels 1 − c must keep its
+// own digits.
+TEST(CorrelationFidelity, CriticalSquareOfSixPairsSolvesItsClosedForm) {
+  for (const double alpha : {1e-12, 1e-9, 0.05, 0.5, 0.9, 0.999999, 0.99999999, 0.99999999999826217}) {
+    const CriticalSquare critical = critical_correlation_square(alpha, 4.0);
+    const long double c = critical.square;
+    const long double below = (3 * std::sqrt(c) - c * std::sqrt(c)) / 2;
+    const long double y = critical.complement;
+    // I_y(2, 1/2) = 1 − (3√(1−y) − (1−y)^(3/2))/2, in a form that keeps a small y.
+    const long double root = std::sqrt(1 - y);
+    const long double above = (1 - root) * (1 - root) * (2 + root) / 2;
+    if (alpha > 0.5) {
+      EXPECT_NEAR(static_cast<double>(below), 1 - alpha, 1e-13 * (1 - alpha)) << "alpha=" << alpha;
+    } else {
+      EXPECT_NEAR(static_cast<double>(above), alpha, 1e-13 * alpha) << "alpha=" << alpha;
+    }
+    EXPECT_NEAR(critical.square + critical.complement, 1.0, 2.3e-16) << "alpha=" << alpha;
+  }
+}
+
 // Where the classic value is kept its bound (at most 2e-8) holds it near the
 // exact power, so the value cannot jump by more than 1e-7 where the choice
 // changes. The bound is a Richardson estimate, not a proof: the actual error
