@@ -942,7 +942,7 @@ def detectable_effect(test, n, power, **design):
     Examples
     --------
     >>> quorvan.detectable_effect("correlation", n=50, power=0.8)
-    {'rho': 0.38373505440477335}
+    {'rho': 0.3837350544047735}
     """
     d = _Design(test, design, effect_allowed=False, purpose="detectable_effect")
     size = int(_sizes_array("n", n, d.least_size)) if _np.ndim(n) == 0 else _reject_array("n")
