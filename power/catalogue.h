@@ -355,6 +355,9 @@ struct TestDescriptor {
   // Its cross-field refusals of a design whose fields are each in their
   // domain, in the order a reader would fix them; null: none.
   void (*check)(const ParameterValues& values, std::vector<Refusal>& refusals) = nullptr;
+  // Its refusals of a design asked for its smallest detectable effect (the
+  // search starts from the design's null value); null: none.
+  void (*effect_question_check)(const ParameterValues& values, std::vector<Refusal>& refusals) = nullptr;
   // Named quantities of an answer at `size`; null: none.
   std::vector<NamedQuantity> (*quantities)(const ParameterValues& values, const Design& design,
                                            std::int32_t size) = nullptr;

@@ -256,6 +256,17 @@ void dependent_correlations_check(const ParameterValues& p, std::vector<Refusal>
   }
 }
 
+// The smallest detectable ρ2 is sought outward from r12 in its place: a
+// matrix not positive definite there has no power to start from.
+void dependent_correlations_effect_check(const ParameterValues& p, std::vector<Refusal>& refusals) {
+  const std::span<const double> given = p.list("upper_triangle");
+  if (given.size() != 3 && given.size() != 6) return;
+  if (dependent_correlations_refusal(dependent_correlations_of(p, given[0]), false)) {
+    refusals.push_back({"upper_triangle", "the correlation matrix is not positive definite with {rho2} equal to r12, "
+                                          "where the search for the smallest detectable {rho2} starts"});
+  }
+}
+
 // The smallest cluster size at which J clusters reach the power. As M grows
 // the power rises to that of δ² = J·d²/(4ρ(1 + CV²)), a limit the ICC sets:
 // a target above it has no cluster size.
@@ -635,7 +646,8 @@ std::vector<TestDescriptor> regression_family_tests() {
        .single_measure = EffectWay::rho2, .least_size = LEAST_CORRELATIONS_SIZE, .size_counts = SizeCounts::total,
        .make_design = dependent_correlations_design, .find_detectable_effect = dependent_correlations_effect,
        .caption = dependent_correlations_caption, .method = DEPENDENT_CORRELATIONS_METHOD,
-       .check = dependent_correlations_check, .quantities = dependent_correlations_quantities,
+       .check = dependent_correlations_check, .effect_question_check = dependent_correlations_effect_check,
+       .quantities = dependent_correlations_quantities,
        .meanings = {{"rho2", "the second compared correlation, r13 (3 variables) or r34 (4 variables), other "
                              "than r12; it takes that place in {upper_triangle}"},
                     {"alternative", "the alternative hypothesis: two-sided, rho2 differing from r12 in either "

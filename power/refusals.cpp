@@ -203,6 +203,7 @@ std::vector<Refusal> question_refusals(Test test, const ParameterValues& values,
       refusals.push_back({"power", *why});
     }
   }
+  if (question.asks == Asks::effect && d.effect_question_check != nullptr) d.effect_question_check(values, refusals);
   return refusals;
 }
 

@@ -133,3 +133,16 @@ def test_searches_against_the_alternative_refused_alike(program, test, keywords,
             search()
     # The power itself is still given: below the level at every size.
     assert quorvan.power(test, 50, **keywords) < 0.05
+
+
+def test_detectable_effect_refused_where_its_search_cannot_start(program):
+    # The smallest detectable rho2 is sought from r12 in its place, where this
+    # matrix is not positive definite (at rho2 = -0.9 it is, and has a power).
+    message = "the correlation matrix is not positive definite with rho2 equal to r12"
+    _, err, status = run(program, "--test", "dependent-correlations", "--upper-triangle", "0.9,0.5,-0.9",
+                         "--solve", "effect", "--size", "200", "--power", "0.8")
+    assert status == 2
+    assert message.replace("rho2", "--rho2") in err
+    with pytest.raises(ValueError, match=message):
+        quorvan.detectable_effect("dependent-correlations", n=200, power=0.8, upper_triangle=[0.9, 0.5, -0.9])
+    assert quorvan.power("dependent-correlations", 20, upper_triangle=[0.9, 0.5, -0.9], rho2=-0.9) > 0.99

@@ -264,6 +264,11 @@ TEST(RegressionsCommandLine, BadInputIsRefused) {
        "--rho2 '0.5': expects a correlation other than r12"},
       {{"--test", "dependent-correlations", "--upper-triangle", "0.5,1,0.4", "--rho2", "0.3", "--power", "0.8"},
        "--upper-triangle"},
+      // The smallest detectable rho2 is sought from r12, where this matrix is not positive definite
+      // (its rho2 of -0.9 is: a power question on it is answered).
+      {{"--test", "dependent-correlations", "--upper-triangle", "0.9,0.5,-0.9", "--solve", "effect", "--size", "200",
+        "--power", "0.8"},
+       "--upper-triangle: the correlation matrix is not positive definite with --rho2 equal to r12"},
   };
   for (const auto& [arguments, field] : cases) {
     const RunResult run = run_options(arguments);
