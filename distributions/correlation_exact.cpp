@@ -12,15 +12,20 @@ namespace quorvan {
 namespace {
 
 // Boost.Math reports every error by an exception (caught below), never by a
-// message or errno. It computes in long double (its default for double
-// arguments): in double its ratio lost up to 1e-9 near x = 1 − 2.5e-18.
-using ExactPolicy = boost::math::policies::policy<
+// message or errno. `promote` computes double arguments in long double.
+template <bool promote>
+using ThrowingPolicy = boost::math::policies::policy<
+    boost::math::policies::promote_double<promote>,
     boost::math::policies::domain_error<boost::math::policies::throw_on_error>,
     boost::math::policies::pole_error<boost::math::policies::throw_on_error>,
     boost::math::policies::overflow_error<boost::math::policies::throw_on_error>,
     boost::math::policies::evaluation_error<boost::math::policies::throw_on_error>,
     boost::math::policies::rounding_error<boost::math::policies::throw_on_error>,
     boost::math::policies::underflow_error<boost::math::policies::ignore_error>>;
+
+// The results: in long double (Boost's default for double arguments), as in
+// double its ratio lost up to 1e-9 near x = 1 − 2.5e-18.
+using ExactPolicy = ThrowingPolicy<true>;
 
 // The ends of the sum are decisions (is a tail above NEGLECTED?), not
 // results: most of the incomplete-beta calls of the doubling and bisection,
@@ -29,14 +34,7 @@ using ExactPolicy = boost::math::policies::policy<
 // in or out there weighs about 1e-13. Long double is emulated in software
 // under WebAssembly (IEEE binary128), where the search in long double was
 // some 40% of a power's time.
-using DecisionPolicy = boost::math::policies::policy<
-    boost::math::policies::promote_double<false>,
-    boost::math::policies::domain_error<boost::math::policies::throw_on_error>,
-    boost::math::policies::pole_error<boost::math::policies::throw_on_error>,
-    boost::math::policies::overflow_error<boost::math::policies::throw_on_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::throw_on_error>,
-    boost::math::policies::rounding_error<boost::math::policies::throw_on_error>,
-    boost::math::policies::underflow_error<boost::math::policies::ignore_error>>;
+using DecisionPolicy = ThrowingPolicy<false>;
 
 constexpr double NEGLECTED = 1e-13;                     // weight left out at each end of the sum
 constexpr std::int64_t RESEED_EVERY = 4096;             // terms between fresh values from Boost.Math
