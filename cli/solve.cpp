@@ -127,10 +127,7 @@ std::vector<NamedQuantity> quantities_not_computed(const std::vector<Solution>& 
 
 // Whether any solution comes from the search of a power not monotone in N.
 bool sawtooth(const std::vector<Solution>& solutions) {
-  for (const Solution& s : solutions) {
-    if (s.search.checked_size != 0) return true;
-  }
-  return false;
+  return std::any_of(solutions.begin(), solutions.end(), [](const Solution& s) { return s.search.checked_size != 0; });
 }
 
 std::string size_field(std::int32_t size) { return size == 0 ? std::string() : std::to_string(size); }

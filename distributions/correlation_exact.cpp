@@ -25,16 +25,18 @@ using ThrowingPolicy = boost::math::policies::policy<
 
 // The results: in long double (Boost's default for double arguments), as in
 // double its ratio lost up to 1e-9 near x = 1 − 2.5e-18.
-using ExactPolicy = ThrowingPolicy<true>;
+using InLongDouble = ThrowingPolicy<true>;
 
-// The ends of the sum are decisions (is a tail above NEGLECTED?), not
-// results: most of the incomplete-beta calls of the doubling and bisection,
-// they are taken in double. A few 1e-16 relative (1e-9 at worst) cannot move
+// In double: the ends of the sum, which are decisions (is a tail above
+// NEGLECTED?), not results: most of the incomplete-beta calls of the
+// doubling and bisection. A few 1e-16 relative (1e-9 at worst) cannot move
 // a tail across 1e-13 but where it lies within that of it, and a term moved
-// in or out there weighs about 1e-13. Long double is emulated in software
-// under WebAssembly (IEEE binary128), where the search in long double was
-// some 40% of a power's time.
-using DecisionPolicy = ThrowingPolicy<false>;
+// in or out there weighs about 1e-13. Also the seeds and the critical
+// square's start where they are as accurate (ComponentLaw,
+// polished_critical_square). Long double is emulated in software under
+// WebAssembly (IEEE binary128), where the search in long double was some
+// 40% of a power's time.
+using InDouble = ThrowingPolicy<false>;
 
 constexpr double NEGLECTED = 1e-13;                     // weight left out at each end of the sum
 constexpr std::int64_t RESEED_EVERY = 4096;             // terms between fresh values from Boost.Math
@@ -54,16 +56,16 @@ struct MixingLaw {
   // w_0 = p^a would be off by some a·1e-16 relative (7e-8 at 10⁹ pairs).
 
   // P(K ≤ k) = I_p(a, k + 1), to decide on the sum's ends.
-  double at_most(double k) const { return boost::math::ibeta(a, k + 1.0, p, DecisionPolicy()); }
+  double at_most(double k) const { return boost::math::ibeta(a, k + 1.0, p, InDouble()); }
 
   // P(K ≥ k) = 1 − I_p(a, k) for k ≥ 1, to decide on the sum's ends.
-  double at_least(double k) const { return k <= 0.0 ? 1.0 : boost::math::ibetac(a, k, p, DecisionPolicy()); }
+  double at_least(double k) const { return k <= 0.0 ? 1.0 : boost::math::ibetac(a, k, p, InDouble()); }
 
   // w_k = p/(a + k)·p^(a−1)·q^k/B(a, k + 1).
   double weight(double k) const {
     if (q == 0.0) return k == 0.0 ? 1.0 : 0.0;
-    if (q < p) return p / (a + k) * boost::math::ibeta_derivative(k + 1.0, a, q, ExactPolicy());
-    return p / (a + k) * boost::math::ibeta_derivative(a, k + 1.0, p, ExactPolicy());
+    if (q < p) return p / (a + k) * boost::math::ibeta_derivative(k + 1.0, a, q, InLongDouble());
+    return p / (a + k) * boost::math::ibeta_derivative(a, k + 1.0, p, InLongDouble());
   }
 };
 
@@ -74,7 +76,7 @@ struct ComponentLaw {
   double one_minus_c;
 
   // E_k = I_c(1/2 + k, b), from whichever side of 1/2 c lies on; in long
-  // double (ExactPolicy) for the sums, in double to decide on their ends.
+  // double for the sums' seeds (seed_below), in double to decide on their ends.
   template <typename Policy>
   double below(double k, const Policy& policy) const {
     if (c <= 0.5) return boost::math::ibeta(k + 0.5, b, c, policy);
@@ -90,11 +92,14 @@ struct ComponentLaw {
   // in WebAssembly.
   bool seeded_in_double() const { return c <= 0.5 && b <= DOUBLE_SEEDS_UP_TO; }
 
+  // E_k as the sums start from it, at each reseed.
+  double seed_below(double k) const { return seeded_in_double() ? below(k, InDouble()) : below(k, InLongDouble()); }
+
   // The density of Beta(1/2 + k, b) at c.
   double density(double k) const {
-    if (seeded_in_double()) return boost::math::ibeta_derivative(k + 0.5, b, c, DecisionPolicy());
-    if (c <= 0.5) return boost::math::ibeta_derivative(k + 0.5, b, c, ExactPolicy());
-    return boost::math::ibeta_derivative(b, k + 0.5, one_minus_c, ExactPolicy());
+    if (seeded_in_double()) return boost::math::ibeta_derivative(k + 0.5, b, c, InDouble());
+    if (c <= 0.5) return boost::math::ibeta_derivative(k + 0.5, b, c, InLongDouble());
+    return boost::math::ibeta_derivative(b, k + 0.5, one_minus_c, InLongDouble());
   }
 
   // T_k = E_k − E_(k+1) = density·c·(1 − c)/(1/2 + k).
@@ -138,7 +143,7 @@ TailAndDensity mixture_sums(const MixingLaw& mixing, const ComponentLaw& compone
   for (double k = first; k < end; k = k + 1.0) {
     if (std::fmod(k - first, static_cast<double>(RESEED_EVERY)) == 0.0) {
       weight = mixing.weight(k);
-      below = component.seeded_in_double() ? component.below(k, DecisionPolicy()) : component.below(k, ExactPolicy());
+      below = component.seed_below(k);
       step = component.step(k);
     }
     below_sum = below_sum + weight * below;
@@ -162,7 +167,7 @@ struct TermWindow {
 std::optional<TermWindow> term_window(const MixingLaw& mixing, const ComponentLaw& component) {
   const double first = first_index(0.0, [&](double k) { return mixing.at_most(k) > NEGLECTED; });
   const double end = first_index(first, [&](double k) {
-    return component.below(k, DecisionPolicy()) <= NEGLECTED || mixing.at_least(k) <= NEGLECTED;
+    return component.below(k, InDouble()) <= NEGLECTED || mixing.at_least(k) <= NEGLECTED;
   });
   if (end - first > static_cast<double>(MOST_TERMS)) return std::nullopt;
   return TermWindow{first, end};
@@ -204,15 +209,15 @@ CriticalSquare polished_critical_square(double alpha, double b, const CriticalSq
   // Each tail straight from Boost.Math, not as 1 minus the other, which would
   // lose a small alpha or 1 − alpha.
   if (start.square <= 0.5) {
-    const long double tail = upper ? boost::math::ibetac(0.5L, shape, square, ExactPolicy())
-                                   : boost::math::ibeta(0.5L, shape, square, ExactPolicy());
-    const double density = boost::math::ibeta_derivative(0.5, b, start.square, DecisionPolicy());
+    const long double tail = upper ? boost::math::ibetac(0.5L, shape, square, InLongDouble())
+                                   : boost::math::ibeta(0.5L, shape, square, InLongDouble());
+    const double density = boost::math::ibeta_derivative(0.5, b, start.square, InDouble());
     square = upper ? square + (tail - target) / density : square - (tail - target) / density;
     complement = 1.0L - square;
   } else {
-    const long double tail = upper ? boost::math::ibeta(shape, 0.5L, complement, ExactPolicy())
-                                   : boost::math::ibetac(shape, 0.5L, complement, ExactPolicy());
-    const double density = boost::math::ibeta_derivative(b, 0.5, start.complement, DecisionPolicy());
+    const long double tail = upper ? boost::math::ibeta(shape, 0.5L, complement, InLongDouble())
+                                   : boost::math::ibetac(shape, 0.5L, complement, InLongDouble());
+    const double density = boost::math::ibeta_derivative(b, 0.5, start.complement, InDouble());
     complement = upper ? complement - (tail - target) / density : complement + (tail - target) / density;
     square = 1.0L - complement;
   }
@@ -228,13 +233,13 @@ CriticalSquare critical_correlation_square(double alpha, double df) {
   if (alpha == 1.0) return {0.0, 1.0};
   if (alpha == 0.0) return {1.0, 0.0};
   try {
-    return polished_critical_square(alpha, b, start_critical_square(alpha, b, DecisionPolicy()));
+    return polished_critical_square(alpha, b, start_critical_square(alpha, b, InDouble()));
   } catch (const std::exception&) {
     // Where the inverse in double gives up (a handful of pairs and alpha
     // within about 1e-9 of 1), the whole inverse in long double.
   }
   try {
-    return start_critical_square(alpha, b, ExactPolicy());
+    return start_critical_square(alpha, b, InLongDouble());
   } catch (const std::exception&) {
     // Not reached for valid arguments; an answer that cannot be trusted is
     // reported as the inverse's failure.
@@ -278,10 +283,10 @@ std::optional<double> correlation_upper_tail(std::int32_t pairs, const CriticalS
     // H = I_(rho²)(1/2, a) = Σ w_(k+1/2), and 1 − H from the same side: given
     // 1 − rho² instead, Boost.Math would lose rho² to rounding when it is small.
     if (rho >= 0.0) {
-      const double half_mass = boost::math::ibeta(0.5, mixing.a, mixing.q, ExactPolicy());
+      const double half_mass = boost::math::ibeta(0.5, mixing.a, mixing.q, InLongDouble());
       return 0.5 * ((1.0 - whole_sum) + (half_mass - half_sum));
     }
-    const double half_mass_complement = boost::math::ibetac(0.5, mixing.a, mixing.q, ExactPolicy());
+    const double half_mass_complement = boost::math::ibetac(0.5, mixing.a, mixing.q, InLongDouble());
     return 0.5 * ((half_mass_complement - whole_sum) + half_sum);
   } catch (const std::exception&) {
     return std::nullopt;

@@ -777,7 +777,6 @@ std::optional<EffectWay> swept_measure_named(const TestDescriptor& test, std::st
   return std::nullopt;
 }
 
-
 std::string chosen_words(const ParameterSpec& spec, const ParameterValues& values) {
   const std::string& word = values.choice(spec.name);
   for (const ChoiceWord& choice : spec.choices) {

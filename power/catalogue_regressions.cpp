@@ -215,13 +215,17 @@ Design correlations_design(const ParameterValues& p, double rho2) {
   return SizedPowerDesign{std::make_shared<CorrelationsPower>(correlations_of(p, rho2))};
 }
 
+// Whether `count` values are the upper triangle of 3 variables (3 values)
+// or of 4 (6).
+bool upper_triangle_count(std::size_t count) { return count == 3 || count == 6; }
+
 // The matrix with the second compared correlation (r13 or r34) set to `rho2`.
 DependentCorrelationsDesign dependent_correlations_of(const ParameterValues& p, double rho2) {
   DependentCorrelationsDesign design{p.number("level"), {}, alternative_of(p)};
   const std::span<const double> given = p.list("upper_triangle");
   design.upper_triangle.assign(given.begin(), given.end());
   const std::size_t count = design.upper_triangle.size();
-  if (count == 3 || count == 6) design.upper_triangle[count == 3 ? 1 : 5] = rho2;
+  if (upper_triangle_count(count)) design.upper_triangle[count == 3 ? 1 : 5] = rho2;
   return design;
 }
 
@@ -250,8 +254,7 @@ Design dependent_correlations_design(const ParameterValues& p, double rho2) {
 // The matrix takes 3 or 6 values (whether it is positive definite depends
 // on ρ2, the effect: second_correlation_refusals).
 void dependent_correlations_check(const ParameterValues& p, std::vector<Refusal>& refusals) {
-  const std::size_t count = p.list("upper_triangle").size();
-  if (count != 3 && count != 6) {
+  if (!upper_triangle_count(p.list("upper_triangle").size())) {
     refusals.push_back({"upper_triangle", "expects 3 values (3 variables) or 6 (4 variables)"});
   }
 }
@@ -260,7 +263,7 @@ void dependent_correlations_check(const ParameterValues& p, std::vector<Refusal>
 // matrix not positive definite there has no power to start from.
 void dependent_correlations_effect_check(const ParameterValues& p, std::vector<Refusal>& refusals) {
   const std::span<const double> given = p.list("upper_triangle");
-  if (given.size() != 3 && given.size() != 6) return;
+  if (!upper_triangle_count(given.size())) return;
   if (dependent_correlations_refusal(dependent_correlations_of(p, given[0]), false)) {
     refusals.push_back({"upper_triangle", "the correlation matrix is not positive definite with {rho2} equal to r12, "
                                           "where the search for the smallest detectable {rho2} starts"});

@@ -422,7 +422,7 @@ class _Design:
     def plotted_measure(self):
         """The measure a plot against the effect sweeps for this design (the
         hazard ratio of a sequential design on survival)."""
-        return self._bare_spec().plotted_measure()
+        return self._bare_spec().plotted_measure().replace("-", "_")
 
     def _check_design(self):
         """The engine's refusals of the design: the twoway interaction without
@@ -1003,7 +1003,7 @@ def smallest_parameter(test, parameter, n, power, **design):
     target = _target(power)
     d.check_question("power_target", power=target)
     value = float(d.checked_values())
-    found, reached, why = _quorvan.parameter_found(d.spec(), value, size, target)
+    found, reached, why = _quorvan.parameter_found(d.spec_for_power(target), value, size, target)
     return {parameter: found, "power": reached, "why": why}
 
 

@@ -193,12 +193,8 @@ struct Spec {
     const Question question{named_asks.at(asks), largest_size, power};
     return refusals_list(question_refusals(test->test, parameters, question));
   }
-  // The measure a plot against the effect sweeps for this design ("hazard_ratio").
-  std::string plotted_measure_of() const {
-    std::string name = effect_way(plotted_measure(test->test, parameters)).name;
-    for (char& c : name) c = c == '-' ? '_' : c;
-    return name;
-  }
+  // The measure a plot against the effect sweeps for this design ("hazard-ratio").
+  std::string plotted_measure_of() const { return effect_way(plotted_measure(test->test, parameters)).name; }
   // The engine's refusals of the span `low` to `high` of such a plot, of this request's way.
   py::list effect_range_refusals_of(double low, double high) const {
     return refusals_list(effect_range_refusals(way, low, high));
