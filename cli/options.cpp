@@ -12,6 +12,7 @@
 #include "cli/numbers.h"
 #include "cli/output.h"
 #include "power/plan.h"
+#include "render/answer_details.h"
 
 namespace quorvan::cli {
 namespace {
@@ -212,7 +213,7 @@ std::string parameter_solve_words() {
   std::string words;
   for (const TestDescriptor& d : catalogue()) {
     if (d.parameter_search) {
-      words += "; " + option_name(d.parameter_search->parameter).substr(2) + " with --test " + d.name;
+      words += "; " + parameter_search_word(d.test) + " with --test " + d.name;
     }
   }
   return words;

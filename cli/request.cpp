@@ -122,7 +122,7 @@ void refuse(const OptionTexts& texts, const Refusal& refusal) {
 bool solved_parameter(const OptionTexts& texts, const ParameterSpec& parameter) {
   const std::optional<ParameterSearch>& search = descriptor(texts.test).parameter_search;
   return search && texts.has("--solve") && parameter.name == search->parameter &&
-         texts.values.at("--solve") == parameter_solve_word(texts.test);
+         texts.values.at("--solve") == parameter_search_word(texts.test);
 }
 
 // The test's design parameters, in the order its descriptor lists them, each
@@ -208,7 +208,7 @@ void check_size_has_test(const OptionTexts& texts, const Request& r, std::int32_
 // --power and the effect; --solve level takes --size, --power and the
 // effect, but no level.
 void read_solve(const OptionTexts& texts, Request& r) {
-  const std::string word = parameter_solve_word(texts.test);
+  const std::string word = parameter_search_word(texts.test);
   r.solve = !word.empty() && texts.values.at("--solve") == word ? Solve::parameter : choice_of(texts, "--solve", SOLVES);
   const std::string solve = "--solve " + texts.values.at("--solve");
   const bool sized = *r.solve != Solve::size;
@@ -475,8 +475,6 @@ Request request_from(const OptionTexts& texts) {
   read_plot(texts, r);
   return r;
 }
-
-std::string parameter_solve_word(Test test) { return parameter_search_word(test); }
 
 std::optional<Test> test_named(std::string_view name) {
   const TestDescriptor* test = descriptor_named(name);

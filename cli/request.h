@@ -88,9 +88,6 @@ struct OptionTexts;
 // (see cli/options.h for the values one by one). Throws UsageError.
 Request request_from(const OptionTexts& texts);
 
-// The --solve word of the test's parameter search ("cluster-size"), empty for none.
-std::string parameter_solve_word(Test test);
-
 // The test's name on the command line ("anova", ...), and the test of a name.
 inline const char* test_name(Test test) { return descriptor(test).name; }
 std::optional<Test> test_named(std::string_view name);

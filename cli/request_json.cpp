@@ -1,5 +1,7 @@
 #include "cli/request_json.h"
 
+#include "render/answer_details.h"
+
 namespace quorvan::cli {
 namespace {
 
@@ -57,7 +59,7 @@ nlohmann::ordered_json request_json(const Request& r) {
   } else if (*r.solve == Solve::level) {
     json["solve"] = {{"find", "level"}, {"size", r.solve_size}, {"power", r.solve_power}};
   } else {
-    json["solve"] = {{"find", parameter_solve_word(r.test)}, {"size", r.solve_size}, {"power", r.solve_power}};
+    json["solve"] = {{"find", parameter_search_word(r.test)}, {"size", r.solve_size}, {"power", r.solve_power}};
   }
   if (!r.solves(Solve::effect)) json["effect"] = effect_json(r);
   return json;
